@@ -1,0 +1,65 @@
+#pragma once
+// All file input and output goes through one buffer of 250000 bytes, one block per request.
+// Positions in the buffer count from 1, as the read and write pipelines reason about them.
+
+#include <cstdint>
+#include <memory>
+
+#include "viewer_state.h"
+#include "work_file.h"
+
+namespace engine {
+
+inline constexpr std::int32_t kBlockSize = 250000;
+
+class BlockFile {
+    // Declared first: BlockBuffer points into it. One spare byte in front so that positions
+    // 1..kBlockSize index it directly. Allocated once for the run.
+    std::unique_ptr<std::uint8_t[]> storage_ = std::make_unique<std::uint8_t[]>(kBlockSize + 1);
+
+public:
+    explicit BlockFile(FileSystem& files = RealFileSystem());
+
+    FileSystem& files() { return files_; }
+
+    // Reading. The caller opens the input, calls NextByte once, then again while
+    // BufferCount > 0.
+    void startReading(InputFile& input, Unpacking unpacking);
+    void FillBuffer();
+    std::uint8_t NextByte() {
+        if (BufferPos < 0) FillBuffer();
+        std::uint8_t b = BlockBuffer[BufferPos];
+        ++BufferPos;
+        if (BufferPos > BufferCount) FillBuffer();
+        return b;
+    }
+    std::uint8_t NextHexDigit();
+    void stopReading() { input_ = nullptr; }
+
+    // Writing.
+    void startWriting(OutputFile& output);
+    void PutByte(std::uint8_t b) {
+        BlockBuffer[BufferPos] = b;
+        ++BufferPos;
+        if (BufferPos > BufferCount) writeBuffer();
+    }
+    void Flush();
+    void stopWriting() { output_ = nullptr; }
+
+    // The buffer and its counters; the unpackers work on them in place.
+    std::uint8_t* const BlockBuffer = storage_.get();  // [1] .. [kBlockSize]
+    std::int32_t BufferPos = -1;
+    std::int32_t BufferCount = 0;
+    std::int32_t ScanPos = 0;
+    bool UnpackEnd = false;
+
+private:
+    void writeBuffer();
+
+    FileSystem& files_;
+    InputFile* input_ = nullptr;
+    OutputFile* output_ = nullptr;
+    Unpacking unpacking_ = Unpacking::None;
+};
+
+}  // namespace engine

@@ -1,0 +1,82 @@
+#include "hex_rows.h"
+
+#include <algorithm>
+
+namespace engine {
+namespace {
+constexpr std::size_t kRowBytes = 16;
+constexpr std::size_t kFullHexWidth = 62;
+}  // namespace
+
+void HexRows::StartDump(const CharTable& table) {
+    table_ = table;
+    raw_.clear();
+    raw_.shrink_to_fit();
+    chars_.clear();
+    chars_.shrink_to_fit();
+    explicitChars_ = false;
+    base_ = 0;
+    rowAdded_ = false;
+    finished_ = false;
+}
+
+void HexRows::useExplicitChars() {
+    if (explicitChars_) return;
+    chars_.reserve(raw_.capacity());
+    for (auto b : raw_) chars_.push_back(table_[b]);
+    explicitChars_ = true;
+}
+
+void HexRows::makeCharsExplicit(std::uint8_t lastChar) {
+    useExplicitChars();
+    chars_.back() = lastChar;
+}
+
+void HexRows::clearAddedRows() {
+    if (raw_.empty()) return;
+    if (raw_.size() > kRowBytes) rowAdded_ = true;
+    // While dumping, the bytes of the last (possibly full) row are the row under construction.
+    std::size_t keepFrom = finished_ ? raw_.size() : ((raw_.size() - 1) / kRowBytes) * kRowBytes;
+    raw_.erase(raw_.begin(), raw_.begin() + static_cast<std::ptrdiff_t>(keepFrom));
+    if (explicitChars_) chars_.erase(chars_.begin(), chars_.begin() + static_cast<std::ptrdiff_t>(keepFrom));
+    base_ += static_cast<std::int64_t>(keepFrom);
+}
+
+std::int64_t HexRows::rowCount() const {
+    auto n = static_cast<std::int64_t>(raw_.size());
+    if (n == 0) return 0;
+    std::int64_t added = (n - 1) / 16;
+    return finished_ ? added + 1 : added;
+}
+
+std::string HexRows::row(std::int64_t i) const {
+    std::string out;
+    out.reserve(80);
+    appendRow(i, out);
+    return out;
+}
+
+void HexRows::appendRow(std::int64_t i, std::string& out) const {
+    std::size_t start = static_cast<std::size_t>(i) * kRowBytes;
+    std::size_t n = std::min(kRowBytes, raw_.size() - start);
+    auto position = static_cast<std::uint64_t>(base_) + start;
+    for (int shift : {16, 8, 0}) {
+        auto h = ByteToHex(static_cast<std::uint8_t>(position >> shift));
+        out.append(h.data(), 2);
+    }
+    out.append(" :  ");
+    std::size_t hexStart = out.size() - 10;
+    for (std::size_t k = 0; k < n; ++k) {
+        auto h = ByteToHex(raw_[start + k]);
+        out.append(h.data(), 2);
+        out += ' ';
+        if ((k + 1) % 4 == 0) out += ' ';
+    }
+    bool last = start + n == raw_.size();
+    bool padded = last && (rowAdded_ || base_ > 0 || start > 0);
+    if (padded && out.size() - hexStart < kFullHexWidth) out.append(kFullHexWidth - (out.size() - hexStart), ' ');
+    out.append("  ");
+    for (std::size_t k = 0; k < n; ++k) out += static_cast<char>(charAt(start + k));
+}
+
+}  // namespace engine

@@ -1,0 +1,18 @@
+#pragma once
+// The one error type for input/output failures in the middle of a command. It carries the
+// operating system's message; the window shows it in an error box, the CLI prints it.
+
+#include <stdexcept>
+#include <string>
+
+namespace engine {
+
+class IoError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// "<what> <name>: <strerror(err)>"
+[[noreturn]] void ThrowIoError(const std::string& what, const std::string& name, int err);
+
+}  // namespace engine

@@ -1,0 +1,103 @@
+#pragma once
+// The engine's ports: the three views, the window and the dialogs, as the engine sees them.
+// The window implements them with Qt; tests and recode-cli use the in-memory ones
+// (memory_ports.h). Every string is Windows-1251 bytes, except file names, which are the
+// operating system's bytes.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "viewer_state.h"
+
+namespace engine {
+
+class HexRows;
+
+// What every view has: a colour, a visible flag and the hint the caption shows while it is in front.
+class ViewPort {
+public:
+    virtual ~ViewPort() = default;
+    virtual void setColor(Rgb color) = 0;
+    virtual void setVisible(bool visible) = 0;
+    virtual const std::string& hint() const = 0;
+    virtual void setHint(std::string hint) = 0;
+};
+
+// ListBox1: lines of Windows-1251 bytes with a selected flag each.
+class TextView : public ViewPort {
+public:
+    virtual std::int64_t count() const = 0;
+    virtual std::string_view line(std::int64_t i) const = 0;
+    // Replacing a line clears its selection mark.
+    virtual void replace(std::int64_t i, std::string_view text) = 0;
+    virtual void append(std::string_view text) = 0;
+    virtual void remove(std::int64_t i) = 0;
+    // Removes every selected line in one pass; returns how many were removed. The same as
+    // removing them one by one from the last to the first, without the quadratic cost.
+    virtual std::int64_t removeSelected() = 0;
+    virtual void clear() = 0;
+    virtual bool isSelected(std::int64_t i) const = 0;
+    virtual void markSelected(std::int64_t i) = 0;
+};
+
+// ListBox2: the dump rows, kept as per-byte data and formatted on request.
+class HexView : public ViewPort {
+public:
+    virtual HexRows& rows() = 0;
+    virtual const HexRows& rows() const = 0;
+    virtual std::int64_t count() const = 0;
+    virtual void clear() = 0;
+};
+
+// Memo1: the help text and, below its marker line, the statistics report. The user may edit it.
+class HelpView : public ViewPort {
+public:
+    virtual std::int64_t count() const = 0;
+    virtual std::string line(std::int64_t i) const = 0;
+    virtual void append(std::string_view text) = 0;
+    virtual void remove(std::int64_t i) = 0;
+    // Makes line n the first visible line.
+    virtual void scrollToLine(std::int64_t n) = 0;
+};
+
+class WindowPort {
+public:
+    virtual ~WindowPort() = default;
+    virtual const std::string& caption() const = 0;
+    virtual void setCaption(std::string caption) = 0;
+
+    virtual void setGaugeMax(std::int64_t max) = 0;
+    virtual void setGaugeProgress(std::int64_t progress) = 0;
+    virtual std::int64_t gaugeProgress() const = 0;
+    virtual void setGaugeVisible(bool visible) = 0;
+
+    virtual void setBusyCursor(bool busy) = 0;
+
+    // Brings view 0, 1 or 2 to the front and gives it the focus, or (-1) the gauge.
+    // The rules around it (CurrentView, the caption) are in ShowView.
+    virtual void raise(int view) = 0;
+
+    // The caption of a code's menu item as the menu holds it; a menu may have added a "&".
+    virtual std::string readCodeCaption(ReadCode code) const = 0;
+    virtual std::string writeCodeCaption(WriteCode code) const = 0;
+
+    // The options or enabled flags in the state have changed; a window shows them.
+    virtual void syncMenu() = 0;
+};
+
+enum class NoticeKind { Warning = 0, Error = 1, Information = 2, Confirmation = 3, Custom = 4 };
+
+class DialogPort {
+public:
+    virtual ~DialogPort() = default;
+    // text: Windows-1251; a CR starts a new line.
+    virtual void ShowNotice(std::string_view text, NoticeKind kind) = 0;
+    // Return the chosen name, or empty when the user cancelled.
+    virtual std::string SelectInputFile(std::string_view caption, std::string_view startName,
+                                        std::string_view filter) = 0;
+    virtual std::string SelectOutputFile(std::string_view caption, std::string_view startName,
+                                         std::string_view filter) = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,26 @@
+#pragma once
+// The read command: the whole input file, byte by byte through the block buffer, converted from
+// the chosen code into lines of the text view, rows of the hex view and the statistics report.
+
+#include <optional>
+
+#include "session.h"
+
+namespace engine {
+
+enum class ReadOutcome {
+    Completed,
+    NotText,    // completed, but stopped early by the test for files that are not text
+    Failed,     // the file could not be opened or is empty
+    Cancelled,  // no input file was chosen
+};
+
+// sender: the read-code item clicked, or none to read again in the checked code.
+// fastPath: false forces the general byte loop (tests compare the two).
+ReadOutcome mnuReadClick(Session& s, std::optional<ReadCode> sender, bool fastPath = true);
+
+// Asks for the next input file and makes it current. fromNewFileItem: started by the menu item
+// itself (which then reads the new file), not by the read command asking for a name.
+void mnuNewFileClick(Session& s, bool fromNewFileItem);
+
+}  // namespace engine

@@ -1,0 +1,83 @@
+#pragma once
+// The program-wide state of one run: file names, switches, counters of the last read, and the
+// menu's options as typed values. One instance exists for a run; its owner passes it by reference.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace engine {
+
+enum class ReadCode { Windows, Dos, Koi8, Latin, Besm6 };
+enum class WriteCode { Windows, Dos, Koi8, Latin };
+enum class Unpacking { None, Base64, Uu, QuotedPrintable };
+enum class ViewMode { Text, Hex };
+enum class LineEnds { Dos, Unix };
+
+// View numbers of ShowView: 0 help, 1 text, 2 hex, -1 the progress gauge.
+inline constexpr int kHelpView = 0;
+inline constexpr int kTextView = 1;
+inline constexpr int kHexView = 2;
+inline constexpr int kGauge = -1;
+
+struct Rgb {
+    std::uint8_t red = 0, green = 0, blue = 0;
+    friend constexpr bool operator==(Rgb, Rgb) = default;
+};
+
+// The F5 colour cycle: white, aqua, lime, red, yellow, blue, silver, fuchsia, gray.
+inline constexpr std::array<Rgb, 9> ViewColors = {{{255, 255, 255},
+                                                   {0, 255, 255},
+                                                   {0, 255, 0},
+                                                   {255, 0, 0},
+                                                   {255, 255, 0},
+                                                   {0, 0, 255},
+                                                   {192, 192, 192},
+                                                   {255, 0, 255},
+                                                   {128, 128, 128}}};
+inline constexpr Rgb kWhite = ViewColors[0];
+inline constexpr Rgb kAqua = ViewColors[1];
+
+// The check marks of the menu. Each radio group is one typed value, so exactly one item of a
+// group is checked by construction.
+struct Options {
+    ReadCode readCode = ReadCode::Windows;
+    Unpacking unpacking = Unpacking::None;
+    bool numerate = false;      // "Нумеровать строки при чтении"
+    bool clearColumns = false;  // "Гасить 73-80 позиции строк"
+    ViewMode viewMode = ViewMode::Text;
+    LineEnds lineEnds = LineEnds::Dos;
+    WriteCode writeCode = WriteCode::Windows;
+};
+
+// Enabled flags of the menu items whose availability changes.
+struct CommandFlags {
+    bool options = false;      // mnuOptions
+    bool write = false;        // mnuWrite
+    bool backToLatin = false;  // mnuBackToLatin
+};
+
+struct ViewerState {
+    std::string InputFileName;
+    std::string OutputFileName;
+    std::string StartArgument = "?";
+    bool TextChanged = false;
+    bool FileLoaded = false;
+    int CurrentView = kHelpView;
+    int ColorIndex = 0;
+    bool NumberLines = false;
+    bool ShowHeaderNotice = true;
+    std::optional<ReadCode> ReadCodeItem;
+    std::optional<WriteCode> WriteCodeItem;
+    std::string HeaderNotice;
+    // Counts can exceed 2^31 in files over 2 GiB; the report caps them at 9999 anyway.
+    std::array<std::int64_t, 256> ByteCounts{};
+    std::int64_t MaxLineLength = 0;
+    int StatisticsLine = 0;
+
+    Options options;
+    CommandFlags enabled;
+};
+
+}  // namespace engine
