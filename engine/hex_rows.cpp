@@ -49,6 +49,10 @@ std::int64_t HexRows::rowCount() const {
     return finished_ ? added + 1 : added;
 }
 
+std::size_t HexRows::rowBytes(std::int64_t i) const {
+    return std::min(kRowBytes, raw_.size() - static_cast<std::size_t>(i) * kRowBytes);
+}
+
 std::string HexRows::row(std::int64_t i) const {
     std::string out;
     out.reserve(80);

@@ -53,6 +53,8 @@ public:
 
     std::int64_t rowCount() const;
     std::string row(std::int64_t i) const;
+    // How many bytes row i shows (16, fewer in the last row).
+    std::size_t rowBytes(std::int64_t i) const;
     // Appends row i to out (no allocation when out has room).
     void appendRow(std::int64_t i, std::string& out) const;
 

@@ -152,6 +152,13 @@ public:
 
     std::unique_ptr<OutputFile> createForWriting(const std::string& name) override {
         if (name.empty()) return nullptr;
+        // Device paths (/dev/stdout, /dev/full, /proc/self/fd/N) are written as they are, even
+        // when they lead to a regular file: replacing them would replace the link itself.
+        if (name.starts_with("/dev/") || name.starts_with("/proc/")) {
+            int fd = ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
+            if (fd < 0) return nullptr;
+            return std::make_unique<DirectOutput>(fd, name);
+        }
         // A symbolic link is written through to the file it names.
         std::string target = name;
         char resolved[PATH_MAX];

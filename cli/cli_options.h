@@ -1,0 +1,38 @@
+#pragma once
+// The command line of recode-cli.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "viewer_state.h"
+
+namespace cli {
+
+enum class Verb { View, Hex, Stats, Convert };
+
+struct CliOptions {
+    Verb verb = Verb::View;
+    engine::ReadCode from = engine::ReadCode::Windows;
+    engine::Unpacking unpack = engine::Unpacking::None;
+    bool numerate = false;
+    bool clearColumns = false;
+    bool raw = false;
+    std::optional<engine::WriteCode> to;
+    engine::LineEnds lines = engine::LineEnds::Dos;
+    bool tabs = false;
+    std::string output;
+    std::string file;
+};
+
+struct ParseResult {
+    bool help = false;
+    std::string error;  // one line; empty when the command line is good
+    CliOptions options;
+};
+
+ParseResult ParseCommandLine(const std::vector<std::string>& args);
+
+extern const char* const kUsage;
+
+}  // namespace cli

@@ -1,0 +1,185 @@
+#include "cli_run.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <memory>
+
+#include "cli_options.h"
+#include "cp1251.h"
+#include "io_error.h"
+#include "line_operations.h"
+#include "memory_ports.h"
+#include "read_command.h"
+#include "write_command.h"
+
+namespace cli {
+namespace {
+
+// Buffered output to a file descriptor: the views can hold hundreds of megabytes.
+class Output {
+public:
+    explicit Output(int fd) : fd_(fd) { buffer_.reserve(kSize + 512); }
+    ~Output() { flush(); }
+    std::string& buffer() { return buffer_; }
+    void lineDone() {
+        buffer_ += '\n';
+        if (buffer_.size() >= kSize) flush();
+    }
+    void flush() {
+        const char* p = buffer_.data();
+        std::size_t n = buffer_.size();
+        while (n > 0) {
+            ssize_t k = ::write(fd_, p, n);
+            if (k < 0 && errno == EINTR) continue;
+            if (k <= 0) throw engine::IoError(std::string("Cannot write the output: ") + std::strerror(errno));
+            p += k;
+            n -= static_cast<std::size_t>(k);
+        }
+        buffer_.clear();
+    }
+
+private:
+    static constexpr std::size_t kSize = 1 << 20;
+    int fd_;
+    std::string buffer_;
+};
+
+void PrintError(const std::string& utf8) {
+    std::string line = utf8 + "\n";
+    (void)!::write(STDERR_FILENO, line.data(), line.size());
+}
+
+// Notices go to stderr; a CR in a notice starts a new line there too.
+class CliDialogs : public engine::MemoryDialogs {
+public:
+    void ShowNotice(std::string_view text, engine::NoticeKind kind) override {
+        engine::MemoryDialogs::ShowNotice(text, kind);
+        std::string utf8 = engine::MessageToUtf8(text);
+        for (auto& c : utf8)
+            if (c == '\r') c = '\n';
+        PrintError(utf8);
+    }
+};
+
+// "-o -" is standard output; everything else is the real file system.
+class CliFileSystem : public engine::FileSystem {
+public:
+    std::unique_ptr<engine::InputFile> openForReading(const std::string& name) override {
+        return engine::RealFileSystem().openForReading(name);
+    }
+    std::unique_ptr<engine::OutputFile> createForWriting(const std::string& name) override {
+        return engine::RealFileSystem().createForWriting(name == "-" ? "/dev/stdout" : name);
+    }
+};
+
+void PrintTextView(const engine::MemoryTextView& text, bool raw, Output& out) {
+    for (std::int64_t i = 0; i < text.count(); ++i) {
+        std::string_view line = text.line(i);
+        if (raw)
+            out.buffer().append(line);
+        else
+            out.buffer() += engine::Cp1251ToUtf8(line);
+        out.lineDone();
+    }
+}
+
+void PrintHexView(const engine::HexRows& rows, bool raw, Output& out) {
+    std::string row;
+    for (std::int64_t i = 0; i < rows.rowCount(); ++i) {
+        if (raw) {
+            rows.appendRow(i, out.buffer());
+        } else {
+            row.clear();
+            rows.appendRow(i, row);
+            // The character column is the row's last bytes; control bytes there would upset a terminal.
+            std::size_t n = rows.rowBytes(i);
+            for (std::size_t k = row.size() - n; k < row.size(); ++k)
+                if (static_cast<std::uint8_t>(row[k]) < 0x20) row[k] = '.';
+            out.buffer() += engine::Cp1251ToUtf8(row);
+        }
+        out.lineDone();
+    }
+}
+
+void PrintReport(const engine::MemoryHelpView& help, int marker, bool raw, Output& out) {
+    for (std::size_t i = static_cast<std::size_t>(marker) + 1; i < help.lines.size(); ++i) {
+        const std::string& line = help.lines[i];
+        // The first line names the file as the user typed it.
+        out.buffer() += raw ? line : (i == static_cast<std::size_t>(marker) + 1 ? engine::MessageToUtf8(line)
+                                                                                : engine::Cp1251ToUtf8(line));
+        out.lineDone();
+    }
+}
+
+int Run(const CliOptions& o) {
+    CliFileSystem files;
+    engine::ViewerState state;
+    engine::BlockFile block(files);
+    engine::MemoryTextView text;
+    engine::MemoryHexView hex;
+    engine::MemoryHelpView help;
+    engine::MemoryWindow window;
+    CliDialogs dialogs;
+    engine::Session s{state, block, text, hex, help, window, dialogs};
+
+    state.options.readCode = o.from;
+    state.options.unpacking = o.unpack;
+    state.options.numerate = o.numerate;
+    state.options.clearColumns = o.clearColumns;
+    state.options.lineEnds = o.lines;
+    state.InputFileName = o.file;
+
+    engine::ReadOutcome read = engine::mnuReadClick(s, o.from);
+    if (read == engine::ReadOutcome::Failed || read == engine::ReadOutcome::Cancelled) return 1;
+    const int readStatus = read == engine::ReadOutcome::NotText ? 3 : 0;
+
+    if (o.verb == Verb::Convert) {
+        if (o.tabs) engine::mnuTabsClick(s);
+        dialogs.outputAnswers.push_back(o.output);
+        switch (engine::mnuWriteClick(s, *o.to)) {
+            case engine::WriteOutcome::Written:
+                if (o.output != "-") PrintError(engine::MessageToUtf8(window.caption()));
+                return readStatus;
+            case engine::WriteOutcome::NothingToWrite: return 3;
+            case engine::WriteOutcome::Cancelled:
+            case engine::WriteOutcome::CannotOpen: return 1;
+        }
+    }
+
+    Output out(STDOUT_FILENO);
+    switch (o.verb) {
+        case Verb::View: PrintTextView(text, o.raw, out); break;
+        case Verb::Hex: PrintHexView(hex.data, o.raw, out); break;
+        case Verb::Stats: PrintReport(help, state.StatisticsLine, o.raw, out); break;
+        case Verb::Convert: break;
+    }
+    out.flush();
+    return readStatus;
+}
+
+}  // namespace
+
+int RunCli(const std::vector<std::string>& args) {
+    ParseResult parsed = ParseCommandLine(args);
+    if (parsed.help) {
+        (void)!::write(STDOUT_FILENO, kUsage, std::strlen(kUsage));
+        return 0;
+    }
+    if (!parsed.error.empty()) {
+        PrintError("recode-cli: " + parsed.error + " (see recode-cli --help)");
+        return 2;
+    }
+    // A write beyond a file-size limit must fail as an error, not kill the program.
+    std::signal(SIGXFSZ, SIG_IGN);
+    try {
+        return Run(parsed.options);
+    } catch (const engine::IoError& e) {
+        PrintError(std::string("recode-cli: ") + e.what());
+        return 1;
+    }
+}
+
+}  // namespace cli
