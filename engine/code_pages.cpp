@@ -59,3 +59,50 @@ static_assert(DosRoundTripsLetters());
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+// The lookup tables of the Latin read give what scanning the letter table entry by entry gives.
+constexpr LatinResult LatinToWinByScan(std::uint8_t b, int next) {
+    std::uint8_t key = b;
+    if ((next == 'e' || next == 'u' || next == 'a') && (b == 'I' || b == 'i')) key = b + 1;
+    LatinResult r{b, false};
+    for (std::size_t i = 0; i < 64; ++i) {
+        if (LatinKeys[i] != key) continue;
+        if (LatinSecond[i] == ' ')
+            r.byte = WinOrder[i];
+        else if (LatinSecond[i] == next)
+            return {WinOrder[i], true};
+    }
+    return r;
+}
+
+constexpr bool LatinTablesMatchScan(int fromByte, int toByte) {
+    for (int b = fromByte; b < toByte; ++b) {
+        for (int next = -1; next < 256; ++next) {
+            LatinResult x = LatinToWin(static_cast<std::uint8_t>(b), next);
+            LatinResult y = LatinToWinByScan(static_cast<std::uint8_t>(b), next);
+            if (x.byte != y.byte || x.nextConsumed != y.nextConsumed) return false;
+        }
+    }
+    return true;
+}
+// Only printable ASCII can start a Latin letter; every other byte passes through both ways.
+// (In small ranges: each check has its own budget of compile-time steps.)
+static_assert(LatinTablesMatchScan(0x20, 0x28));
+static_assert(LatinTablesMatchScan(0x28, 0x30));
+static_assert(LatinTablesMatchScan(0x30, 0x38));
+static_assert(LatinTablesMatchScan(0x38, 0x40));
+static_assert(LatinTablesMatchScan(0x40, 0x48));
+static_assert(LatinTablesMatchScan(0x48, 0x50));
+static_assert(LatinTablesMatchScan(0x50, 0x58));
+static_assert(LatinTablesMatchScan(0x58, 0x60));
+static_assert(LatinTablesMatchScan(0x60, 0x68));
+static_assert(LatinTablesMatchScan(0x68, 0x70));
+static_assert(LatinTablesMatchScan(0x70, 0x78));
+static_assert(LatinTablesMatchScan(0x78, 0x80));
+static_assert(LatinTablesMatchScan(0x00, 0x01) && LatinTablesMatchScan(0xC0, 0xC1));
+
+}  // namespace
+}  // namespace engine

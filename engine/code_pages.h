@@ -57,20 +57,36 @@ struct LatinResult {
     bool nextConsumed;
 };
 
-// `next` is the byte after b in the input, or -1 at the end of the input.
+// The Latin read as lookups: for each first letter, the letter it gives alone (the last
+// one-letter entry that matches wins) and, for each possible second letter, the pair's letter.
+// 0 means none: no Russian letter is the byte 0.
+struct LatinReadTables {
+    std::array<std::uint8_t, 256> single{};
+    std::array<std::array<std::uint8_t, 256>, 256> pair{};
+};
+
+inline constexpr LatinReadTables kLatinRead = [] {
+    LatinReadTables t{};
+    for (std::size_t i = 0; i < 64; ++i) {
+        std::uint8_t first = LatinKeys[i];
+        if (LatinSecond[i] == ' ')
+            t.single[first] = WinOrder[i];
+        else if (t.pair[first][LatinSecond[i]] == 0)
+            t.pair[first][LatinSecond[i]] = WinOrder[i];
+    }
+    return t;
+}();
+
+// `next` is the byte after b in the input, or -1 at the end of the input. A pair wins over the
+// one-letter reading of the same first letter; a small e, u or a after I or i reads as after J.
 constexpr LatinResult LatinToWin(std::uint8_t b, int next) {
     std::uint8_t key = b;
     if ((next == 'e' || next == 'u' || next == 'a') && (b == 'I' || b == 'i')) key = b + 1;
-    LatinResult r{b, false};
-    for (std::size_t i = 0; i < 64; ++i) {
-        if (LatinKeys[i] != key) continue;
-        if (LatinSecond[i] != ' ') {
-            if (LatinSecond[i] == next) return {WinOrder[i], true};
-        } else {
-            r.byte = WinOrder[i];
-        }
+    if (next >= 0) {
+        if (std::uint8_t paired = kLatinRead.pair[key][static_cast<std::uint8_t>(next)]) return {paired, true};
     }
-    return r;
+    std::uint8_t single = kLatinRead.single[key];
+    return {single ? single : b, false};
 }
 
 struct BesmResult {

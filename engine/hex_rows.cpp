@@ -1,6 +1,7 @@
 #include "hex_rows.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace engine {
 namespace {
@@ -49,6 +50,32 @@ std::int64_t HexRows::rowCount() const {
     return finished_ ? added + 1 : added;
 }
 
+// A full row has a fixed layout: filled in place, one resize per row.
+void HexRows::appendFullRow(std::size_t start, std::string& out) const {
+    constexpr char digits[] = "0123456789ABCDEF";
+    std::size_t at = out.size();
+    out.resize(at + 80);
+    char* p = out.data() + at;
+    auto position = static_cast<std::uint64_t>(base_) + start;
+    for (int shift = 20; shift >= 0; shift -= 4) *p++ = digits[(position >> shift) & 15];
+    std::memcpy(p, " :  ", 4);
+    p += 4;
+    const std::uint8_t* bytes = raw_.data() + start;
+    for (std::size_t k = 0; k < kRowBytes; ++k) {
+        *p++ = digits[bytes[k] >> 4];
+        *p++ = digits[bytes[k] & 15];
+        *p++ = ' ';
+        if ((k & 3) == 3) *p++ = ' ';
+    }
+    *p++ = ' ';
+    *p++ = ' ';
+    if (explicitChars_) {
+        std::memcpy(p, chars_.data() + start, kRowBytes);
+    } else {
+        for (std::size_t k = 0; k < kRowBytes; ++k) p[k] = static_cast<char>(table_[bytes[k]]);
+    }
+}
+
 std::size_t HexRows::rowBytes(std::int64_t i) const {
     return std::min(kRowBytes, raw_.size() - static_cast<std::size_t>(i) * kRowBytes);
 }
@@ -63,6 +90,10 @@ std::string HexRows::row(std::int64_t i) const {
 void HexRows::appendRow(std::int64_t i, std::string& out) const {
     std::size_t start = static_cast<std::size_t>(i) * kRowBytes;
     std::size_t n = std::min(kRowBytes, raw_.size() - start);
+    if (n == kRowBytes) {
+        appendFullRow(start, out);
+        return;
+    }
     auto position = static_cast<std::uint64_t>(base_) + start;
     for (int shift : {16, 8, 0}) {
         auto h = ByteToHex(static_cast<std::uint8_t>(position >> shift));

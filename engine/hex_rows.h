@@ -62,6 +62,7 @@ public:
 
 private:
     void makeCharsExplicit(std::uint8_t lastChar);
+    void appendFullRow(std::size_t start, std::string& out) const;
     std::uint8_t charAt(std::size_t k) const { return explicitChars_ ? chars_[k] : table_[raw_[k]]; }
 
     CharTable table_{};

@@ -32,8 +32,24 @@ const HexRows::CharTable& CharTableOf(ReadCode code) {
     return kTableOf<Identity>;
 }
 
+// Four interleaved tables, so that runs of one byte value do not wait on each other.
+void CountBytes(const std::uint8_t* bytes, std::size_t n, std::array<std::int64_t, 256>& counts) {
+    std::uint32_t partial[4][256] = {};
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        ++partial[0][bytes[i]];
+        ++partial[1][bytes[i + 1]];
+        ++partial[2][bytes[i + 2]];
+        ++partial[3][bytes[i + 3]];
+    }
+    for (; i < n; ++i) ++partial[0][bytes[i]];
+    for (std::size_t b = 0; b < 256; ++b) counts[b] += partial[0][b] + partial[1][b] + partial[2][b] + partial[3][b];
+}
+
 // "CHARSET", "CONTENT-T", "MIME-VERS" or "UUENCODE" anywhere, with a-z taken as capitals.
 bool IsHeaderLine(std::string_view line) {
+    // Every key holds an E: most lines of Russian text have none and need no closer look.
+    if (!std::memchr(line.data(), 'E', line.size()) && !std::memchr(line.data(), 'e', line.size())) return false;
     static constexpr std::string_view keys[] = {"CHARSET", "CONTENT-T", "MIME-VERS", "UUENCODE"};
     auto upper = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 0x20) : c; };
     for (std::size_t i = 0; i < line.size(); ++i) {
@@ -222,39 +238,69 @@ bool Reader::generalLoop() {
 }
 
 // The same steps as generalLoop for the codes whose conversion is a byte table and without
-// quoted-printable decoding, taken a block at a time straight from the buffer.
+// any unpacking, taken a block at a time straight from the buffer: a line's bytes up to its LF
+// are found with memchr, and the byte counts are made for the block in one pass.
 template <ReadCode C>
 bool Reader::fastLoopFor(const ByteTable& table) {
     block_.FillBuffer();
     while (block_.BufferCount > 0) {
         const std::uint8_t* buf = block_.BlockBuffer + 1;
         const std::size_t n = static_cast<std::size_t>(block_.BufferCount);
-        std::uint32_t counts[256] = {};
         std::size_t i = 0;
         bool stopped = false;
-        for (; i < n; ++i) {
-            std::uint8_t b = buf[i];
-            ++counts[b];
-            if (b == 0x0D) continue;
-            if (b == 0x0A) {
+        while (i < n && !stopped) {
+            const void* lf = std::memchr(buf + i, 0x0A, n - i);
+            const std::size_t segmentEnd = lf ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(lf) - buf) : n;
+            // The text test stops at the first byte past the limit; before it, no test is needed.
+            const std::int64_t firstIndex = BytesRead + static_cast<std::int64_t>(i) + 1;
+            const std::int64_t checkFrom = textLimit_ + 1 - firstIndex;  // offset into the segment
+            std::size_t end = segmentEnd;
+            if (checkFrom < static_cast<std::int64_t>(segmentEnd - i)) end = i + static_cast<std::size_t>(std::max<std::int64_t>(checkFrom, 0));
+            {
+                // Locals, not members: stores into the line would otherwise reload them per byte.
+                char* line = line_;
+                std::size_t length = lineLength_;
+                const std::uint8_t* convert = table.data();
+                for (; i < end; ++i) {
+                    const std::uint8_t b = buf[i];
+                    if (b == 0x0D) continue;
+                    if constexpr (C == ReadCode::Besm6) {
+                        if (b >= 0x80)
+                            for (int k = 0; k < (b & 0x7F); ++k) line[length++] = ' ';
+                    }
+                    line[length++] = static_cast<char>(convert[b]);
+                    if (length > kSplitLength) {
+                        lineLength_ = length;
+                        EmitLine();
+                        length = 0;
+                    }
+                }
+                lineLength_ = length;
+            }
+            if (end < segmentEnd) {
+                // Past the limit: the first byte that is not CR stops the read.
+                while (i < segmentEnd && buf[i] == 0x0D) ++i;
+                if (i < segmentEnd) {
+                    const std::uint8_t b = buf[i];
+                    if constexpr (C == ReadCode::Besm6) {
+                        if (b >= 0x80)
+                            for (int k = 0; k < (b & 0x7F); ++k) append(' ');
+                    }
+                    append(table[b]);
+                    if (lineLength_ > kSplitLength) EmitLine();
+                    ++i;
+                    stopped = true;
+                    break;
+                }
+            }
+            if (lf) {
+                ++i;  // the LF
                 noteLineEnd();
                 EmitLine();
-                s_.window.setGaugeProgress(BytesRead + static_cast<std::int64_t>(i) + 1);
-                continue;
-            }
-            if constexpr (C == ReadCode::Besm6) {
-                if (b >= 0x80)
-                    for (int k = 0; k < (b & 0x7F); ++k) append(' ');
-            }
-            append(table[b]);
-            if (lineLength_ > kSplitLength) EmitLine();
-            if (BytesRead + static_cast<std::int64_t>(i) + 1 > textLimit_) {
-                ++i;
-                stopped = true;
-                break;
+                s_.window.setGaugeProgress(BytesRead + static_cast<std::int64_t>(i));
             }
         }
-        for (int b = 0; b < 256; ++b) st_.ByteCounts[static_cast<std::size_t>(b)] += counts[b];
+        CountBytes(buf, i, st_.ByteCounts);
         hex_.DumpBytes(buf, i);
         BytesRead += static_cast<std::int64_t>(i);
         if (stopped) {

@@ -1,0 +1,151 @@
+// The read and write commands on in-memory data, in bytes per second.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <random>
+
+#include "line_operations.h"
+#include "memory_ports.h"
+#include "read_command.h"
+#include "write_command.h"
+
+namespace {
+
+std::string RussianText(std::size_t bytes) {
+    std::mt19937 rng(1251);
+    std::string s;
+    s.reserve(bytes);
+    while (s.size() < bytes) {
+        int words = 3 + static_cast<int>(rng() % 12);
+        for (int w = 0; w < words; ++w) {
+            int len = 2 + static_cast<int>(rng() % 9);
+            for (int k = 0; k < len; ++k) s += static_cast<char>(0xC0 + rng() % 64);
+            s += ' ';
+        }
+        s += "\r\n";
+    }
+    s.resize(bytes);
+    return s;
+}
+
+class MemoryInput : public engine::InputFile {
+public:
+    explicit MemoryInput(const std::string& data) : data_(data) {}
+    std::size_t readBlock(std::uint8_t* into, std::size_t max) override {
+        std::size_t n = std::min(max, data_.size() - pos_);
+        std::memcpy(into, data_.data() + pos_, n);
+        pos_ += n;
+        return n;
+    }
+    std::int64_t size() override { return static_cast<std::int64_t>(data_.size()); }
+
+private:
+    const std::string& data_;
+    std::size_t pos_ = 0;
+};
+
+class NullOutput : public engine::OutputFile {
+public:
+    void writeBlock(const std::uint8_t*, std::size_t n) override { size_ += static_cast<std::int64_t>(n); }
+    std::int64_t size() override { return size_; }
+    void commit() override {}
+
+private:
+    std::int64_t size_ = 0;
+};
+
+class MemoryFiles : public engine::FileSystem {
+public:
+    explicit MemoryFiles(const std::string& data) : data_(data) {}
+    std::unique_ptr<engine::InputFile> openForReading(const std::string&) override {
+        return std::make_unique<MemoryInput>(data_);
+    }
+    std::unique_ptr<engine::OutputFile> createForWriting(const std::string&) override {
+        return std::make_unique<NullOutput>();
+    }
+
+private:
+    const std::string& data_;
+};
+
+struct Run {
+    explicit Run(const std::string& data) : files(data), block(files) { state.InputFileName = "bench"; }
+    engine::Session session() { return {state, block, text, hex, help, window, dialogs}; }
+    MemoryFiles files;
+    engine::ViewerState state;
+    engine::BlockFile block;
+    engine::MemoryTextView text;
+    engine::MemoryHexView hex;
+    engine::MemoryHelpView help;
+    engine::MemoryWindow window;
+    engine::MemoryDialogs dialogs;
+};
+
+void BM_Read(benchmark::State& bs) {
+    const auto code = static_cast<engine::ReadCode>(bs.range(0));
+    const std::string data = RussianText(16 << 20);
+    for (auto _ : bs) {
+        Run run(data);
+        auto s = run.session();
+        engine::mnuReadClick(s, code);
+        benchmark::DoNotOptimize(run.text.count());
+    }
+    bs.SetBytesProcessed(static_cast<std::int64_t>(bs.iterations()) * static_cast<std::int64_t>(data.size()));
+}
+BENCHMARK(BM_Read)
+    ->ArgName("code")
+    ->Arg(static_cast<int>(engine::ReadCode::Windows))
+    ->Arg(static_cast<int>(engine::ReadCode::Koi8))
+    ->Arg(static_cast<int>(engine::ReadCode::Latin))
+    ->Unit(benchmark::kMillisecond);
+
+void BM_ReadGeneralLoop(benchmark::State& bs) {
+    const std::string data = RussianText(16 << 20);
+    for (auto _ : bs) {
+        Run run(data);
+        auto s = run.session();
+        engine::mnuReadClick(s, engine::ReadCode::Koi8, false);
+        benchmark::DoNotOptimize(run.text.count());
+    }
+    bs.SetBytesProcessed(static_cast<std::int64_t>(bs.iterations()) * static_cast<std::int64_t>(data.size()));
+}
+BENCHMARK(BM_ReadGeneralLoop)->Unit(benchmark::kMillisecond);
+
+void BM_Write(benchmark::State& bs) {
+    const std::string data = RussianText(16 << 20);
+    Run run(data);
+    auto s = run.session();
+    engine::mnuReadClick(s, engine::ReadCode::Koi8);
+    const auto code = static_cast<engine::WriteCode>(bs.range(0));
+    for (auto _ : bs) {
+        run.dialogs.outputAnswers.push_back("out");
+        engine::mnuWriteClick(s, code);
+    }
+    bs.SetBytesProcessed(static_cast<std::int64_t>(bs.iterations()) * static_cast<std::int64_t>(data.size()));
+}
+BENCHMARK(BM_Write)
+    ->ArgName("code")
+    ->Arg(static_cast<int>(engine::WriteCode::Dos))
+    ->Arg(static_cast<int>(engine::WriteCode::Latin))
+    ->Unit(benchmark::kMillisecond);
+
+void BM_HexRows(benchmark::State& bs) {
+    const std::string data = RussianText(16 << 20);
+    Run run(data);
+    auto s = run.session();
+    engine::mnuReadClick(s, engine::ReadCode::Koi8);
+    std::string out;
+    for (auto _ : bs) {
+        out.clear();
+        for (std::int64_t i = 0; i < run.hex.data.rowCount(); ++i) {
+            run.hex.data.appendRow(i, out);
+            if (out.size() > (1 << 20)) out.clear();
+        }
+    }
+    bs.SetBytesProcessed(static_cast<std::int64_t>(bs.iterations()) * static_cast<std::int64_t>(data.size()));
+}
+BENCHMARK(BM_HexRows)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Times recode-cli beside the standard tools on a generated 100 MB Russian text (KOI-8, CR LF):
+#   view --from koi --raw   vs  iconv -f KOI8-R -t CP1251
+#   hex --raw               vs  xxd
+#   convert --from koi --to dos  vs  iconv -f KOI8-R -t CP866 (to a file on the same disk)
+# Prints the median of RUNS runs, the ratio (ours / theirs) and the peak memory of each.
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+runs="${RUNS:-5}"
+megabytes="${MEGABYTES:-100}"
+work="$here/bench/out"
+mkdir -p "$work"
+
+bash "$here/scripts/setup.sh"
+cmake -S "$here" -B "$here/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$here/build/release" --target recode-cli >/dev/null
+cli="$here/build/release/cli/recode-cli"
+
+text="$work/russian-${megabytes}mb.koi"
+if [ ! -f "$text" ]; then
+  echo "Generating $text ..."
+  python3 "$here/bench/make_text.py" "$text" "$megabytes"
+fi
+size=$(stat -c %s "$text")
+
+# measure NAME CMD... : runs the command RUNS times; sets MEDIAN (seconds) and PEAK (KiB).
+measure() {
+  local times=() peak=0 t m
+  for ((i = 0; i < runs; i++)); do
+    /usr/bin/time -f '%e %M' -o "$work/time.txt" "$@" >/dev/null 2>"$work/stderr.txt" || true
+    read -r t m < <(tail -n 1 "$work/time.txt")
+    times+=("$t")
+    ((m > peak)) && peak=$m
+  done
+  MEDIAN=$(printf '%s\n' "${times[@]}" | sort -g | awk '{a[NR]=$1} END {print (NR%2)? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}')
+  PEAK=$peak
+}
+
+row() {  # label ours_median ours_peak theirs_median theirs_peak
+  local ratio
+  ratio=$(awk -v a="$2" -v b="$4" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }')
+  printf '%-34s %8ss %8s MiB   %8ss %8s MiB   ratio %s\n' "$1" "$2" "$(( $3 / 1024 ))" "$4" "$(( $5 / 1024 ))" "$ratio"
+}
+
+echo "File: $text ($size bytes), median of $runs runs"
+printf '%-34s %9s %12s   %9s %12s\n' "" "ours" "peak" "theirs" "peak"
+
+measure sh -c "'$cli' view --from koi --raw '$text' > /dev/null"; a=$MEDIAN; ap=$PEAK
+measure sh -c "iconv -f KOI8-R -t CP1251 '$text' > /dev/null"; b=$MEDIAN; bp=$PEAK
+row "view --from koi  vs  iconv" "$a" "$ap" "$b" "$bp"
+awk -v p="$ap" -v s="$size" 'BEGIN { printf "  view peak memory: %.2f x the file size\n", p * 1024 / s }'
+
+measure sh -c "'$cli' hex --raw '$text' > /dev/null"; a=$MEDIAN; ap=$PEAK
+measure sh -c "xxd '$text' > /dev/null"; b=$MEDIAN; bp=$PEAK
+row "hex --raw  vs  xxd" "$a" "$ap" "$b" "$bp"
+
+measure "$cli" convert --from koi --to dos -o "$work/out.dos" "$text"; a=$MEDIAN; ap=$PEAK
+measure sh -c "iconv -f KOI8-R -t CP866 '$text' > '$work/out.iconv.dos'"; b=$MEDIAN; bp=$PEAK
+row "convert koi->dos  vs  iconv" "$a" "$ap" "$b" "$bp"
+rm -f "$work/out.dos" "$work/out.iconv.dos"
