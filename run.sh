@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
 # Builds the Release build incrementally and runs the program.
 #   ./run.sh [FILE]        the window, reading FILE when given
-#   ./run.sh --cli ARGS    recode-cli ARGS
+#   ./run.sh --cli ARGS    recode-cli ARGS (also ./run.sh view|hex|stats|convert ...)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 bash "$here/scripts/setup.sh"
 cmake -S "$here" -B "$here/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$here/build/release" -j"$(nproc)" >/dev/null
 
-if [ "${1:-}" = "--cli" ]; then
-  shift
-  exec "$here/build/release/cli/recode-cli" "$@"
-fi
+case "${1:-}" in
+  --cli) shift; exec "$here/build/release/cli/recode-cli" "$@" ;;
+  # The CLI's verbs go to the CLI; anything else names a file for the window.
+  view|hex|stats|convert) exec "$here/build/release/cli/recode-cli" "$@" ;;
+esac
 if [ -x "$here/build/release/recode/recode" ]; then
   if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "No display: set DISPLAY (for example run 'Xvfb :1 & export DISPLAY=:1'), or use" >&2
