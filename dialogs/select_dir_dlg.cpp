@@ -1,0 +1,434 @@
+#include "select_dir_dlg.h"
+
+#include <unistd.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QStorageInfo>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "dialog_kit.h"
+#include "engine/io_error.h"
+#include "path_label.h"
+
+namespace dialogs {
+
+namespace {
+
+constexpr int kClientWidth = 368;
+constexpr int kClientHeight = 334;
+constexpr int kFileItemHeight = 17;
+constexpr int kGreyedItemHeight = 13;
+
+// Gives every row of a list the same fixed height.
+class FixedRowHeight : public QStyledItemDelegate {
+  public:
+    FixedRowHeight(int height, QObject* parent) : QStyledItemDelegate(parent), height_(height) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return {QStyledItemDelegate::sizeHint(option, index).width(), height_};
+    }
+
+  private:
+    int height_;
+};
+
+QListWidget* NewList(QWidget* parent, int rowHeight) {
+    auto* list = new QListWidget(parent);
+    list->setItemDelegate(new FixedRowHeight(rowHeight, list));
+    list->setUniformItemSizes(true);
+    list->setFocusPolicy(Qt::StrongFocus);
+    return list;
+}
+
+QString Text(const char* russian, const char* english) {
+    return DialogLanguage == 0 ? QString::fromUtf8(russian) : QString::fromUtf8(english);
+}
+
+// Masks of the filter format ("*.txt;*.doc") as QDir name filters. "*.*" means every file, as
+// users of the filter format expect, also names without a dot.
+QStringList NameFilters(const QString& mask) {
+    QStringList filters;
+    for (const QString& part : mask.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString trimmed = part.trimmed();
+        filters << (trimmed == QLatin1String("*.*") ? QStringLiteral("*") : trimmed);
+    }
+    if (filters.isEmpty()) filters << QStringLiteral("*");
+    return filters;
+}
+
+// The line is only 150 pixels wide and a large disk has many kilobytes: a smaller font keeps
+// the number whole.
+void ShowFitting(QLabel* label, const QString& text) {
+    label->setText(text);
+    QFont font = label->parentWidget()->font();
+    while (font.pointSizeF() > 6 && QFontMetrics(font).horizontalAdvance(text) > label->width())
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    label->setFont(font);
+}
+
+int ChangeDirectory(const QString& path) {
+    return ::chdir(QFile::encodeName(path).constData()) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
+QString FreeSpaceLine(qint64 freeBytes) {
+    const qint64 kilobytes = freeBytes > 0 ? freeBytes / 1024 : 0;
+    return Text("   Свободно: ", "   Free: ") + QString::number(kilobytes) +
+           Text(" kB", " kBytes.");
+}
+
+QString SizeLine(qint64 bytes) {
+    return Text("   Размер: ", "   Size: ") + QString::number(bytes) + Text(" байт.", " bytes.");
+}
+
+TSelectDirDlg::TSelectDirDlg(const QString& caption, int mode, const QString& startName,
+                             const QString& filter)
+    : QDialog(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint) {
+    FReady = false;
+    setWindowTitle(caption);
+    FMode = quint8(mode);
+    setFixedSize(kClientWidth, kClientHeight);
+
+    DirEdit = new QLineEdit(this);
+    DirEdit->setObjectName("DirEdit");
+    PlaceInTabOrder(DirEdit, 0);
+    DirEdit->setGeometry(6, 6, 356, 24);
+    DirEdit->setHidden(FMode != 2);
+
+    DirLabel = new TPathLabel(this);
+    DirLabel->setObjectName("DirLabel");
+    DirLabel->setGeometry(DirEdit->geometry());
+    DirLabel->setHidden(FMode == 2);
+
+    FilterComboBox = new QComboBox(this);
+    FilterComboBox->setObjectName("FilterComboBox");
+    PlaceInTabOrder(FilterComboBox, 0);
+    FilterComboBox->setGeometry(212, 40, 150, 24);
+    FilterComboBox->setHidden(!filter.contains(QLatin1Char('|')));
+    connect(FilterComboBox, &QComboBox::currentIndexChanged, this, &TSelectDirDlg::DirListChange);
+
+    FreeLabel = new QLabel(this);
+    FreeLabel->setObjectName("FreeLabel");
+    FreeLabel->setTextFormat(Qt::PlainText);
+    FreeLabel->setGeometry(FilterComboBox->geometry());
+    FreeLabel->setHidden(!FilterComboBox->isHidden());
+
+    NetClick();
+
+    DirList = NewList(this, kFileItemHeight);
+    DirList->setObjectName("DirList");
+    PlaceInTabOrder(DirList, 1);
+    DirList->setGeometry(6, 74, 200, kClientHeight - 118);
+    DirList->viewport()->installEventFilter(this);
+    connect(DirList, &QListWidget::itemClicked, this, &TSelectDirDlg::DirListClick);
+    directory_ = QDir::cleanPath(QDir::currentPath());
+    FillDirList();
+
+    FileList = NewList(this, FMode == 0 ? kGreyedItemHeight : kFileItemHeight);
+    FileList->setObjectName("FileList");
+    PlaceInTabOrder(FileList, 6);
+    FileList->setGeometry(212, 74, 150, kClientHeight - 118);
+    connect(FileList, &QListWidget::itemSelectionChanged, this, &TSelectDirDlg::FileListChange);
+    if (FMode != 0) {
+        connect(FileList, &QListWidget::itemDoubleClicked, this, &TSelectDirDlg::FileListDblClick);
+    } else {
+        // Files are shown for orientation only when a directory is chosen.
+        QPalette greyed = FileList->palette();
+        greyed.setColor(QPalette::Text, greyed.color(QPalette::Disabled, QPalette::Text));
+        FileList->setPalette(greyed);
+    }
+
+    NetButton = new QPushButton(Text("Сеть...", "Network..."), this);
+    NetButton->setObjectName("NetButton");
+    PlaceInTabOrder(NetButton, 3);
+    connect(NetButton, &QPushButton::clicked, this, &TSelectDirDlg::NetClick);
+    NetButton->setGeometry(6, DirList->height() + 84, 70, 24);
+
+    OKButton = new QPushButton(QStringLiteral("OK"), this);
+    OKButton->setObjectName("OKButton");
+    PlaceInTabOrder(OKButton, 4);
+    OKButton->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+    OKButton->setDefault(true);
+    connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
+    OKButton->setGeometry(DirList->x() + 130, NetButton->y(), 70, 24);
+
+    CancelButton = new QPushButton(Text("Отмена", "Cancel"), this);
+    CancelButton->setObjectName("CancelButton");
+    CancelButton->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    CancelButton->setGeometry(FileList->x() + 80, NetButton->y(), 70, 24);
+    PlaceInTabOrder(CancelButton, 5);
+
+    // Hints only in Russian: the English texts carry none.
+    if (DialogLanguage == 0) {
+        NetButton->setToolTip(QString::fromUtf8("Если Вам нужно на соседнюю Windows-машину"));
+        OKButton->setToolTip(QString::fromUtf8("Нажмете, когда выбор сделан"));
+    }
+
+    DirListChange();
+    SetStartPath(startName);
+    (FMode == 0 ? DirList : FileList)->setFocus();
+
+    if (filter.contains(QLatin1Char('|'))) {
+        const QStringList parts = filter.split(QLatin1Char('|'));
+        for (int i = 0; i < parts.size(); i += 2) {
+            const QString mask = i + 1 < parts.size() ? parts[i + 1] : parts[i];
+            FilterComboBox->addItem(parts[i], mask);
+        }
+    } else {
+        const QString mask = filter.isEmpty() ? QStringLiteral("*.*") : filter;
+        FilterComboBox->addItem(mask, mask);
+    }
+
+    // The write command proposes a full name; offering it saves retyping it, where the directory
+    // alone would be offered otherwise.
+    if (FMode == 2 && !proposedName_.isEmpty()) {
+        DirEdit->setText(proposedName_);
+        DirEdit->selectAll();
+    }
+    FReady = true;
+}
+
+void TSelectDirDlg::PlaceInTabOrder(QWidget* control, int position) {
+    tabOrder_.insert(qBound(0, position, int(tabOrder_.size())), control);
+    for (int i = 1; i < tabOrder_.size(); ++i) setTabOrder(tabOrder_[i - 1], tabOrder_[i]);
+}
+
+// A directory is entered as a shell does: the process moves there, so a name typed without a
+// directory and every relative name refer to it while the dialog is open.
+bool TSelectDirDlg::EnterDirectory(const QString& path) {
+    const QString target = QDir::cleanPath(QDir::current().absoluteFilePath(path));
+    const int error = ChangeDirectory(target);
+    if (error != 0) {
+        if (FReady) {
+            ShowNotice(target + QLatin1Char('\r') + QString::fromLocal8Bit(std::strerror(error)),
+                       kError, this);
+        }
+        return false;
+    }
+    directory_ = target;
+    FillDirList();
+    DirListChange();
+    return true;
+}
+
+void TSelectDirDlg::FillDirList() {
+    if (!DirList) return;
+    DirList->clear();
+    const QIcon folder = style()->standardIcon(QStyle::SP_DirIcon);
+    const QDir dir(directory_);
+    if (directory_ != QLatin1String("/")) {
+        auto* up = new QListWidgetItem(folder, QStringLiteral(".."), DirList);
+        up->setData(Qt::UserRole, QFileInfo(directory_).path());
+    }
+    const QStringList names =
+        dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    for (const QString& name : names) {
+        auto* item = new QListWidgetItem(folder, name, DirList);
+        item->setData(Qt::UserRole, dir.filePath(name));
+    }
+}
+
+void TSelectDirDlg::FillFileList() {
+    const QSignalBlocker quiet(FileList);
+    FileList->clear();
+    FileList->addItems(
+        QDir(directory_)
+            .entryList(NameFilters(CurrentMask()), QDir::Files, QDir::Name | QDir::IgnoreCase));
+}
+
+QString TSelectDirDlg::CurrentMask() const {
+    if (!FilterComboBox || FilterComboBox->count() == 0) return QStringLiteral("*.*");
+    return FilterComboBox->currentData().toString();
+}
+
+int TSelectDirDlg::DriveIndexOf(const QString& path) const {
+    int best = -1;
+    qsizetype bestLength = -1;
+    for (int i = 0; DriveList && i < DriveList->count(); ++i) {
+        const QString root = DriveList->itemData(i).toString();
+        const bool inside =
+            root == QLatin1String("/") || path == root || path.startsWith(root + QLatin1Char('/'));
+        if (inside && root.size() > bestLength) {
+            best = i;
+            bestLength = root.size();
+        }
+    }
+    return best;
+}
+
+void TSelectDirDlg::ShowFreeSpace() {
+    if (!FreeLabel || !DriveList) return;
+    const QStorageInfo volume(DriveList->currentData().toString());
+    ShowFitting(FreeLabel,
+                FreeSpaceLine(volume.isValid() && volume.isReady() ? volume.bytesAvailable() : -1));
+}
+
+bool TSelectDirDlg::eventFilter(QObject* watched, QEvent* event) {
+    // A single click already enters a directory; the second click of a double click would
+    // otherwise enter whatever directory the rebuilt list shows under the mouse.
+    if (DirList && watched == DirList->viewport() && event->type() == QEvent::MouseButtonDblClick)
+        return true;
+    return QDialog::eventFilter(watched, event);
+}
+
+// No network-drive dialog exists here; the button re-reads the mounted volumes, so a volume
+// mounted meanwhile can be chosen.
+void TSelectDirDlg::NetClick() {
+    const QString current = DirList ? directory_ : QDir::currentPath();
+    if (DriveList) {
+        tabOrder_.removeOne(DriveList);
+        delete DriveList;
+    }
+    DriveList = new QComboBox(this);
+    DriveList->setObjectName("DriveList");
+    PlaceInTabOrder(DriveList, 2);
+    DriveList->setGeometry(6, 40, 200, 24);
+
+    QStringList roots{QStringLiteral("/")};
+    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
+        const QString root = volume.rootPath();
+        if (volume.isValid() && volume.isReady() && QFileInfo(root).isDir() &&
+            !roots.contains(root))
+            roots << root;
+    }
+    std::sort(roots.begin() + 1, roots.end());
+    {
+        const QSignalBlocker quiet(DriveList);
+        const QIcon drive = style()->standardIcon(QStyle::SP_DriveHDIcon);
+        for (const QString& root : roots) DriveList->addItem(drive, root, root);
+        DriveList->setCurrentIndex(qMax(0, DriveIndexOf(current)));
+    }
+    connect(DriveList, &QComboBox::currentIndexChanged, this, &TSelectDirDlg::DriveListChange);
+    if (isVisible()) DriveList->show();
+    DriveListChange();
+}
+
+void TSelectDirDlg::DriveListChange() {
+    if (!DriveList) return;
+    const int volume = DriveList->currentIndex();
+    if (DirList && volume >= 0 && DriveIndexOf(directory_) != volume)
+        EnterDirectory(DriveList->itemData(volume).toString());
+    ShowFreeSpace();
+    DirListChange();
+}
+
+void TSelectDirDlg::DirListClick(QListWidgetItem* item) {
+    if (DirList && item) EnterDirectory(item->data(Qt::UserRole).toString());
+}
+
+void TSelectDirDlg::DirListChange() {
+    if (!DirList || !FileList || !DirLabel || !DirEdit) return;
+    // Browsing crosses mount points; the volume combo and its free space follow the directory.
+    const int volume = DriveIndexOf(directory_);
+    if (DriveList && volume >= 0 && volume != DriveList->currentIndex()) {
+        const QSignalBlocker quiet(DriveList);
+        DriveList->setCurrentIndex(volume);
+        ShowFreeSpace();
+    }
+    DirLabel->setText(WithTrailingBackslash(directory_));
+    FillFileList();
+    DirEdit->setText(DirLabel->text());
+    DirEdit->selectAll();
+    if (FReady && !DirEdit->isHidden()) DirEdit->setFocus();
+}
+
+void TSelectDirDlg::FileListChange() {
+    if (!FileList) return;
+    const QList<QListWidgetItem*> selected = FileList->selectedItems();
+    if (FMode == 0) {
+        FileList->clearSelection();
+        return;
+    }
+    if (!DirLabel || !DirEdit) return;
+    if (!selected.isEmpty()) DirLabel->setText(QDir(directory_).filePath(selected.first()->text()));
+    DirEdit->setText(DirLabel->text());
+    DirEdit->selectAll();
+    if (FReady && !DirEdit->isHidden()) DirEdit->setFocus();
+    if (!SelectedPath().isEmpty() && !selected.isEmpty() && FreeLabel)
+        ShowFitting(FreeLabel, SizeLine(FileSizeOfName(SelectedPath())));
+}
+
+void TSelectDirDlg::FileListDblClick() {
+    FileListChange();
+    accept();
+}
+
+void TSelectDirDlg::SetStartPath(const QString& startName) {
+    if (startName.isEmpty()) return;
+    const QString callerDirectory = QDir::currentPath();
+    const QString path = QDir::cleanPath(QDir::current().absoluteFilePath(startName));
+    const bool isDirectory = QFileInfo(path).isDir();
+    QString directory = isDirectory ? path : path.left(path.lastIndexOf(QLatin1Char('/')));
+    if (directory.isEmpty()) directory = QStringLiteral("/");
+    if (EnterDirectory(directory)) {
+        if (!isDirectory) proposedName_ = path;
+    } else {
+        EnterDirectory(callerDirectory);
+    }
+}
+
+QString TSelectDirDlg::SelectedPath() const {
+    return DirLabel ? DirLabel->text() : QString();
+}
+
+namespace {
+
+void RestoreCurrentDirectory(const QString& saved) {
+    if (saved.isEmpty()) return;  // it was gone already when the dialog opened
+    if (const int error = ChangeDirectory(saved)) {
+        throw engine::IoError("Cannot return to " + std::string(QFile::encodeName(saved)) + ": " +
+                              std::strerror(error));
+    }
+}
+
+QString RunDialog(const QString& caption, int mode, const QString& startName,
+                  const QString& filter) {
+    // No drive letters to fall back on here; a caller without a name starts at home.
+    const QString start = startName.isEmpty() ? QDir::homePath() : startName;
+    TSelectDirDlg dialog(caption, mode, start, filter);
+    QString result = dialog.exec() == QDialog::Accepted ? dialog.DirEdit->text() : QString();
+    // A result ending in "/" names a directory, not a file.
+    if (mode != 0 && WithTrailingBackslash(result) == result) result.clear();
+    return result;
+}
+
+}  // namespace
+
+QString RunSelectDialog(const QString& caption, int mode, const QString& startName,
+                        const QString& filter) {
+    const QString saved = QDir::currentPath();
+    QString result;
+    try {
+        result = RunDialog(caption, mode, startName, filter);
+    } catch (...) {
+        RestoreCurrentDirectory(saved);
+        throw;
+    }
+    RestoreCurrentDirectory(saved);
+    return result;
+}
+
+QString SelectInputFile(const QString& caption, const QString& startName, const QString& filter) {
+    return RunSelectDialog(caption, 1, startName, filter);
+}
+
+QString SelectOutputFile(const QString& caption, const QString& startName, const QString& filter) {
+    return RunSelectDialog(caption, 2, startName, filter);
+}
+
+}  // namespace dialogs
