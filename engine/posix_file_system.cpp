@@ -129,6 +129,19 @@ std::string BaseNameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The file a chain of symbolic links ends at, for a chain whose last file does not exist yet
+// (realpath fails on it). A name that is no link is its own end.
+std::string LinkEnd(std::string path) {
+    for (int hop = 0; hop < 40; ++hop) {
+        char link[PATH_MAX];
+        ssize_t n = ::readlink(path.c_str(), link, sizeof link - 1);
+        if (n < 0) break;
+        std::string next(link, static_cast<std::size_t>(n));
+        path = next.starts_with('/') ? next : DirectoryOf(path) + "/" + next;
+    }
+    return path;
+}
+
 mode_t DefaultFileMode() {
     mode_t mask = ::umask(0);
     ::umask(mask);
@@ -162,7 +175,10 @@ public:
         // A symbolic link is written through to the file it names.
         std::string target = name;
         char resolved[PATH_MAX];
-        if (::realpath(name.c_str(), resolved)) target = resolved;
+        if (::realpath(name.c_str(), resolved))
+            target = resolved;
+        else
+            target = LinkEnd(name);
 
         struct stat st {};
         bool exists = ::stat(target.c_str(), &st) == 0;

@@ -1,2 +1,437 @@
+#include "block_file.h"
+
+#include <dirent.h>
 #include <gtest/gtest.h>
-TEST(Placeholder, Builds) {}
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "io_error.h"
+#include "work_file.h"
+
+namespace {
+
+using engine::BlockFile;
+using engine::IoError;
+using engine::kBlockSize;
+
+// Serves the given bytes and records every read request; read number failAt throws.
+class BytesInput : public engine::InputFile {
+public:
+    explicit BytesInput(std::string bytes, int failAt = -1) : bytes_(std::move(bytes)), failAt_(failAt) {}
+    std::size_t readBlock(std::uint8_t* into, std::size_t max) override {
+        if (static_cast<int>(reads.size()) == failAt_) throw IoError("Cannot read test: I/O error");
+        std::size_t n = std::min(max, bytes_.size() - pos_);
+        std::memcpy(into, bytes_.data() + pos_, n);
+        pos_ += n;
+        reads.push_back(max);
+        return n;
+    }
+    std::int64_t size() override { return static_cast<std::int64_t>(bytes_.size()); }
+    std::vector<std::size_t> reads;
+
+private:
+    std::string bytes_;
+    std::size_t pos_ = 0;
+    int failAt_;
+};
+
+// Keeps what is written and the size of every write; write number failAt throws.
+class CountingOutput : public engine::OutputFile {
+public:
+    explicit CountingOutput(int failAt = -1) : failAt_(failAt) {}
+    void writeBlock(const std::uint8_t* from, std::size_t n) override {
+        if (static_cast<int>(writes.size()) == failAt_) throw IoError("Cannot write test: No space left on device");
+        writes.push_back(n);
+        bytes.append(reinterpret_cast<const char*>(from), n);
+    }
+    std::int64_t size() override { return static_cast<std::int64_t>(bytes.size()); }
+    void commit() override {}
+    std::vector<std::size_t> writes;
+    std::string bytes;
+
+private:
+    int failAt_;
+};
+
+std::string Pattern(std::size_t n) {
+    std::string s(n, '\0');
+    for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+    return s;
+}
+
+// Reads as the read pipeline does: one unconditional fetch, then more while BufferCount > 0.
+// Checks the buffer's invariant after every fetch.
+std::string ReadAll(BlockFile& block, engine::InputFile& input) {
+    block.startReading(input, engine::Unpacking::None);
+    std::string out;
+    do {
+        out += static_cast<char>(block.NextByte());
+        bool more = block.BufferPos >= 1 && block.BufferPos <= block.BufferCount;
+        bool exhausted = block.BufferCount == 0 && block.BufferPos == 1;
+        if (!more && !exhausted) {
+            ADD_FAILURE() << "after byte " << out.size() << ": BufferPos " << block.BufferPos << ", BufferCount "
+                          << block.BufferCount;
+            break;
+        }
+    } while (block.BufferCount > 0);
+    block.stopReading();
+    return out;
+}
+
+TEST(BlockFileRead, FilesOfEverySizeComeOutWhole) {
+    struct Case {
+        std::size_t size;
+        std::size_t reads;  // the eager refill after the last byte reads once more
+    };
+    const Case cases[] = {{1, 2}, {250000, 2}, {250001, 3}, {499999, 3}, {500001, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("size " + std::to_string(c.size));
+        BlockFile block;
+        BytesInput input(Pattern(c.size));
+        EXPECT_EQ(ReadAll(block, input), Pattern(c.size));
+        EXPECT_EQ(block.BufferCount, 0);
+        EXPECT_EQ(input.reads, std::vector<std::size_t>(c.reads, kBlockSize));
+    }
+}
+
+TEST(BlockFileRead, EmptyFileIsExhaustedAfterTheFirstFetch) {
+    BlockFile block;
+    BytesInput input("");
+    block.startReading(input, engine::Unpacking::None);
+    block.NextByte();
+    EXPECT_EQ(block.BufferCount, 0);
+    EXPECT_EQ(block.BufferPos, 1);
+}
+
+TEST(BlockFileRead, NextBlockIsReadWhenTheLastByteOfABlockIsTaken) {
+    BlockFile block;
+    const std::string data = Pattern(250001);
+    BytesInput input(data);
+    block.startReading(input, engine::Unpacking::None);
+    for (int i = 0; i < 249999; ++i) block.NextByte();
+    EXPECT_EQ(input.reads.size(), 1u);
+    EXPECT_EQ(block.NextByte(), static_cast<std::uint8_t>(data[249999]));
+    EXPECT_EQ(input.reads.size(), 2u);
+    EXPECT_EQ(block.BufferCount, 1);
+    EXPECT_EQ(block.NextByte(), static_cast<std::uint8_t>(data[250000]));
+    EXPECT_EQ(block.BufferCount, 0);
+}
+
+TEST(BlockFileRead, FailingReadThrowsAtTheEagerRefill) {
+    BlockFile block;
+    BytesInput input(Pattern(300000), /*failAt=*/1);
+    block.startReading(input, engine::Unpacking::None);
+    for (int i = 0; i < 249999; ++i) block.NextByte();
+    EXPECT_THROW(block.NextByte(), IoError);
+}
+
+TEST(BlockFileRead, NextHexDigit) {
+    struct Case {
+        const char* name;
+        std::string input;  // begins with the "=" that the read pipeline fetched
+        std::vector<int> digits;
+        bool exhausted;  // BufferCount = 0 after the last call
+    };
+    const Case cases[] = {
+        {"lower-case digit is skipped", "=3d7", {3, 7}, true},
+        {"soft line break", "=\r\n41", {4, 1}, true},
+        {"capitals A-F", "=AF0x", {10, 15, 0}, false},
+        {"only non-digits", "=xyz\r\n", {99}, true},
+        {"lower-case only", "=ab", {99}, true},
+        {"digit is the last byte", "=zz5", {5}, true},
+        {"nothing after the =", "=", {99, 99}, true},
+        {"exhausted input gives 99 again", "=1", {1, 99}, true},
+        {"G and : are no digits", "=G:9y", {9}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BlockFile block;
+        BytesInput input(c.input);
+        block.startReading(input, engine::Unpacking::QuotedPrintable);
+        ASSERT_EQ(block.NextByte(), '=');
+        std::vector<int> got;
+        for (std::size_t k = 0; k < c.digits.size(); ++k) got.push_back(block.NextHexDigit());
+        EXPECT_EQ(got, c.digits);
+        EXPECT_EQ(block.BufferCount == 0, c.exhausted);
+    }
+}
+
+TEST(BlockFileRead, NextHexDigitOnExhaustedInputReadsNothing) {
+    BlockFile block;
+    BytesInput input("=");
+    block.startReading(input, engine::Unpacking::QuotedPrintable);
+    block.NextByte();
+    const auto reads = input.reads.size();
+    EXPECT_EQ(block.NextHexDigit(), 99);
+    EXPECT_EQ(input.reads.size(), reads);
+}
+
+TEST(BlockFileRead, NextHexDigitAcrossABlockEnd) {
+    std::string data(kBlockSize - 1, 'x');
+    data += "=\r\n4";  // the "=" is the last byte of the first block
+    data += "1tail";
+    BlockFile block;
+    BytesInput input(data);
+    block.startReading(input, engine::Unpacking::QuotedPrintable);
+    for (int i = 0; i < kBlockSize - 1; ++i) block.NextByte();
+    ASSERT_EQ(block.NextByte(), '=');
+    EXPECT_EQ(block.NextHexDigit(), 4);
+    EXPECT_EQ(block.NextHexDigit(), 1);
+    EXPECT_EQ(block.NextByte(), 't');
+}
+
+TEST(BlockFileWrite, BlockWritesAndFlush) {
+    struct Case {
+        std::size_t size;
+        std::vector<std::size_t> writes;
+    };
+    const Case cases[] = {
+        {0, {}},
+        {1, {1}},
+        {249999, {249999}},
+        {250000, {250000}},
+        {250001, {250000, 1}},
+        {500000, {250000, 250000}},
+        {500001, {250000, 250000, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("size " + std::to_string(c.size));
+        BlockFile block;
+        CountingOutput output;
+        const std::string data = Pattern(c.size);
+        block.startWriting(output);
+        for (char ch : data) block.PutByte(static_cast<std::uint8_t>(ch));
+        block.Flush();
+        block.stopWriting();
+        EXPECT_EQ(output.writes, c.writes);
+        EXPECT_EQ(output.bytes, data);
+    }
+}
+
+TEST(BlockFileWrite, FailingWriteThrows) {
+    BlockFile block;
+    CountingOutput output(/*failAt=*/0);
+    block.startWriting(output);
+    for (int i = 0; i < kBlockSize - 1; ++i) block.PutByte('a');
+    EXPECT_THROW(block.PutByte('a'), IoError);
+}
+
+TEST(BlockFileWrite, FailingFlushThrows) {
+    BlockFile block;
+    CountingOutput output(/*failAt=*/0);
+    block.startWriting(output);
+    block.PutByte('a');
+    EXPECT_THROW(block.Flush(), IoError);
+}
+
+// A fresh directory for one test, removed with everything in it afterwards.
+class PosixFiles : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string tmpl = testing::TempDir() + "block_file_test.XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        dir_ = tmpl;
+    }
+    void TearDown() override {
+        std::string cmd = "chmod -R u+w '" + dir_ + "' && rm -rf '" + dir_ + "'";
+        EXPECT_EQ(std::system(cmd.c_str()), 0);
+    }
+    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+
+    static void WriteFile(const std::string& name, const std::string& bytes, mode_t mode = 0644) {
+        std::ofstream(name, std::ios::binary) << bytes;
+        ASSERT_EQ(::chmod(name.c_str(), mode), 0);
+    }
+    static std::string ReadFile(const std::string& name) {
+        std::ifstream in(name, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    std::set<std::string> Entries() const {
+        std::set<std::string> names;
+        DIR* d = ::opendir(dir_.c_str());
+        while (dirent* e = ::readdir(d))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.insert(e->d_name);
+        ::closedir(d);
+        return names;
+    }
+    static mode_t ModeOf(const std::string& name) {
+        struct stat st {};
+        EXPECT_EQ(::stat(name.c_str(), &st), 0);
+        return st.st_mode & 07777;
+    }
+    static void Write(engine::OutputFile& out, const std::string& bytes) {
+        BlockFile block;
+        block.startWriting(out);
+        for (char c : bytes) block.PutByte(static_cast<std::uint8_t>(c));
+        block.Flush();
+        block.stopWriting();
+    }
+
+    engine::FileSystem& files = engine::RealFileSystem();
+    std::string dir_;
+};
+
+TEST_F(PosixFiles, UnwritableTargetsGiveNullAndStayIntact) {
+    WriteFile(path("readonly.txt"), "old", 0444);
+    ASSERT_EQ(::mkdir(path("sub").c_str(), 0755), 0);
+    struct Case {
+        const char* name;
+        std::string target;
+    };
+    const Case cases[] = {
+        {"read-only file", path("readonly.txt")},
+        {"directory", path("sub")},
+        {"missing folder", path("missing/out.txt")},
+        {"empty name", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(files.createForWriting(c.target), nullptr);
+    }
+    EXPECT_EQ(ReadFile(path("readonly.txt")), "old");
+    EXPECT_EQ(ModeOf(path("readonly.txt")), 0444u);
+    EXPECT_EQ(Entries(), (std::set<std::string>{"readonly.txt", "sub"}));
+}
+
+TEST_F(PosixFiles, CommitReplacesContentAndKeepsPermissions) {
+    const std::string target = path("out.txt");
+    WriteFile(target, "old content that is longer than the new", 0640);
+    const std::string data = Pattern(250001);
+    {
+        auto out = files.createForWriting(target);
+        ASSERT_NE(out, nullptr);
+        Write(*out, data);
+        EXPECT_EQ(out->size(), 250001);
+        // Nothing reaches the target before the commit.
+        EXPECT_EQ(ReadFile(target), "old content that is longer than the new");
+        out->commit();
+    }
+    EXPECT_EQ(ReadFile(target), data);
+    EXPECT_EQ(ModeOf(target), 0640u);
+    EXPECT_EQ(Entries(), std::set<std::string>{"out.txt"});
+}
+
+TEST_F(PosixFiles, OutputDroppedWithoutCommitLeavesNoTrace) {
+    const std::string target = path("out.txt");
+    WriteFile(target, "old");
+    {
+        auto out = files.createForWriting(target);
+        ASSERT_NE(out, nullptr);
+        Write(*out, "new");
+    }
+    EXPECT_EQ(ReadFile(target), "old");
+    EXPECT_EQ(Entries(), std::set<std::string>{"out.txt"});
+}
+
+TEST_F(PosixFiles, NewFileIsCreated) {
+    const std::string target = path("new.txt");
+    auto out = files.createForWriting(target);
+    ASSERT_NE(out, nullptr);
+    Write(*out, "abc");
+    out->commit();
+    EXPECT_EQ(ReadFile(target), "abc");
+    // Made like any new file, not with the private mode of a temporary one.
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(ModeOf(target), 0666u & ~mask);
+    EXPECT_EQ(Entries(), std::set<std::string>{"new.txt"});
+}
+
+TEST_F(PosixFiles, SymlinkIsWrittenThrough) {
+    WriteFile(path("real.txt"), "old", 0600);
+    ASSERT_EQ(::symlink("real.txt", path("link.txt").c_str()), 0);
+    auto out = files.createForWriting(path("link.txt"));
+    ASSERT_NE(out, nullptr);
+    Write(*out, "new");
+    out->commit();
+    struct stat st {};
+    ASSERT_EQ(::lstat(path("link.txt").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(ReadFile(path("real.txt")), "new");
+    EXPECT_EQ(ModeOf(path("real.txt")), 0600u);
+    EXPECT_EQ(Entries(), (std::set<std::string>{"real.txt", "link.txt"}));
+}
+
+// A link whose file does not exist yet: writing creates the file it names, as opening it for
+// writing would, and keeps the link.
+TEST_F(PosixFiles, DanglingSymlinkIsWrittenThrough) {
+    ASSERT_EQ(::mkdir(path("sub").c_str(), 0755), 0);
+    ASSERT_EQ(::symlink("sub/real.txt", path("link.txt").c_str()), 0);
+    auto out = files.createForWriting(path("link.txt"));
+    ASSERT_NE(out, nullptr);
+    Write(*out, "new");
+    out->commit();
+    struct stat st {};
+    ASSERT_EQ(::lstat(path("link.txt").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(ReadFile(path("sub/real.txt")), "new");
+}
+
+TEST_F(PosixFiles, WriteToAFullDeviceThrows) {
+    auto out = files.createForWriting("/dev/full");
+    ASSERT_NE(out, nullptr);
+    BlockFile block;
+    block.startWriting(*out);
+    block.PutByte('a');
+    EXPECT_THROW(block.Flush(), IoError);
+}
+
+// The file size limit is set in a child process so that it cannot touch this one.
+TEST_F(PosixFiles, WriteFailingMidwayLeavesTheOldFileWhole) {
+    const std::string target = path("out.txt");
+    const std::string old = Pattern(1000);
+    WriteFile(target, old, 0644);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{100000, 100000};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(10);
+        int code = 11;
+        try {
+            auto out = files.createForWriting(target);
+            if (!out) ::_exit(12);
+            Write(*out, Pattern(300000));
+            out->commit();
+            code = 13;  // the limit did not stop the write
+        } catch (const IoError&) {
+            code = 0;
+        } catch (...) {
+            code = 14;
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10 setrlimit, 12 no output, 13 no error, 14 another error";
+    EXPECT_EQ(ReadFile(target), old);
+    EXPECT_EQ(Entries(), std::set<std::string>{"out.txt"});
+}
+
+TEST_F(PosixFiles, OpenForReading) {
+    const std::string data = Pattern(500001);
+    WriteFile(path("readonly.txt"), data, 0444);
+    ASSERT_EQ(::mkdir(path("sub").c_str(), 0755), 0);
+    EXPECT_EQ(files.openForReading(path("sub")), nullptr);
+    EXPECT_EQ(files.openForReading(path("missing.txt")), nullptr);
+
+    auto in = files.openForReading(path("readonly.txt"));
+    ASSERT_NE(in, nullptr);
+    EXPECT_EQ(in->size(), 500001);
+    BlockFile block;
+    EXPECT_EQ(ReadAll(block, *in), data);
+}
+
+}  // namespace

@@ -1,0 +1,188 @@
+#include "line_store.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using engine::LineStore;
+// What the store must hold: each line's bytes and its selection mark.
+using Model = std::vector<std::pair<std::string, bool>>;
+
+void ExpectSame(const LineStore& store, const Model& model) {
+    ASSERT_EQ(store.count(), static_cast<std::int64_t>(model.size()));
+    std::size_t live = 0;
+    std::int64_t selected = 0;
+    for (std::size_t i = 0; i < model.size(); ++i) {
+        auto k = static_cast<std::int64_t>(i);
+        ASSERT_EQ(store.line(k), model[i].first) << "line " << i;
+        ASSERT_EQ(store.isSelected(k), model[i].second) << "line " << i;
+        live += model[i].first.size();
+        selected += model[i].second;
+    }
+    EXPECT_EQ(store.liveBytes(), live);
+    EXPECT_EQ(store.selectedCount(), selected);
+}
+
+TEST(LineStore, AppendKeepsEveryByte) {
+    LineStore store;
+    Model model;
+    for (std::string s : {std::string(), std::string("a"), std::string("\0\r\xFF", 3), std::string(5000, 'z')}) {
+        store.append(s);
+        model.emplace_back(s, false);
+    }
+    ExpectSame(store, model);
+    store.clear();
+    ExpectSame(store, {});
+    store.append("again");
+    ExpectSame(store, {{"again", false}});
+}
+
+TEST(LineStore, ReplaceClearsOnlyItsOwnSelection) {
+    LineStore store;
+    Model model;
+    for (int i = 0; i < 5; ++i) {
+        store.append("line " + std::to_string(i));
+        store.setSelected(i, true);
+        model.emplace_back("line " + std::to_string(i), true);
+    }
+    struct Case {
+        std::int64_t index;
+        std::string text;
+    };
+    const Case cases[] = {{1, "x"}, {2, "a much longer line than before"}, {3, ""}, {4, "line 4"}};
+    for (const auto& c : cases) {
+        store.replace(c.index, c.text);
+        model[static_cast<std::size_t>(c.index)] = {c.text, false};
+    }
+    ExpectSame(store, model);
+}
+
+TEST(LineStore, ReplaceWithPartOfItself) {
+    LineStore store;
+    store.append("abcdef");
+    store.append("0123456789");
+    // Shorter texts are stored in place, so the source may overlap the destination.
+    store.replace(0, store.line(0).substr(2));
+    store.replace(1, store.line(0));
+    store.replace(0, std::string(store.line(1)) + std::string(store.line(1)));
+    ExpectSame(store, {{"cdefcdef", false}, {"cdef", false}});
+}
+
+TEST(LineStore, RemoveShiftsSelectionAcrossWordBoundaries) {
+    const std::vector<std::size_t> removals = {0, 62, 63, 64, 127, 128, 129};
+    for (std::size_t r : removals) {
+        SCOPED_TRACE("remove " + std::to_string(r));
+        LineStore store;
+        Model model;
+        for (int i = 0; i < 130; ++i) {
+            bool on = i % 3 == 0 || i == 63 || i == 64 || i == 65 || i == 128;
+            store.append(std::to_string(i));
+            store.setSelected(i, on);
+            model.emplace_back(std::to_string(i), on);
+        }
+        store.remove(static_cast<std::int64_t>(r));
+        model.erase(model.begin() + static_cast<std::ptrdiff_t>(r));
+        ExpectSame(store, model);
+        // A line appended after the removal is not selected by a stale bit.
+        store.append("new");
+        model.emplace_back("new", false);
+        ExpectSame(store, model);
+    }
+}
+
+// removeSelected must equal removing the selected lines one by one from the last.
+void RemoveSelectedFromTheLast(Model& model) {
+    for (std::size_t i = model.size(); i-- > 0;)
+        if (model[i].second) model.erase(model.begin() + static_cast<std::ptrdiff_t>(i));
+}
+
+TEST(LineStore, RandomOperationsMatchAPlainVector) {
+    std::mt19937 rng(20240601);
+    auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+    auto text = [&] {
+        std::string s(pick(6) == 0 ? pick(3000) : pick(40), '\0');
+        for (auto& c : s) c = static_cast<char>(rng());
+        return s;
+    };
+    LineStore store;
+    Model model;
+    for (int step = 0; step < 20000; ++step) {
+        const std::size_t op = pick(100);
+        if (model.empty() || op < 30) {
+            auto s = text();
+            store.append(s);
+            model.emplace_back(s, false);
+        } else if (op < 50) {
+            auto i = pick(model.size());
+            auto s = text();
+            store.replace(static_cast<std::int64_t>(i), s);
+            model[i] = {s, false};
+        } else if (op < 75) {
+            auto i = pick(model.size());
+            bool on = pick(4) != 0;
+            store.setSelected(static_cast<std::int64_t>(i), on);
+            model[i].second = on;
+        } else if (op < 92) {
+            auto i = pick(model.size());
+            store.remove(static_cast<std::int64_t>(i));
+            model.erase(model.begin() + static_cast<std::ptrdiff_t>(i));
+        } else if (op < 97) {
+            Model before = model;
+            RemoveSelectedFromTheLast(model);
+            EXPECT_EQ(store.removeSelected(), static_cast<std::int64_t>(before.size() - model.size()));
+        } else if (op < 99) {
+            store.clearSelection();
+            for (auto& l : model) l.second = false;
+        } else {
+            store.clear();
+            model.clear();
+        }
+        if (step % 500 == 0) ExpectSame(store, model);
+    }
+    ExpectSame(store, model);
+}
+
+TEST(LineStore, AMillionLines) {
+    constexpr std::int64_t n = 1'000'000;
+    LineStore store;
+    store.reserveBytes(8 * n);
+    for (std::int64_t i = 0; i < n; ++i) store.append(std::to_string(i));
+    ASSERT_EQ(store.count(), n);
+    for (std::int64_t i = 0; i < n; i += 3) store.setSelected(i, true);
+    EXPECT_EQ(store.removeSelected(), (n + 2) / 3);
+    ASSERT_EQ(store.count(), n - (n + 2) / 3);
+    // Left: the lines whose number is not a multiple of 3, in order.
+    for (std::int64_t k = 0; k < store.count(); ++k) {
+        std::int64_t i = k / 2 * 3 + 1 + k % 2;
+        ASSERT_EQ(store.line(k), std::to_string(i)) << "line " << k;
+        ASSERT_FALSE(store.isSelected(k));
+    }
+}
+
+// Enough garbage to compact the store several times over.
+TEST(LineStore, CompactionAfterManyReplacesKeepsContent) {
+    LineStore store;
+    Model model;
+    for (int i = 0; i < 500; ++i) {
+        store.append("short " + std::to_string(i));
+        model.emplace_back("short " + std::to_string(i), false);
+    }
+    for (int round = 0; round < 100; ++round) {
+        for (std::size_t i = 0; i < model.size(); i += 2) {
+            std::string s(1000 + round, static_cast<char>('a' + (i + round) % 26));
+            store.replace(static_cast<std::int64_t>(i), s);
+            model[i] = {s, false};
+        }
+        std::size_t j = (static_cast<std::size_t>(round) * 7) % model.size();
+        store.setSelected(static_cast<std::int64_t>(j), true);
+        model[j].second = true;
+    }
+    ExpectSame(store, model);
+}
+
+}  // namespace
