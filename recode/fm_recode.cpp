@@ -1,0 +1,583 @@
+#include "fm_recode.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFontDatabase>
+#include <QFrame>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QListView>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include "access_keys.h"
+#include "cp1251.h"
+#include "dialog_port.h"
+#include "dialogs/dialog_kit.h"
+#include "gauge.h"
+#include "help_text.h"
+#include "help_view.h"
+#include "hex_view_model.h"
+#include "line_operations.h"
+#include "menu_texts.h"
+#include "read_command.h"
+#include "text_codec.h"
+#include "text_view_model.h"
+#include "window_port.h"
+#include "write_command.h"
+
+using engine::operator""_w;
+
+namespace {
+
+QFont FixedPitchFont() {
+    // Must show Cyrillic; DejaVu Sans Mono does, and the system's fixed font is the fallback.
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    if (QFontDatabase::families().contains(QStringLiteral("DejaVu Sans Mono")))
+        font = QFont(QStringLiteral("DejaVu Sans Mono"));
+    font.setStyleHint(QFont::TypeWriter);
+    font.setPointSize(9);
+    return font;
+}
+
+void SetBaseColor(QWidget* widget, const QColor& color) {
+    QPalette pal = widget->palette();
+    pal.setColor(QPalette::Base, color);
+    widget->setPalette(pal);
+}
+
+constexpr std::string_view kInitialCaption = "Просмотр и перекодировка текстовых файлов "_w;
+
+}  // namespace
+
+TfmRecode::TfmRecode(engine::DialogPort* dialogs, engine::FileSystem* files, QWidget* parent)
+    : QMainWindow(parent) {
+    setObjectName(QStringLiteral("fmRecode"));
+    block_ =
+        files ? std::make_unique<engine::BlockFile>(*files) : std::make_unique<engine::BlockFile>();
+    createComponents();
+    createActions();
+
+    textModel_ = std::make_unique<recode::TextViewModel>(ListBox1);
+    hexModel_ = std::make_unique<recode::HexViewModel>(ListBox2);
+    ListBox1->setModel(textModel_.get());
+    ListBox2->setModel(hexModel_.get());
+    helpPort_ = std::make_unique<recode::HelpViewPort>(Memo1);
+    gauge_ = std::make_unique<recode::Gauge>(Gauge1);
+    windowPort_ = std::make_unique<recode::WindowAdapter>(*this);
+    if (!dialogs) {
+        ownDialogs_ = std::make_unique<recode::DialogKitPort>(this);
+        dialogs = ownDialogs_.get();
+    }
+    session_ = std::make_unique<engine::Session>(engine::Session{
+        state_, *block_, *textModel_, *hexModel_, *helpPort_, *windowPort_, *dialogs});
+
+    windowPort_->setCaption(std::string(kInitialCaption));
+    syncMenu();
+
+    // The client area below the menu bar is 606 x 429; with a usual frame that makes 614 x 475.
+    move(150, 45);
+    resize(606, 429 + menuBar()->sizeHint().height());
+}
+
+TfmRecode::~TfmRecode() {
+    // The views hold pointers to the models; let them go first.
+    ListBox1->setModel(nullptr);
+    ListBox2->setModel(nullptr);
+    setBusyCursor(false);
+}
+
+engine::HelpView& TfmRecode::helpPort() {
+    return *helpPort_;
+}
+engine::WindowPort& TfmRecode::windowPort() {
+    return *windowPort_;
+}
+
+void TfmRecode::createComponents() {
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    Panel1->setLineWidth(1);
+    setCentralWidget(Panel1);
+
+    // Created in this order so that each lies in front of those before it: the help view is in
+    // front at start.
+    Gauge1 = new QProgressBar(Panel1);
+    Gauge1->setObjectName(QStringLiteral("Gauge1"));
+    Gauge1->setFixedHeight(26);
+    Gauge1->setVisible(false);
+
+    ListBox2 = new QListView(Panel1);
+    ListBox2->setObjectName(QStringLiteral("ListBox2"));
+    ListBox2->setFont(FixedPitchFont());
+    ListBox2->setUniformItemSizes(true);
+    ListBox2->setSelectionMode(QAbstractItemView::SingleSelection);
+
+    ListBox1 = new QListView(Panel1);
+    ListBox1->setObjectName(QStringLiteral("ListBox1"));
+    ListBox1->setUniformItemSizes(true);
+    ListBox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    SetBaseColor(ListBox1, palette().color(QPalette::Button));
+
+    Memo1 = new QPlainTextEdit(Panel1);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setFont(FixedPitchFont());
+    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    SetBaseColor(Memo1, Qt::white);
+    QStringList help;
+    for (std::string_view line : engine::HelpText()) help.push_back(recode::FromMessage(line));
+    Memo1->setPlainText(help.join(QLatin1Char('\n')));
+
+    for (QWidget* view : {static_cast<QWidget*>(ListBox2), static_cast<QWidget*>(ListBox1),
+                          static_cast<QWidget*>(Memo1)}) {
+        view->setContextMenuPolicy(Qt::NoContextMenu);
+        view->installEventFilter(this);
+    }
+    setTabOrder(ListBox1, Memo1);
+    setTabOrder(Memo1, ListBox2);
+
+    // The three views share one rectangle; the gauge takes a strip below it while it is shown.
+    auto* views = new QGridLayout;
+    views->setContentsMargins(0, 0, 0, 0);
+    views->addWidget(ListBox2, 0, 0);
+    views->addWidget(ListBox1, 0, 0);
+    views->addWidget(Memo1, 0, 0);
+    auto* panelLayout = new QVBoxLayout(Panel1);
+    panelLayout->setContentsMargins(1, 1, 1, 1);
+    panelLayout->setSpacing(0);
+    panelLayout->addLayout(views, 1);
+    panelLayout->addWidget(Gauge1);
+    Memo1->raise();
+}
+
+QAction* TfmRecode::addItem(QMenu* menu, const QString& caption, QActionGroup* group) {
+    auto* item = new QAction(caption, this);
+    if (group) {
+        item->setCheckable(true);
+        group->addAction(item);
+    }
+    menu->addAction(item);
+    return item;
+}
+
+void TfmRecode::createActions() {
+    MainMenu1 = menuBar();
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    MainMenu1->setNativeMenuBar(false);
+
+    auto exclusive = [this] {
+        auto* group = new QActionGroup(this);
+        group->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
+        return group;
+    };
+
+    mnuPreamb = MainMenu1->addMenu(QStringLiteral("Предварительно..."));
+    mnuNewFile = addItem(mnuPreamb, QStringLiteral("Указать следующий файл..."));
+    QActionGroup* unpacking = exclusive();
+    mnuNoUnpack = addItem(mnuPreamb, QStringLiteral("Отключить распаковку"), unpacking);
+    mnuBase64 = addItem(mnuPreamb, QStringLiteral("Включить BASE64-распаковку"), unpacking);
+    mnuUUE = addItem(mnuPreamb, QStringLiteral("Включить UUDECODE"), unpacking);
+    mnuMIMEQP = addItem(mnuPreamb, QStringLiteral("Включить MIMEQP-распаковку"), unpacking);
+
+    mnuRead = MainMenu1->addMenu(QStringLiteral("Прочитать файл"));
+    QActionGroup* readCodes = exclusive();
+    mnuRW = addItem(mnuRead, QStringLiteral("в коде Windows"), readCodes);
+    mnuRD = addItem(mnuRead, QStringLiteral("в коде Dos"), readCodes);
+    mnuRK = addItem(mnuRead, QStringLiteral("в коде Koi-8"), readCodes);
+    mnuRL = addItem(mnuRead, QStringLiteral("в латинице"), readCodes);
+    mnuRISO = addItem(mnuRead, QStringLiteral("в коде ISO БЭСМ-6"), readCodes);
+
+    mnuOptions = MainMenu1->addMenu(QStringLiteral("Дополнительно..."));
+    QActionGroup* lineEnds = exclusive();
+    mnuDosLines = addItem(mnuOptions, QStringLiteral("Строки в стиле Dos/Windows"), lineEnds);
+    mnuUnixLines = addItem(mnuOptions, QStringLiteral("Строки в стиле Unix"), lineEnds);
+    // Rows of hyphens that are disabled items, not separators.
+    N1 = addItem(mnuOptions, QString(29, QLatin1Char('-')));
+    mnuCutSelected = addItem(mnuOptions, QStringLiteral("Вырезать выделенные строки"));
+    mnuTabs = addItem(mnuOptions, QStringLiteral("Заменить \"Tab\" на пробелы"));
+    mnuNumerate = addItem(mnuOptions, QStringLiteral("Нумеровать строки при чтении"));
+    mnuClearCol = addItem(mnuOptions, QStringLiteral("Гасить 73-80 позиции строк"));
+    mnuBackToLatin = addItem(mnuOptions, QStringLiteral("Вернуть латинские буквы"));
+    N2 = addItem(mnuOptions, QString(27, QLatin1Char('-')));
+    QActionGroup* viewModes = exclusive();
+    mnuAsText = addItem(mnuOptions, QStringLiteral("выдать как текст  (F4)"), viewModes);
+    mnuAsHex = addItem(mnuOptions, QStringLiteral("в шестнадцатиричном виде"), viewModes);
+    mnuStatist = addItem(mnuOptions, QStringLiteral("Статистика по файлу"));
+    mnuNumerate->setCheckable(true);
+    mnuClearCol->setCheckable(true);
+    N1->setEnabled(false);
+    N2->setEnabled(false);
+
+    mnuWrite = MainMenu1->addMenu(QStringLiteral("Записать файл"));
+    QActionGroup* writeCodes = exclusive();
+    mnuWW = addItem(mnuWrite, QStringLiteral("в коде Windows"), writeCodes);
+    mnuWD = addItem(mnuWrite, QStringLiteral("в коде Dos"), writeCodes);
+    mnuWK = addItem(mnuWrite, QStringLiteral("в коде Koi-8"), writeCodes);
+    mnuWL = addItem(mnuWrite, QStringLiteral("латиницей"), writeCodes);
+
+    mnuFinish = MainMenu1->addAction(QStringLiteral("Конец"));
+
+    // The code items carry their file-name suffixes as hints; the window shows no tooltips.
+    for (QAction* item : {mnuRW, mnuRD, mnuRK, mnuRL, mnuRISO})
+        item->setStatusTip(QString::fromLatin1(engine::ReadCodeHint(*readCodeOf(item))));
+    for (QAction* item : {mnuWW, mnuWD, mnuWK, mnuWL})
+        item->setStatusTip(QString::fromLatin1(engine::WriteCodeHint(*writeCodeOf(item))));
+
+    const std::pair<QObject*, const char*> names[] = {{mnuPreamb, "mnuPreamb"},
+                                                      {mnuNewFile, "mnuNewFile"},
+                                                      {mnuNoUnpack, "mnuNoUnpack"},
+                                                      {mnuBase64, "mnuBase64"},
+                                                      {mnuUUE, "mnuUUE"},
+                                                      {mnuMIMEQP, "mnuMIMEQP"},
+                                                      {mnuRead, "mnuRead"},
+                                                      {mnuRW, "mnuRW"},
+                                                      {mnuRD, "mnuRD"},
+                                                      {mnuRK, "mnuRK"},
+                                                      {mnuRL, "mnuRL"},
+                                                      {mnuRISO, "mnuRISO"},
+                                                      {mnuOptions, "mnuOptions"},
+                                                      {mnuDosLines, "mnuDosLines"},
+                                                      {mnuUnixLines, "mnuUnixLines"},
+                                                      {N1, "N1"},
+                                                      {mnuCutSelected, "mnuCutSelected"},
+                                                      {mnuTabs, "mnuTabs"},
+                                                      {mnuNumerate, "mnuNumerate"},
+                                                      {mnuClearCol, "mnuClearCol"},
+                                                      {mnuBackToLatin, "mnuBackToLatin"},
+                                                      {N2, "N2"},
+                                                      {mnuAsText, "mnuAsText"},
+                                                      {mnuAsHex, "mnuAsHex"},
+                                                      {mnuStatist, "mnuStatist"},
+                                                      {mnuWrite, "mnuWrite"},
+                                                      {mnuWW, "mnuWW"},
+                                                      {mnuWD, "mnuWD"},
+                                                      {mnuWK, "mnuWK"},
+                                                      {mnuWL, "mnuWL"},
+                                                      {mnuFinish, "mnuFinish"}};
+    for (auto [object, name] : names) object->setObjectName(QLatin1String(name));
+    for (QMenu* menu : {mnuPreamb, mnuRead, mnuOptions, mnuWrite})
+        menu->menuAction()->setObjectName(menu->objectName());
+
+    giveAccessKeys();
+
+    connect(mnuNewFile, &QAction::triggered, this, [this] { mnuNewFileClick(mnuNewFile); });
+    for (QAction* item : {mnuNoUnpack, mnuBase64, mnuUUE, mnuMIMEQP})
+        connect(item, &QAction::triggered, this, [this, item] { mnuPreambClick(item); });
+    for (QAction* item : {mnuRW, mnuRD, mnuRK, mnuRL, mnuRISO})
+        connect(item, &QAction::triggered, this, [this, item] { mnuReadClick(item); });
+    for (QAction* item : {mnuDosLines, mnuUnixLines})
+        connect(item, &QAction::triggered, this, [this, item] { mnuLinesStyleClick(item); });
+    connect(mnuCutSelected, &QAction::triggered, this, &TfmRecode::mnuCutSelectedClick);
+    connect(mnuTabs, &QAction::triggered, this, &TfmRecode::mnuTabsClick);
+    connect(mnuNumerate, &QAction::triggered, this, &TfmRecode::mnuNumerateClick);
+    connect(mnuClearCol, &QAction::triggered, this, &TfmRecode::mnuClearColClick);
+    connect(mnuBackToLatin, &QAction::triggered, this, &TfmRecode::mnuBackToLatinClick);
+    connect(mnuAsText, &QAction::triggered, this, &TfmRecode::mnuAsTextClick);
+    connect(mnuAsHex, &QAction::triggered, this, &TfmRecode::mnuAsHexClick);
+    connect(mnuStatist, &QAction::triggered, this, &TfmRecode::mnuStatistClick);
+    for (QAction* item : {mnuWW, mnuWD, mnuWK, mnuWL})
+        connect(item, &QAction::triggered, this, [this, item] { mnuWriteClick(item); });
+    connect(mnuFinish, &QAction::triggered, this, [this] { mnuFinishClick(mnuFinish); });
+}
+
+void TfmRecode::giveAccessKeys() {
+    QList<QAction*> bar = MainMenu1->actions();
+    for (QList<QAction*> items : {bar, mnuPreamb->actions(), mnuRead->actions(),
+                                  mnuOptions->actions(), mnuWrite->actions()}) {
+        QStringList captions;
+        for (QAction* item : items) captions.push_back(item->text());
+        captions = recode::WithAccessKeys(captions);
+        for (qsizetype i = 0; i < items.size(); ++i) items[i]->setText(captions[i]);
+    }
+}
+
+// The state holds the options as typed values; the menu shows them.
+void TfmRecode::syncMenu() {
+    const engine::Options& o = state_.options;
+    for (QAction* item : {mnuRW, mnuRD, mnuRK, mnuRL, mnuRISO})
+        if (readCodeOf(item) == o.readCode) item->setChecked(true);
+    for (QAction* item : {mnuWW, mnuWD, mnuWK, mnuWL})
+        if (writeCodeOf(item) == o.writeCode) item->setChecked(true);
+    for (QAction* item : {mnuNoUnpack, mnuBase64, mnuUUE, mnuMIMEQP})
+        if (unpackingOf(item) == o.unpacking) item->setChecked(true);
+    mnuNumerate->setChecked(o.numerate);
+    mnuClearCol->setChecked(o.clearColumns);
+    (o.viewMode == engine::ViewMode::Text ? mnuAsText : mnuAsHex)->setChecked(true);
+    (o.lineEnds == engine::LineEnds::Dos ? mnuDosLines : mnuUnixLines)->setChecked(true);
+    mnuOptions->menuAction()->setEnabled(state_.enabled.options);
+    mnuWrite->menuAction()->setEnabled(state_.enabled.write);
+    mnuBackToLatin->setEnabled(state_.enabled.backToLatin);
+}
+
+std::optional<engine::ReadCode> TfmRecode::readCodeOf(QAction* item) const {
+    if (item == mnuRW) return engine::ReadCode::Windows;
+    if (item == mnuRD) return engine::ReadCode::Dos;
+    if (item == mnuRK) return engine::ReadCode::Koi8;
+    if (item == mnuRL) return engine::ReadCode::Latin;
+    if (item == mnuRISO) return engine::ReadCode::Besm6;
+    return std::nullopt;
+}
+
+std::optional<engine::WriteCode> TfmRecode::writeCodeOf(QAction* item) const {
+    if (item == mnuWW) return engine::WriteCode::Windows;
+    if (item == mnuWD) return engine::WriteCode::Dos;
+    if (item == mnuWK) return engine::WriteCode::Koi8;
+    if (item == mnuWL) return engine::WriteCode::Latin;
+    return std::nullopt;
+}
+
+engine::Unpacking TfmRecode::unpackingOf(QAction* item) const {
+    if (item == mnuBase64) return engine::Unpacking::Base64;
+    if (item == mnuUUE) return engine::Unpacking::Uu;
+    if (item == mnuMIMEQP) return engine::Unpacking::QuotedPrintable;
+    return engine::Unpacking::None;
+}
+
+QWidget* TfmRecode::viewWidget(int view) const {
+    switch (view) {
+        case engine::kHelpView:
+            return Memo1;
+        case engine::kTextView:
+            return ListBox1;
+        case engine::kHexView:
+            return ListBox2;
+        default:
+            return nullptr;
+    }
+}
+
+void TfmRecode::setBusyCursor(bool busy) {
+    if (busy == busyCursor_) return;
+    busyCursor_ = busy;
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+template <class Work>
+void TfmRecode::guarded(Work&& work) {
+    // Handlers call one another; only the outermost one stands at the window's edge.
+    if (commandDepth_ > 0) {
+        work();
+        return;
+    }
+    ++commandDepth_;
+    textModel_->selectionToMarks();
+    QString error;
+    bool failed = false;
+    try {
+        work();
+    } catch (const std::exception& e) {
+        failed = true;
+        error = QString::fromLocal8Bit(e.what());
+    }
+    --commandDepth_;
+    if (failed) restoreAfterError();
+    textModel_->marksToSelection();
+    if (failed) QMessageBox::critical(this, QGuiApplication::applicationDisplayName(), error);
+}
+
+// An input/output failure broke a command off: put the window back as it is between commands.
+void TfmRecode::restoreAfterError() {
+    block_->stopReading();
+    block_->stopWriting();
+    gauge_->setVisible(false);
+    textModel_->setVisible(true);
+    hexModel_->setVisible(true);
+    setBusyCursor(false);
+    if (state_.CurrentView == engine::kGauge) ShowView(engine::kTextView);
+}
+
+void TfmRecode::ShowView(int view) {
+    engine::ShowView(*session_, view);
+}
+
+// A cancelled file prompt ends the read: this program's own choice, since asking again until a
+// file is chosen would leave the user no way out.
+void TfmRecode::mnuReadClick(QAction* sender) {
+    guarded([&] { engine::mnuReadClick(*session_, readCodeOf(sender)); });
+}
+
+void TfmRecode::mnuNewFileClick(QAction* sender) {
+    guarded([&] { engine::mnuNewFileClick(*session_, sender == mnuNewFile); });
+}
+
+void TfmRecode::mnuWriteClick(QAction* sender) {
+    engine::WriteCode code = writeCodeOf(sender).value_or(state_.options.writeCode);
+    guarded([&] { engine::mnuWriteClick(*session_, code); });
+}
+
+void TfmRecode::mnuCutSelectedClick() {
+    guarded([&] { engine::mnuCutSelectedClick(*session_); });
+}
+
+void TfmRecode::mnuTabsClick() {
+    guarded([&] { engine::mnuTabsClick(*session_); });
+}
+
+void TfmRecode::mnuBackToLatinClick() {
+    guarded([&] { engine::mnuBackToLatinClick(*session_); });
+}
+
+void TfmRecode::mnuLinesStyleClick(QAction* sender) {
+    state_.options.lineEnds =
+        sender == mnuUnixLines ? engine::LineEnds::Unix : engine::LineEnds::Dos;
+    syncMenu();
+}
+
+void TfmRecode::mnuAsTextClick() {
+    state_.options.viewMode = engine::ViewMode::Text;
+    syncMenu();
+    ShowView(engine::kTextView);
+}
+
+void TfmRecode::mnuAsHexClick() {
+    state_.options.viewMode = engine::ViewMode::Hex;
+    syncMenu();
+    ShowView(engine::kHexView);
+}
+
+void TfmRecode::mnuStatistClick() {
+    helpPort_->scrollToLine(state_.StatisticsLine);
+    ShowView(engine::kHelpView);
+}
+
+// The two switches take effect at once: the file is read again with the new setting.
+void TfmRecode::mnuNumerateClick() {
+    state_.options.numerate = !state_.options.numerate;
+    syncMenu();
+    mnuReadClick(nullptr);
+}
+
+void TfmRecode::mnuClearColClick() {
+    state_.options.clearColumns = !state_.options.clearColumns;
+    syncMenu();
+    mnuReadClick(nullptr);
+}
+
+void TfmRecode::mnuPreambClick(QAction* sender) {
+    state_.options.unpacking = unpackingOf(sender);
+    syncMenu();
+    mnuReadClick(nullptr);
+}
+
+void TfmRecode::FormShow() {
+    dialogs::DialogLanguage = 0;
+    if (state_.StartArgument != "?") return;
+    helpPort_->setHint(caption_);
+    QStringList args = arguments_.value_or(QCoreApplication::arguments());
+    state_.StartArgument =
+        args.size() > 1 ? QFile::encodeName(args[1]).toStdString() : std::string();
+    if (state_.StartArgument.empty()) return;
+    state_.InputFileName = state_.StartArgument;
+    mnuReadClick(mnuRW);
+}
+
+void TfmRecode::mnuFinishClick(QObject* /*sender*/) {
+    if (!state_.TextChanged) {
+        close();
+        return;
+    }
+    session_->dialogs.ShowNotice(std::string("А Вы не забыли записать файл ?"_w) + "\r" +
+                                     std::string("(больше напоминать не буду!!!)"_w),
+                                 engine::NoticeKind::Warning);
+    state_.TextChanged = false;
+}
+
+void TfmRecode::KeyDown(QObject* sender, int key) {
+    state_.enabled.options = state_.FileLoaded;
+    syncMenu();
+    switch (key) {
+        case Qt::Key_Escape:
+            if (state_.CurrentView == engine::kHelpView)
+                ShowView(engine::kTextView);
+            else
+                mnuFinishClick(sender);
+            break;
+        case Qt::Key_F1:
+            state_.enabled.options = false;
+            syncMenu();
+            helpPort_->scrollToLine(0);
+            ShowView(engine::kHelpView);
+            break;
+        case Qt::Key_F4: {
+            bool text = state_.options.viewMode != engine::ViewMode::Text;
+            state_.options.viewMode = text ? engine::ViewMode::Text : engine::ViewMode::Hex;
+            syncMenu();
+            if (hexModel_->count() > 0) ShowView(text ? engine::kTextView : engine::kHexView);
+            break;
+        }
+        case Qt::Key_F5: {
+            state_.ColorIndex = state_.ColorIndex >= 8 ? 0 : state_.ColorIndex + 1;
+            engine::Rgb color = engine::ViewColors[static_cast<std::size_t>(state_.ColorIndex)];
+            switch (state_.CurrentView) {
+                case engine::kHelpView:
+                    helpPort_->setColor(color);
+                    break;
+                case engine::kTextView:
+                    textModel_->setColor(color);
+                    break;
+                case engine::kHexView:
+                    hexModel_->setColor(color);
+                    break;
+                default:
+                    break;
+            }
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+bool TfmRecode::eventFilter(QObject* watched, QEvent* event) {
+    // The views share the window's key handler; the key then goes on to the view as usual.
+    if (event->type() == QEvent::KeyPress &&
+        (watched == ListBox1 || watched == ListBox2 || watched == Memo1))
+        KeyDown(watched, static_cast<QKeyEvent*>(event)->key());
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TfmRecode::keyPressEvent(QKeyEvent* event) {
+    // A key a view did not use comes up to the window; the view's filter has handled it already.
+    QWidget* focus = QApplication::focusWidget();
+    bool fromView = focus && (focus == ListBox1 || focus == ListBox2 || focus == Memo1 ||
+                              ListBox1->isAncestorOf(focus) || ListBox2->isAncestorOf(focus) ||
+                              Memo1->isAncestorOf(focus));
+    if (!fromView) KeyDown(this, event->key());
+    QMainWindow::keyPressEvent(event);
+}
+
+void TfmRecode::closeEvent(QCloseEvent* event) {
+    // A command is running (its progress lets window-system events through): it finishes first.
+    if (busyCursor_) {
+        event->ignore();
+        return;
+    }
+    // This program's own choice: the close box is the exit command, so unwritten changes get the
+    // same one reminder as "Конец" and Esc.
+    if (state_.TextChanged) {
+        mnuFinishClick(this);
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void TfmRecode::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // Start-up reads the file after the window has appeared, from the event loop.
+    if (!event->spontaneous())
+        QMetaObject::invokeMethod(this, &TfmRecode::FormShow, Qt::QueuedConnection);
+}

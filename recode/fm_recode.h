@@ -1,0 +1,136 @@
+#pragma once
+// The program's one window: the panel with the three stacked views and the gauge, the main menu,
+// the keys, and the handlers that start every command.
+
+#include <QMainWindow>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+#include "block_file.h"
+#include "ports.h"
+#include "session.h"
+#include "viewer_state.h"
+
+class QAction;
+class QActionGroup;
+class QFrame;
+class QListView;
+class QMenu;
+class QMenuBar;
+class QPlainTextEdit;
+class QProgressBar;
+
+namespace recode {
+class TextViewModel;
+class HexViewModel;
+class HelpViewPort;
+class Gauge;
+class WindowAdapter;
+class DialogKitPort;
+}  // namespace recode
+
+class TfmRecode : public QMainWindow {
+    Q_OBJECT
+    friend class recode::WindowAdapter;
+
+  public:
+    // dialogs and files default to the dialog kit and the real file system; tests pass their own.
+    explicit TfmRecode(engine::DialogPort* dialogs = nullptr, engine::FileSystem* files = nullptr,
+                       QWidget* parent = nullptr);
+    ~TfmRecode() override;
+
+    // The command line whose first argument start-up reads; QCoreApplication::arguments() unless
+    // set.
+    void setArguments(const QStringList& arguments) { arguments_ = arguments; }
+
+    engine::ViewerState& state() { return state_; }
+    engine::Session& session() { return *session_; }
+    recode::TextViewModel& textModel() { return *textModel_; }
+    recode::HexViewModel& hexModel() { return *hexModel_; }
+    engine::HelpView& helpPort();
+    engine::WindowPort& windowPort();
+
+    // The components.
+    QFrame* Panel1 = nullptr;
+    QProgressBar* Gauge1 = nullptr;
+    QListView* ListBox2 = nullptr;    // the hex view
+    QListView* ListBox1 = nullptr;    // the text view
+    QPlainTextEdit* Memo1 = nullptr;  // the help view
+    QMenuBar* MainMenu1 = nullptr;
+
+    QMenu* mnuPreamb = nullptr;
+    QAction *mnuNewFile = nullptr, *mnuNoUnpack = nullptr, *mnuBase64 = nullptr, *mnuUUE = nullptr,
+            *mnuMIMEQP = nullptr;
+    QMenu* mnuRead = nullptr;
+    QAction *mnuRW = nullptr, *mnuRD = nullptr, *mnuRK = nullptr, *mnuRL = nullptr,
+            *mnuRISO = nullptr;
+    QMenu* mnuOptions = nullptr;
+    QAction *mnuDosLines = nullptr, *mnuUnixLines = nullptr, *N1 = nullptr,
+            *mnuCutSelected = nullptr, *mnuTabs = nullptr, *mnuNumerate = nullptr,
+            *mnuClearCol = nullptr, *mnuBackToLatin = nullptr, *N2 = nullptr, *mnuAsText = nullptr,
+            *mnuAsHex = nullptr, *mnuStatist = nullptr;
+    QMenu* mnuWrite = nullptr;
+    QAction *mnuWW = nullptr, *mnuWD = nullptr, *mnuWK = nullptr, *mnuWL = nullptr;
+    QAction* mnuFinish = nullptr;
+
+  public slots:
+    // The handlers. A null sender means "no Sender": the read repeats in the checked code.
+    void mnuReadClick(QAction* sender);
+    void mnuWriteClick(QAction* sender);
+    void mnuLinesStyleClick(QAction* sender);
+    void mnuFinishClick(QObject* sender);
+    void mnuTabsClick();
+    void KeyDown(QObject* sender, int key);
+    void mnuAsHexClick();
+    void mnuAsTextClick();
+    void mnuBackToLatinClick();
+    void mnuCutSelectedClick();
+    void mnuStatistClick();
+    void mnuNumerateClick();
+    void mnuClearColClick();
+    void mnuPreambClick(QAction* sender);
+    void FormShow();
+    void mnuNewFileClick(QAction* sender);
+    void ShowView(int view);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    void createComponents();
+    void createActions();
+    QAction* addItem(QMenu* menu, const QString& caption, QActionGroup* group = nullptr);
+    void giveAccessKeys();
+    void syncMenu();
+    QWidget* viewWidget(int view) const;
+    void setBusyCursor(bool busy);
+    void restoreAfterError();
+
+    // Runs one handler's work; an error that breaks it off is shown here and the window stays
+    // usable.
+    template <class Work>
+    void guarded(Work&& work);
+
+    std::optional<engine::ReadCode> readCodeOf(QAction* item) const;
+    std::optional<engine::WriteCode> writeCodeOf(QAction* item) const;
+    engine::Unpacking unpackingOf(QAction* item) const;
+
+    engine::ViewerState state_;
+    std::unique_ptr<engine::BlockFile> block_;
+    std::unique_ptr<recode::TextViewModel> textModel_;
+    std::unique_ptr<recode::HexViewModel> hexModel_;
+    std::unique_ptr<recode::HelpViewPort> helpPort_;
+    std::unique_ptr<recode::Gauge> gauge_;
+    std::unique_ptr<recode::WindowAdapter> windowPort_;
+    std::unique_ptr<recode::DialogKitPort> ownDialogs_;
+    std::unique_ptr<engine::Session> session_;
+
+    std::string caption_;
+    bool busyCursor_ = false;
+    int commandDepth_ = 0;
+    std::optional<QStringList> arguments_;
+};

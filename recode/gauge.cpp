@@ -1,0 +1,52 @@
+#include "gauge.h"
+
+#include <QCoreApplication>
+#include <QProgressBar>
+
+namespace recode {
+namespace {
+// The bar's own range is an int; positions are scaled to it.
+constexpr int kSteps = 10000;
+constexpr qint64 kRepaintEveryMs = 50;
+}  // namespace
+
+Gauge::Gauge(QProgressBar* bar) : bar_(bar) {
+    bar_->setRange(0, kSteps);
+    bar_->setValue(0);
+    bar_->setFormat(QStringLiteral("%p%"));
+    bar_->setTextVisible(true);
+    bar_->setAlignment(Qt::AlignCenter);
+}
+
+void Gauge::setMax(std::int64_t max) {
+    max_ = max;
+    show();
+}
+
+void Gauge::setProgress(std::int64_t progress) {
+    progress_ = progress;
+    if (sinceRepaint_.isValid() && sinceRepaint_.elapsed() < kRepaintEveryMs) return;
+    show();
+    if (bar_->isVisible()) {
+        bar_->repaint();
+        // Lets the window system show the frame without letting the user start another command.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    sinceRepaint_.start();
+}
+
+void Gauge::setVisible(bool visible) {
+    bar_->setVisible(visible);
+    sinceRepaint_.invalidate();
+}
+
+void Gauge::show() {
+    int value = 0;
+    if (max_ > 0) {
+        std::int64_t p = std::clamp<std::int64_t>(progress_, 0, max_);
+        value = static_cast<int>(static_cast<double>(p) / static_cast<double>(max_) * kSteps);
+    }
+    bar_->setValue(value);
+}
+
+}  // namespace recode

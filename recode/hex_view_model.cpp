@@ -1,0 +1,65 @@
+#include "hex_view_model.h"
+
+#include <QListView>
+#include <QPalette>
+#include <limits>
+
+#include "text_codec.h"
+
+namespace recode {
+
+HexViewModel::HexViewModel(QListView* view, QObject* parent)
+    : QAbstractListModel(parent), view_(view) {}
+
+int HexViewModel::rowCount(const QModelIndex& parent) const {
+    if (parent.isValid()) return 0;
+    std::int64_t n = frozen_ ? frozenCount_ : rows_.rowCount();
+    return static_cast<int>(std::min<std::int64_t>(n, std::numeric_limits<int>::max()));
+}
+
+QVariant HexViewModel::data(const QModelIndex& index, int role) const {
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rows_.rowCount()) return {};
+    thread_local std::string row;
+    row.clear();
+    rows_.appendRow(index.row(), row);
+    return displayText(row);
+}
+
+QString HexViewModel::displayText(const std::string& row) {
+    // Only the character column can hold bytes below 0x20; the offset and hex columns never do.
+    QString text = FromCp1251(row);
+    for (QChar& c : text)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F) c = QChar(0x00B7);
+    return text;
+}
+
+void HexViewModel::setColor(engine::Rgb color) {
+    QPalette pal = view_->palette();
+    pal.setColor(QPalette::Base, QColor(color.red, color.green, color.blue));
+    view_->setPalette(pal);
+}
+
+void HexViewModel::setVisible(bool visible) {
+    if (visible && frozen_) {
+        frozen_ = false;
+        endResetModel();
+    } else if (!visible && !frozen_) {
+        beginResetModel();
+        frozen_ = true;
+        frozenCount_ = rows_.rowCount();
+    }
+    view_->setVisible(visible);
+}
+
+void HexViewModel::clear() {
+    if (frozen_) {
+        rows_.clearAddedRows();
+        frozenCount_ = 0;
+        return;
+    }
+    beginResetModel();
+    rows_.clearAddedRows();
+    endResetModel();
+}
+
+}  // namespace recode

@@ -1,0 +1,44 @@
+#pragma once
+// ListBox2 as the engine sees it (engine::HexView) and as Qt shows it: the engine's HexRows keep
+// every dumped byte, and a row is formatted only when the list paints it.
+
+#include <QAbstractListModel>
+
+#include "hex_rows.h"
+#include "ports.h"
+
+class QListView;
+
+namespace recode {
+
+class HexViewModel : public QAbstractListModel, public engine::HexView {
+    Q_OBJECT
+  public:
+    explicit HexViewModel(QListView* view, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+    void setColor(engine::Rgb color) override;
+    void setVisible(bool visible) override;
+    const std::string& hint() const override { return hint_; }
+    void setHint(std::string hint) override { hint_ = std::move(hint); }
+    engine::HexRows& rows() override { return rows_; }
+    const engine::HexRows& rows() const override { return rows_; }
+    std::int64_t count() const override { return rows_.rowCount(); }
+    void clear() override;
+
+    // What the list shows for a row: control characters become a visible dot.
+    static QString displayText(const std::string& row);
+
+  private:
+    QListView* view_;
+    engine::HexRows rows_;
+    std::string hint_;
+    // The engine adds rows straight into HexRows while the list is hidden; Qt sees a model in
+    // reset until the list is shown again.
+    bool frozen_ = false;
+    std::int64_t frozenCount_ = 0;
+};
+
+}  // namespace recode

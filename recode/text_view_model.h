@@ -1,0 +1,58 @@
+#pragma once
+// ListBox1 as the engine sees it (engine::TextView) and as Qt shows it (a list model). The lines
+// and their selection marks live in one engine LineStore; a QListView's selection model mirrors
+// the marks only at command boundaries, so millions of lines stay cheap.
+
+#include <QAbstractListModel>
+#include <QItemSelection>
+
+#include "line_store.h"
+#include "ports.h"
+
+class QListView;
+
+namespace recode {
+
+class TextViewModel : public QAbstractListModel, public engine::TextView {
+    Q_OBJECT
+  public:
+    explicit TextViewModel(QListView* view, QObject* parent = nullptr);
+
+    // QAbstractListModel
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+    // engine::TextView
+    void setColor(engine::Rgb color) override;
+    void setVisible(bool visible) override;
+    const std::string& hint() const override { return hint_; }
+    void setHint(std::string hint) override { hint_ = std::move(hint); }
+    std::int64_t count() const override { return lines_.count(); }
+    std::string_view line(std::int64_t i) const override { return lines_.line(i); }
+    void replace(std::int64_t i, std::string_view text) override;
+    void append(std::string_view text) override;
+    void remove(std::int64_t i) override;
+    std::int64_t removeSelected() override;
+    void clear() override;
+    bool isSelected(std::int64_t i) const override { return lines_.isSelected(i); }
+    void markSelected(std::int64_t i) override { lines_.setSelected(i, true); }
+
+    // The user's selection into the marks (before a command) and back (after it).
+    void selectionToMarks();
+    void marksToSelection();
+
+    const engine::LineStore& lines() const { return lines_; }
+
+  private:
+    void freeze();
+    void thaw();
+
+    QListView* view_;
+    engine::LineStore lines_;
+    std::string hint_;
+    // While the engine fills a hidden list, Qt sees a model in reset and the count it had.
+    bool frozen_ = false;
+    std::int64_t frozenCount_ = 0;
+};
+
+}  // namespace recode

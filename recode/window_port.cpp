@@ -1,0 +1,60 @@
+#include "window_port.h"
+
+#include <QAction>
+#include <QProgressBar>
+
+#include "fm_recode.h"
+#include "gauge.h"
+#include "text_codec.h"
+
+namespace recode {
+
+const std::string& WindowAdapter::caption() const {
+    return w_.caption_;
+}
+
+void WindowAdapter::setCaption(std::string caption) {
+    w_.caption_ = std::move(caption);
+    w_.setWindowTitle(FromMessage(w_.caption_));
+}
+
+void WindowAdapter::setGaugeMax(std::int64_t max) {
+    w_.gauge_->setMax(max);
+}
+void WindowAdapter::setGaugeProgress(std::int64_t progress) {
+    w_.gauge_->setProgress(progress);
+}
+std::int64_t WindowAdapter::gaugeProgress() const {
+    return w_.gauge_->progress();
+}
+void WindowAdapter::setGaugeVisible(bool visible) {
+    w_.gauge_->setVisible(visible);
+}
+void WindowAdapter::setBusyCursor(bool busy) {
+    w_.setBusyCursor(busy);
+}
+
+void WindowAdapter::raise(int view) {
+    QWidget* widget = view == engine::kGauge ? w_.Gauge1 : w_.viewWidget(view);
+    if (!widget) return;
+    widget->raise();
+    if (view != engine::kGauge) widget->setFocus(Qt::OtherFocusReason);
+}
+
+std::string WindowAdapter::readCodeCaption(engine::ReadCode code) const {
+    for (QAction* item : {w_.mnuRW, w_.mnuRD, w_.mnuRK, w_.mnuRL, w_.mnuRISO})
+        if (w_.readCodeOf(item) == code) return ToCp1251(item->text());
+    return {};
+}
+
+std::string WindowAdapter::writeCodeCaption(engine::WriteCode code) const {
+    for (QAction* item : {w_.mnuWW, w_.mnuWD, w_.mnuWK, w_.mnuWL})
+        if (w_.writeCodeOf(item) == code) return ToCp1251(item->text());
+    return {};
+}
+
+void WindowAdapter::syncMenu() {
+    w_.syncMenu();
+}
+
+}  // namespace recode

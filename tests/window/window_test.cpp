@@ -1,0 +1,559 @@
+// The real main window, driven through its actions and keys on the offscreen platform, with the
+// dialogs answered from memory.
+
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QFile>
+#include <QListView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTimer>
+#include <QtTest>
+#include <memory>
+
+#include "cp1251.h"
+#include "fm_recode.h"
+#include "hex_view_model.h"
+#include "io_error.h"
+#include "memory_ports.h"
+#include "text_codec.h"
+#include "text_view_model.h"
+
+using engine::operator""_w;
+
+namespace {
+
+const QString kData = QStringLiteral(WINDOW_TEST_DATA);
+QString DataFile(const char* name) {
+    return kData + QLatin1Char('/') + QLatin1String(name);
+}
+std::string Name(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+QByteArray Encode(const QString& text, const char* codec) {
+    auto encoder = QStringEncoder(codec);
+    return encoder.encode(text);
+}
+
+// Reads of names ending in ".fail" break off with an I/O error after the file was opened.
+class FailingFiles : public engine::FileSystem {
+  public:
+    std::unique_ptr<engine::InputFile> openForReading(const std::string& name) override {
+        if (name.ends_with(".fail")) return std::make_unique<BrokenInput>();
+        return engine::RealFileSystem().openForReading(name);
+    }
+    std::unique_ptr<engine::OutputFile> createForWriting(const std::string& name) override {
+        return engine::RealFileSystem().createForWriting(name);
+    }
+
+  private:
+    struct BrokenInput : engine::InputFile {
+        std::size_t readBlock(std::uint8_t*, std::size_t) override {
+            throw engine::IoError("read broken.fail: Input/output error");
+        }
+        std::int64_t size() override { return 1000; }
+    };
+};
+
+// Closes the next modal message box once it is up, keeping its text.
+class MessageBoxCloser : public QObject {
+  public:
+    MessageBoxCloser() {
+        connect(&poll_, &QTimer::timeout, this, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                text = box->text();
+                icon = box->icon();
+                box->done(QMessageBox::Ok);
+                poll_.stop();
+            }
+        });
+        poll_.start(10);
+    }
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+
+  private:
+    QTimer poll_;
+};
+
+struct Harness {
+    engine::MemoryDialogs dialogs;
+    FailingFiles files;
+    std::unique_ptr<TfmRecode> w;
+
+    // Creates and shows the window with this command line; start-up has run on return.
+    bool start(const QStringList& args = {QStringLiteral("recode")}) {
+        w = std::make_unique<TfmRecode>(&dialogs, &files);
+        w->setArguments(args);
+        w->show();
+        w->activateWindow();
+        if (!QTest::qWaitForWindowActive(w.get())) return false;
+        QCoreApplication::processEvents();
+        return true;
+    }
+    engine::ViewerState& st() { return w->state(); }
+
+    // The view whose surface is on top in the shared rectangle.
+    QWidget* front() {
+        QWidget* hit = w->Panel1->childAt(w->Memo1->geometry().center());
+        while (hit && hit != w->ListBox1 && hit != w->ListBox2 && hit != w->Memo1)
+            hit = hit->parentWidget();
+        return hit;
+    }
+    // A key pressed in the view that has the focus, as the user would.
+    void key(int k) {
+        QWidget* target = QApplication::focusWidget();
+        QVERIFY2(target, "no widget has the focus");
+        QTest::keyClick(target, static_cast<Qt::Key>(k));
+    }
+    void read(QAction* item, const QString& path) {
+        dialogs.inputAnswers.push_back(Name(path));
+        item->trigger();
+    }
+    QString caption() { return w->windowTitle(); }
+    int helpTopLine() { return w->Memo1->cursorForPosition(QPoint(0, 0)).blockNumber(); }
+    QColor base(QWidget* view) { return view->palette().color(QPalette::Base); }
+};
+
+QString StripAmpersand(QString s) {
+    s.remove(s.indexOf(QLatin1Char('&')), s.contains(QLatin1Char('&')) ? 1 : 0);
+    return s;
+}
+
+}  // namespace
+
+class WindowTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+
+    void startsWithoutArgument();
+    void startsWithArgument_data();
+    void startsWithArgument();
+    void menuItems_data();
+    void menuItems();
+    void accessKeysAreDistinctPerMenu();
+    void escTwiceAtStartShowsTextThenCloses();
+    void f4BeforeReadOnlySwapsChecks();
+    void f1DisablesOptionsUntilTheNextKey();
+    void f5CyclesColours_data();
+    void f5CyclesColours();
+    void koi8ReadWrittenAsDos();
+    void exitAfterChangeRemindsOnce_data();
+    void exitAfterChangeRemindsOnce();
+    void statisticsScrollsHelpToItsMarker();
+    void modelsStayConsistent();
+    void cutRemovesTheLinesSelectedInTheList();
+    void ioErrorLeavesWindowUsable();
+};
+
+void WindowTest::startsWithoutArgument() {
+    Harness h;
+    QVERIFY(h.start());
+    QCOMPARE(h.caption(), QStringLiteral("Просмотр и перекодировка текстовых файлов "));
+    QCOMPARE(h.front(), h.w->Memo1);
+    QCOMPARE(h.st().CurrentView, engine::kHelpView);
+    QCOMPARE(h.st().StartArgument, std::string());
+    QCOMPARE(h.w->helpPort().hint(), std::string("Просмотр и перекодировка текстовых файлов "_w));
+    QCOMPARE(h.w->Memo1->document()->blockCount(), 43);
+    QVERIFY(!h.w->Gauge1->isVisible());
+    QVERIFY(h.dialogs.notices.empty());
+    // The three views start in their own colours.
+    QCOMPARE(h.base(h.w->Memo1), QColor(Qt::white));
+    QCOMPARE(h.base(h.w->ListBox1), h.w->palette().color(QPalette::Button));
+}
+
+void WindowTest::startsWithArgument_data() {
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<bool>("readable");
+    QTest::newRow("readable file") << DataFile("windows.txt") << true;
+    QTest::newRow("missing file") << DataFile("no-such-file.txt") << false;
+    // "?" is an ordinary name here; the failed read leaves the start-up marker as it was.
+    QTest::newRow("question mark") << QStringLiteral("?") << false;
+}
+
+void WindowTest::startsWithArgument() {
+    QFETCH(QString, argument);
+    QFETCH(bool, readable);
+    Harness h;
+    QVERIFY(h.start({QStringLiteral("recode"), argument}));
+    QCOMPARE(h.st().StartArgument, Name(argument));
+    QVERIFY(h.w->mnuRW->isChecked());
+    if (!readable) {
+        QCOMPARE(h.dialogs.notices.size(), 1u);
+        QCOMPARE(h.dialogs.notices[0].kind, engine::NoticeKind::Error);
+        QCOMPARE(h.dialogs.notices[0].text,
+                 std::string("Увы, не могу открыть файл "_w) + Name(argument));
+        QCOMPARE(h.st().InputFileName, std::string());
+        QCOMPARE(h.front(), h.w->Memo1);
+        QVERIFY(!h.w->mnuOptions->menuAction()->isEnabled());
+        return;
+    }
+    QVERIFY(h.dialogs.notices.empty());
+    // The caption takes the item's caption without the access key the menu gave it.
+    QCOMPARE(h.caption(),
+             QStringLiteral("Файл %1  в коде Windows   (размер: 28 байт)").arg(argument));
+    QCOMPARE(h.front(), h.w->ListBox1);
+    QCOMPARE(h.w->textModel().rowCount(), 3);
+    QCOMPARE(h.w->textModel().index(0).data().toString(), QStringLiteral("Первая строка"));
+    QVERIFY(h.w->mnuOptions->menuAction()->isEnabled());
+    QVERIFY(h.w->mnuWrite->menuAction()->isEnabled());
+    QVERIFY(!h.w->mnuBackToLatin->isEnabled());
+    QVERIFY(!h.w->Gauge1->isVisible());
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+}
+
+void WindowTest::menuItems_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("parent");  // empty: on the menu bar
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<bool>("checked");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QString>("groupOf");  // first item of its radio group; empty: none
+    QTest::addColumn<QString>("hint");
+    QTest::addColumn<int>("position");  // within its parent
+    struct Row {
+        const char *name, *parent, *caption;
+        bool checked, enabled;
+        const char *groupOf, *hint;
+    };
+    const Row rows[] = {
+        {"mnuPreamb", "", "Предварительно...", false, true, "", ""},
+        {"mnuNewFile", "mnuPreamb", "Указать следующий файл...", false, true, "", ""},
+        {"mnuNoUnpack", "mnuPreamb", "Отключить распаковку", true, true, "mnuNoUnpack", ""},
+        {"mnuBase64", "mnuPreamb", "Включить BASE64-распаковку", false, true, "mnuNoUnpack", ""},
+        {"mnuUUE", "mnuPreamb", "Включить UUDECODE", false, true, "mnuNoUnpack", ""},
+        {"mnuMIMEQP", "mnuPreamb", "Включить MIMEQP-распаковку", false, true, "mnuNoUnpack", ""},
+        {"mnuRead", "", "Прочитать файл", false, true, "", ""},
+        {"mnuRW", "mnuRead", "в коде Windows", true, true, "mnuRW", "win"},
+        {"mnuRD", "mnuRead", "в коде Dos", false, true, "mnuRW", "dos"},
+        {"mnuRK", "mnuRead", "в коде Koi-8", false, true, "mnuRW", "koi"},
+        {"mnuRL", "mnuRead", "в латинице", false, true, "mnuRW", "lat"},
+        {"mnuRISO", "mnuRead", "в коде ISO БЭСМ-6", false, true, "mnuRW", "besm"},
+        {"mnuOptions", "", "Дополнительно...", false, false, "", ""},
+        {"mnuDosLines", "mnuOptions", "Строки в стиле Dos/Windows", true, true, "mnuDosLines", ""},
+        {"mnuUnixLines", "mnuOptions", "Строки в стиле Unix", false, true, "mnuDosLines", ""},
+        {"N1", "mnuOptions", "-----------------------------", false, false, "", ""},
+        {"mnuCutSelected", "mnuOptions", "Вырезать выделенные строки", false, true, "", ""},
+        {"mnuTabs", "mnuOptions", "Заменить \"Tab\" на пробелы", false, true, "", ""},
+        {"mnuNumerate", "mnuOptions", "Нумеровать строки при чтении", false, true, "", ""},
+        {"mnuClearCol", "mnuOptions", "Гасить 73-80 позиции строк", false, true, "", ""},
+        {"mnuBackToLatin", "mnuOptions", "Вернуть латинские буквы", false, false, "", ""},
+        {"N2", "mnuOptions", "---------------------------", false, false, "", ""},
+        {"mnuAsText", "mnuOptions", "выдать как текст  (F4)", true, true, "mnuAsText", ""},
+        {"mnuAsHex", "mnuOptions", "в шестнадцатиричном виде", false, true, "mnuAsText", ""},
+        {"mnuStatist", "mnuOptions", "Статистика по файлу", false, true, "", ""},
+        {"mnuWrite", "", "Записать файл", false, false, "", ""},
+        {"mnuWW", "mnuWrite", "в коде Windows", true, true, "mnuWW", "win"},
+        {"mnuWD", "mnuWrite", "в коде Dos", false, true, "mnuWW", "dos"},
+        {"mnuWK", "mnuWrite", "в коде Koi-8", false, true, "mnuWW", "koi"},
+        {"mnuWL", "mnuWrite", "латиницей", false, true, "mnuWW", "lat"},
+        {"mnuFinish", "", "Конец", false, true, "", ""},
+    };
+    QHash<QString, int> positions;
+    for (const Row& r : rows)
+        QTest::newRow(r.name) << QString::fromLatin1(r.name) << QString::fromLatin1(r.parent)
+                              << QString::fromUtf8(r.caption) << r.checked << r.enabled
+                              << QString::fromLatin1(r.groupOf) << QString::fromLatin1(r.hint)
+                              << positions[QString::fromLatin1(r.parent)]++;
+}
+
+void WindowTest::menuItems() {
+    QFETCH(QString, name);
+    QFETCH(QString, parent);
+    QFETCH(QString, caption);
+    QFETCH(bool, checked);
+    QFETCH(bool, enabled);
+    QFETCH(QString, groupOf);
+    QFETCH(QString, hint);
+    QFETCH(int, position);
+    Harness h;
+    QVERIFY(h.start());
+    auto* item = h.w->findChild<QAction*>(name);
+    QVERIFY(item);
+    QCOMPARE(StripAmpersand(item->text()), caption);
+    QCOMPARE(item->isChecked(), checked);
+    QCOMPARE(item->isEnabled(), enabled);
+    QCOMPARE(item->statusTip(), hint);
+    QVERIFY(!item->isSeparator());
+    // Menus hold only the items of the table, in its order: the hyphen rows are not separators.
+    QList<QAction*> siblings =
+        parent.isEmpty() ? h.w->menuBar()->actions() : h.w->findChild<QMenu*>(parent)->actions();
+    QCOMPARE(siblings.indexOf(item), position);
+    if (groupOf.isEmpty()) {
+        QVERIFY(item->actionGroup() == nullptr);
+    } else {
+        QVERIFY(item->actionGroup());
+        QCOMPARE(item->actionGroup(), h.w->findChild<QAction*>(groupOf)->actionGroup());
+        QCOMPARE(item->actionGroup()->exclusionPolicy(), QActionGroup::ExclusionPolicy::Exclusive);
+    }
+}
+
+void WindowTest::accessKeysAreDistinctPerMenu() {
+    Harness h;
+    QVERIFY(h.start());
+    QList<QList<QAction*>> menus = {h.w->menuBar()->actions()};
+    for (QMenu* m : {h.w->mnuPreamb, h.w->mnuRead, h.w->mnuOptions, h.w->mnuWrite})
+        menus.push_back(m->actions());
+    // The menu bar and the four menus, in the order of the table.
+    QCOMPARE(menus.size(), 5);
+    QStringList bar;
+    for (QAction* a : menus[0]) bar.push_back(a->objectName());
+    QCOMPARE(bar, QStringList({"mnuPreamb", "mnuRead", "mnuOptions", "mnuWrite", "mnuFinish"}));
+    for (const QList<QAction*>& items : menus) {
+        QSet<QChar> keys;
+        for (QAction* a : items) {
+            const QString text = a->text();
+            const bool hasLetter =
+                std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetter(); });
+            QCOMPARE(text.count(QLatin1Char('&')), hasLetter ? 1 : 0);
+            if (!hasLetter) continue;
+            QChar key = text[text.indexOf(QLatin1Char('&')) + 1].toUpper();
+            QVERIFY2(!keys.contains(key), qPrintable(text));
+            keys.insert(key);
+        }
+    }
+    // Same captions in two menus: the read and write items get their keys in their own menus.
+    QCOMPARE(h.w->mnuRW->text(), QStringLiteral("&в коде Windows"));
+    QCOMPARE(h.w->mnuRD->text(), QStringLiteral("в &коде Dos"));
+    QCOMPARE(h.w->windowPort().readCodeCaption(engine::ReadCode::Dos),
+             std::string("в &коде Dos"_w));
+}
+
+void WindowTest::escTwiceAtStartShowsTextThenCloses() {
+    Harness h;
+    QVERIFY(h.start());
+    h.key(Qt::Key_Escape);
+    QCOMPARE(h.st().CurrentView, engine::kTextView);
+    QCOMPARE(h.front(), h.w->ListBox1);
+    QCOMPARE(h.caption(), QString());
+    QCOMPARE(QApplication::focusWidget(), h.w->ListBox1);
+    QVERIFY(h.w->isVisible());
+    h.key(Qt::Key_Escape);
+    QVERIFY(!h.w->isVisible());
+}
+
+void WindowTest::f4BeforeReadOnlySwapsChecks() {
+    Harness h;
+    QVERIFY(h.start());
+    h.key(Qt::Key_F4);
+    QVERIFY(h.w->mnuAsHex->isChecked());
+    QVERIFY(!h.w->mnuAsText->isChecked());
+    QCOMPARE(h.front(), h.w->Memo1);
+    h.key(Qt::Key_F4);
+    QVERIFY(h.w->mnuAsText->isChecked());
+    QCOMPARE(h.front(), h.w->Memo1);
+
+    // With rows in the hex view F4 switches views as well.
+    h.read(h.w->mnuRW, DataFile("windows.txt"));
+    h.key(Qt::Key_F4);
+    QCOMPARE(h.front(), h.w->ListBox2);
+    QCOMPARE(h.caption(),
+             QStringLiteral("Файл %1  в 16-коде   (размер: 28 байт)").arg(DataFile("windows.txt")));
+    h.key(Qt::Key_F4);
+    QCOMPARE(h.front(), h.w->ListBox1);
+}
+
+void WindowTest::f1DisablesOptionsUntilTheNextKey() {
+    Harness h;
+    QVERIFY(h.start());
+    // Before any read every key leaves the options off.
+    h.key(Qt::Key_Down);
+    QVERIFY(!h.w->mnuOptions->menuAction()->isEnabled());
+
+    h.read(h.w->mnuRW, DataFile("windows.txt"));
+    QVERIFY(h.w->mnuOptions->menuAction()->isEnabled());
+    h.key(Qt::Key_F1);
+    QVERIFY(!h.w->mnuOptions->menuAction()->isEnabled());
+    QCOMPARE(h.front(), h.w->Memo1);
+    QCOMPARE(h.st().CurrentView, engine::kHelpView);
+    QCOMPARE(h.helpTopLine(), 0);
+    h.key(Qt::Key_Down);
+    QVERIFY(h.w->mnuOptions->menuAction()->isEnabled());
+}
+
+void WindowTest::f5CyclesColours_data() {
+    QTest::addColumn<int>("presses");
+    QTest::addColumn<QColor>("colour");
+    QTest::newRow("1 aqua") << 1 << QColor(0, 255, 255);
+    QTest::newRow("8 gray") << 8 << QColor(128, 128, 128);
+    QTest::newRow("9 white: the index wraps after 8") << 9 << QColor(255, 255, 255);
+    QTest::newRow("10 aqua again") << 10 << QColor(0, 255, 255);
+}
+
+void WindowTest::f5CyclesColours() {
+    QFETCH(int, presses);
+    QFETCH(QColor, colour);
+    Harness h;
+    QVERIFY(h.start());
+    const QColor textBefore = h.base(h.w->ListBox1);
+    for (int i = 0; i < presses; ++i) h.key(Qt::Key_F5);
+    QCOMPARE(h.base(h.w->Memo1), colour);
+    // Only the view in front changes.
+    QCOMPARE(h.base(h.w->ListBox1), textBefore);
+}
+
+void WindowTest::koi8ReadWrittenAsDos() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    Harness h;
+    QVERIFY(h.start());
+    h.read(h.w->mnuRK, DataFile("koi8.txt"));
+    QVERIFY(h.w->mnuRK->isChecked());
+    QCOMPARE(h.w->textModel().rowCount(), 2);
+    QCOMPARE(h.w->textModel().index(0).data().toString(), QStringLiteral("Привет, мир"));
+    QVERIFY(h.w->mnuWrite->menuAction()->isEnabled());
+
+    const QString out = dir.filePath(QStringLiteral("out.dos"));
+    h.dialogs.outputAnswers.push_back(Name(out));
+    h.w->mnuWD->trigger();
+    QVERIFY(h.w->mnuWD->isChecked());
+    QFile written(out);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(),
+             Encode(QStringLiteral("Привет, мир\r\nВторая строка\r\n"), "IBM866"));
+    // The default name offered was the input name with the code's suffix.
+    QCOMPARE(h.dialogs.startNames.back(), Name(DataFile("koi8.txt")) + ".dos");
+
+    // LF line ends through the other line style item.
+    h.w->mnuUnixLines->trigger();
+    QVERIFY(!h.w->mnuDosLines->isChecked());
+    const QString unixOut = dir.filePath(QStringLiteral("out.koi"));
+    h.dialogs.outputAnswers.push_back(Name(unixOut));
+    h.w->mnuWK->trigger();
+    QFile koi(unixOut);
+    QVERIFY(koi.open(QIODevice::ReadOnly));
+    QFile original(DataFile("koi8.txt"));
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    QCOMPARE(koi.readAll(), original.readAll());
+}
+
+void WindowTest::exitAfterChangeRemindsOnce_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("menu item") << QStringLiteral("menu");
+    QTest::newRow("Esc in the text view") << QStringLiteral("esc");
+    QTest::newRow("close box") << QStringLiteral("close");
+}
+
+void WindowTest::exitAfterChangeRemindsOnce() {
+    QFETCH(QString, how);
+    Harness h;
+    QVERIFY(h.start());
+    h.read(h.w->mnuRW, DataFile("tabs.txt"));
+    h.w->mnuTabs->trigger();
+    QVERIFY(h.st().TextChanged);
+    QVERIFY(!h.w->textModel().index(0).data().toString().contains(QLatin1Char('\t')));
+    auto exit = [&] {
+        if (how == QLatin1String("menu")) h.w->mnuFinish->trigger();
+        if (how == QLatin1String("esc")) h.key(Qt::Key_Escape);
+        if (how == QLatin1String("close")) h.w->close();
+    };
+    exit();
+    QVERIFY(h.w->isVisible());
+    QCOMPARE(h.dialogs.notices.size(), 1u);
+    QCOMPARE(h.dialogs.notices[0].kind, engine::NoticeKind::Warning);
+    QCOMPARE(h.dialogs.notices[0].text, std::string("А Вы не забыли записать файл ?"_w) + "\r" +
+                                            std::string("(больше напоминать не буду!!!)"_w));
+    QVERIFY(!h.st().TextChanged);
+    exit();
+    QVERIFY(!h.w->isVisible());
+    QCOMPARE(h.dialogs.notices.size(), 1u);
+}
+
+void WindowTest::statisticsScrollsHelpToItsMarker() {
+    Harness h;
+    QVERIFY(h.start());
+    h.read(h.w->mnuRW, DataFile("windows.txt"));
+    QCOMPARE(h.st().StatisticsLine, 42);
+    // Narrow enough that the help lines above the marker wrap: the marker is still at the top.
+    h.w->resize(420, h.w->height());
+    QCoreApplication::processEvents();
+    h.w->mnuStatist->trigger();
+    QCOMPARE(h.front(), h.w->Memo1);
+    QCOMPARE(h.helpTopLine(), 42);
+    QVERIFY(h.w->Memo1->document()->findBlockByNumber(42).text().startsWith(QLatin1String("###")));
+    QVERIFY(h.w->mnuOptions->menuAction()->isEnabled());
+    h.key(Qt::Key_F1);
+    QCOMPARE(h.helpTopLine(), 0);
+}
+
+void WindowTest::modelsStayConsistent() {
+    Harness h;
+    QVERIFY(h.start());
+    QAbstractItemModelTester textTester(&h.w->textModel(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QAbstractItemModelTester hexTester(&h.w->hexModel(),
+                                       QAbstractItemModelTester::FailureReportingMode::QtTest);
+    h.read(h.w->mnuRW, DataFile("tabs.txt"));
+    QCOMPARE(h.w->textModel().rowCount(), 2);
+    QCOMPARE(h.w->hexModel().rowCount(), 1);
+    // Control bytes of the character column are drawn as dots; the row text is otherwise the
+    // engine's.
+    const QString row = h.w->hexModel().index(0).data().toString();
+    QVERIFY2(row.endsWith(QStringLiteral("a·b·plain·")), qPrintable(row));
+    QVERIFY(row.startsWith(QLatin1String("000000 :  61 09 62 0A")));
+    h.w->mnuTabs->trigger();
+    h.w->ListBox1->selectionModel()->select(h.w->textModel().index(1), QItemSelectionModel::Select);
+    h.w->mnuCutSelected->trigger();
+    QCOMPARE(h.w->textModel().rowCount(), 1);
+    // A new file: both lists cleared, then refilled by the read.
+    h.dialogs.inputAnswers.push_back(Name(DataFile("windows.txt")));
+    h.w->mnuNewFile->trigger();
+    QCOMPARE(h.w->textModel().rowCount(), 3);
+    h.w->mnuNumerate->trigger();  // re-reads at once, numbered
+    QVERIFY(h.w->mnuNumerate->isChecked());
+    QVERIFY(h.w->textModel().index(2).data().toString().endsWith(QStringLiteral("Третья")));
+    QVERIFY(h.w->textModel().index(2).data().toString().startsWith(QStringLiteral("000003")));
+}
+
+void WindowTest::cutRemovesTheLinesSelectedInTheList() {
+    Harness h;
+    QVERIFY(h.start());
+    h.read(h.w->mnuRW, DataFile("windows.txt"));
+    QListView* list = h.w->ListBox1;
+    // Click the first line, Ctrl+click the third.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualRect(h.w->textModel().index(0)).center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      list->visualRect(h.w->textModel().index(2)).center());
+    QCOMPARE(list->selectionModel()->selectedRows().size(), 2);
+    h.w->mnuCutSelected->trigger();
+    QCOMPARE(h.w->textModel().rowCount(), 1);
+    QCOMPARE(h.w->textModel().index(0).data().toString(), QStringLiteral("Вторая"));
+    QVERIFY(h.st().TextChanged);
+    QVERIFY(list->selectionModel()->selectedRows().isEmpty());
+}
+
+void WindowTest::ioErrorLeavesWindowUsable() {
+    Harness h;
+    QVERIFY(h.start());
+    {
+        MessageBoxCloser closer;
+        h.read(h.w->mnuRW, QStringLiteral("/tmp/broken.fail"));
+        QCOMPARE(closer.text, QStringLiteral("read broken.fail: Input/output error"));
+        QCOMPARE(closer.icon, QMessageBox::Critical);
+    }
+    QVERIFY(!h.w->Gauge1->isVisible());
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+    QVERIFY(h.w->ListBox1->isVisibleTo(h.w.get()));
+    QVERIFY(h.w->ListBox2->isVisibleTo(h.w.get()));
+    QVERIFY(h.st().CurrentView != engine::kGauge);
+    QVERIFY(h.w->isVisible());
+
+    // The next command works.
+    h.dialogs.inputAnswers.push_back(Name(DataFile("windows.txt")));
+    h.w->mnuNewFile->trigger();
+    QCOMPARE(h.w->textModel().rowCount(), 3);
+    QCOMPARE(h.front(), h.w->ListBox1);
+}
+
+QTEST_MAIN(WindowTest)
+#include "window_test.moc"
