@@ -73,10 +73,24 @@ inline constexpr auto kCp1251Of = ToCp1251(S);
 
 }  // namespace detail
 
+#if defined(__clang__) && __clang_major__ < 15
+// Clang 14 crashes when it prints a literal of a string literal operator template with a
+// class-type parameter, which it does in notes about failed constant evaluations (for example of
+// std::string("..."_w)). Its character-pack form (a GNU extension) prints fine.
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wgnu-string-literal-operator-template"
+template <typename C, C... Chars>
+constexpr std::string_view operator""_w() {
+    constexpr detail::Utf8Literal<sizeof...(Chars) + 1> s({Chars..., 0});
+    return {detail::kCp1251Of<s>.bytes, detail::kCp1251Of<s>.size};
+}
+#pragma clang diagnostic pop
+#else
 template <detail::Utf8Literal S>
 constexpr std::string_view operator""_w() {
     return {detail::kCp1251Of<S>.bytes, detail::kCp1251Of<S>.size};
 }
+#endif
 
 // For display at the edges of the program (the window, the CLI's UTF-8 output).
 std::string Cp1251ToUtf8(std::string_view bytes);

@@ -1,0 +1,154 @@
+// Read, expand tabs, then write in every write code and line-end style. Whatever the input,
+// the hex rows keep their layout and every written file is exactly the bytes put; a plain
+// Windows text comes back byte for byte, with CR LF line ends.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "cp1251.h"
+#include "fuzz_support.h"
+#include "line_operations.h"
+#include "read_command.h"
+#include "write_command.h"
+
+namespace {
+
+using engine::operator""_w;
+
+constexpr const char* kName = "input.txt";
+constexpr const char* kOutName = "output.txt";
+
+constexpr engine::WriteCode kWriteCodes[] = {engine::WriteCode::Windows, engine::WriteCode::Dos,
+                                             engine::WriteCode::Koi8, engine::WriteCode::Latin};
+constexpr engine::LineEnds kLineEnds[] = {engine::LineEnds::Dos, engine::LineEnds::Unix};
+
+// A text that a Windows read keeps whole: no Ё or ё (written as Е and е), no CR but in CR LF
+// (a lone CR is dropped), no line over 250 bytes (split into two lines).
+bool SurvivesWindowsRoundTrip(const std::string& file) {
+    std::size_t lineLength = 0;
+    for (std::size_t i = 0; i < file.size(); ++i) {
+        const auto b = static_cast<std::uint8_t>(file[i]);
+        if (b == 0xA8 || b == 0xB8) return false;
+        if (b == '\r') {
+            if (i + 1 == file.size() || file[i + 1] != '\n') return false;
+            continue;
+        }
+        if (b == '\n') {
+            lineLength = 0;
+            continue;
+        }
+        if (++lineLength > 250) return false;
+    }
+    return true;
+}
+
+// The file's lines, each ended by `end`, the last one too; the tabs expanded when asked.
+std::string WithLineEnds(const std::string& file, const char* end, bool expandTabs) {
+    std::string out, line;
+    auto flush = [&] {
+        out += line;
+        out += end;
+        line.clear();
+    };
+    for (char c : file) {
+        if (c == '\r') continue;
+        if (c == '\n') {
+            flush();
+            continue;
+        }
+        if (c == '\t' && expandTabs)
+            line.append(8 - line.size() % 8, ' ');
+        else
+            line += c;
+    }
+    if (!line.empty()) flush();
+    return out;
+}
+
+const fuzz::WrittenFile& Write(fuzz::Harness& h, fuzz::MemoryFileSystem& files, engine::WriteCode code,
+                               engine::LineEnds ends) {
+    h.state.options.lineEnds = ends;
+    h.dialogs.outputAnswers.push_back(kOutName);
+    const engine::WriteOutcome outcome = engine::mnuWriteClick(h.session, code);
+    const fuzz::WrittenFile& out = files.outputs[kOutName];
+    if (h.text.count() == 0) {
+        fuzz::Check(outcome == engine::WriteOutcome::NothingToWrite, "an empty text view writes nothing");
+        h.dialogs.outputAnswers.clear();
+        return out;
+    }
+    fuzz::Check(outcome == engine::WriteOutcome::Written, "a write to memory completes");
+    fuzz::Check(out.committed, "a completed write commits its file");
+
+    // Full blocks, then the rest; the caption names the size of what was written.
+    std::size_t total = 0;
+    for (std::size_t k = 0; k < out.blockWrites.size(); ++k) {
+        const std::size_t n = out.blockWrites[k];
+        fuzz::Check(n > 0, "no empty block write");
+        if (k + 1 < out.blockWrites.size()) fuzz::Check(n == engine::kBlockSize, "every block but the last is full");
+        fuzz::Check(n <= engine::kBlockSize, "no block write beyond the buffer");
+        total += n;
+    }
+    fuzz::Check(total == out.bytes.size(), "the file holds exactly the bytes put");
+    const std::string sizeText = "   (" + std::string("размер: "_w) + std::to_string(total) + " ";
+    fuzz::Check(h.window.caption().find(sizeText) != std::string::npos, "the caption names the written size",
+                h.window.caption());
+
+    // One line end per line; the file ends with one.
+    std::int64_t lfs = 0, crlfs = 0;
+    for (std::size_t i = 0; i < out.bytes.size(); ++i) {
+        if (out.bytes[i] != '\n') continue;
+        ++lfs;
+        if (i > 0 && out.bytes[i - 1] == '\r') ++crlfs;
+    }
+    fuzz::Check(!out.bytes.empty() && out.bytes.back() == '\n', "a written file ends with LF");
+    // A line may hold LF bytes of its own only through no path at all: the read cuts at LF.
+    fuzz::Check(lfs == h.text.count(), "one LF per line");
+    // Lines never hold CR: the read drops it.
+    fuzz::Check(crlfs == (ends == engine::LineEnds::Dos ? lfs : 0), "line ends as the style says");
+    // Ё and ё are flattened in every code; in DOS the same two byte values are other letters.
+    if (code != engine::WriteCode::Dos)
+        for (unsigned char c : out.bytes) fuzz::Check(c != 0xA8 && c != 0xB8, "no Ё or ё reaches a written file");
+    return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const fuzz::ReadChoice choice = fuzz::DecodeInput(data, size);
+    fuzz::MemoryFileSystem files;
+    files.inputs[kName] = choice.file;
+    fuzz::Harness h(files);
+    fuzz::ApplyReadOptions(h.state, choice);
+    h.state.InputFileName = kName;
+    const engine::ReadOutcome read = engine::mnuReadClick(h.session, choice.code);
+    if (read == engine::ReadOutcome::Failed) return 0;
+    const std::string dumped = fuzz::CheckHexRows(h.hex.data);
+
+    const bool plainWindowsRead = choice.code == engine::ReadCode::Windows &&
+                                  choice.unpacking == engine::Unpacking::None && !choice.numerate &&
+                                  !choice.clearColumns && read == engine::ReadOutcome::Completed;
+    const bool identity = plainWindowsRead && SurvivesWindowsRoundTrip(choice.file);
+    if (plainWindowsRead) {
+        // Nothing was unpacked, decoded or dropped: the dump is the file, its characters too.
+        fuzz::Check(dumped == choice.file, "a plain Windows read dumps the file as it is");
+    }
+
+    fuzz::Check(!h.state.TextChanged, "a read leaves the text unchanged");
+    engine::mnuTabsClick(h.session);
+    const bool hadTabs = h.state.TextChanged;
+    for (std::int64_t i = 0; i < h.text.count(); ++i)
+        fuzz::Check(h.text.line(i).find('\t') == std::string_view::npos, "no tab is left");
+
+    for (auto code : kWriteCodes) {
+        for (auto ends : kLineEnds) {
+            const fuzz::WrittenFile& out = Write(h, files, code, ends);
+            if (!identity || code != engine::WriteCode::Windows) continue;
+            const std::string expected = WithLineEnds(choice.file, ends == engine::LineEnds::Dos ? "\r\n" : "\n", hadTabs);
+            if (out.bytes != expected)
+                fuzz::Fail("a Windows text does not come back as it was read",
+                           "size " + std::to_string(out.bytes.size()) + " vs " + std::to_string(expected.size()));
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,257 @@
+#pragma once
+// What both fuzz targets share: files served from memory, one engine session over in-memory
+// views, the options decoded from the input's first bytes, and the checks of the hex rows.
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "block_file.h"
+#include "hex_rows.h"
+#include "memory_ports.h"
+#include "session.h"
+#include "viewer_state.h"
+#include "work_file.h"
+
+namespace fuzz {
+
+[[noreturn]] inline void Fail(const char* what, const std::string& detail = {}) {
+    std::fprintf(stderr, "FUZZ INVARIANT BROKEN: %s %s\n", what, detail.c_str());
+    std::abort();
+}
+
+inline void Check(bool ok, const char* what, const std::string& detail = {}) {
+    if (!ok) Fail(what, detail);
+}
+
+class MemoryInput : public engine::InputFile {
+public:
+    explicit MemoryInput(std::string_view bytes) : bytes_(bytes) {}
+    std::size_t readBlock(std::uint8_t* into, std::size_t max) override {
+        std::size_t n = std::min(max, bytes_.size() - pos_);
+        std::copy_n(bytes_.data() + pos_, n, into);
+        pos_ += n;
+        return n;
+    }
+    std::int64_t size() override { return static_cast<std::int64_t>(bytes_.size()); }
+
+private:
+    std::string_view bytes_;
+    std::size_t pos_ = 0;
+};
+
+struct WrittenFile {
+    std::string bytes;
+    std::vector<std::size_t> blockWrites;  // the length of every write request
+    bool committed = false;
+};
+
+class MemoryOutput : public engine::OutputFile {
+public:
+    explicit MemoryOutput(WrittenFile& target) : target_(target) { target_ = {}; }
+    void writeBlock(const std::uint8_t* from, std::size_t n) override {
+        Check(!target_.committed, "write after commit");
+        target_.bytes.append(reinterpret_cast<const char*>(from), n);
+        target_.blockWrites.push_back(n);
+    }
+    std::int64_t size() override { return static_cast<std::int64_t>(target_.bytes.size()); }
+    void commit() override { target_.committed = true; }
+
+private:
+    WrittenFile& target_;
+};
+
+// One input file by name, and whatever the write command creates.
+class MemoryFileSystem : public engine::FileSystem {
+public:
+    std::unique_ptr<engine::InputFile> openForReading(const std::string& name) override {
+        auto it = inputs.find(name);
+        if (it == inputs.end()) return nullptr;
+        return std::make_unique<MemoryInput>(it->second);
+    }
+    std::unique_ptr<engine::OutputFile> createForWriting(const std::string& name) override {
+        return std::make_unique<MemoryOutput>(outputs[name]);
+    }
+
+    std::map<std::string, std::string> inputs;
+    std::map<std::string, WrittenFile> outputs;
+};
+
+// A whole run's worth of state, views and ports, as the CLI and the window hold them.
+struct Harness {
+    explicit Harness(engine::FileSystem& files) : block(files) {}
+
+    engine::ViewerState state;
+    engine::BlockFile block;
+    engine::MemoryTextView text;
+    engine::MemoryHexView hex;
+    engine::MemoryHelpView help;
+    engine::MemoryWindow window;
+    engine::MemoryDialogs dialogs;
+    engine::Session session{state, block, text, hex, help, window, dialogs};
+};
+
+// The first input byte chooses the read: bits 0-2 the code (taken modulo 5), bits 3-4 the
+// unpacking, bit 5 numbering, bit 6 column clearing, bit 7 a file built by repeating the rest
+// until it crosses the first block boundary. With that bit, the second byte says by how much.
+struct ReadChoice {
+    engine::ReadCode code = engine::ReadCode::Windows;
+    engine::Unpacking unpacking = engine::Unpacking::None;
+    bool numerate = false;
+    bool clearColumns = false;
+    std::string file;
+};
+
+inline ReadChoice DecodeInput(const std::uint8_t* data, std::size_t size) {
+    ReadChoice c;
+    if (size == 0) return c;
+    const std::uint8_t flags = data[0];
+    c.code = static_cast<engine::ReadCode>((flags & 7) % 5);
+    c.unpacking = static_cast<engine::Unpacking>((flags >> 3) & 3);
+    c.numerate = (flags & 0x20) != 0;
+    c.clearColumns = (flags & 0x40) != 0;
+    const bool straddle = (flags & 0x80) != 0;
+    std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
+    if (!straddle || rest.size() < 2) {
+        c.file.assign(rest);
+        return c;
+    }
+    // Just past the boundary up to a few blocks' worth of a short row: the boundary falls at
+    // every position of the pattern as its length varies.
+    const std::size_t length = engine::kBlockSize + 1 + static_cast<std::size_t>(static_cast<std::uint8_t>(rest[0])) * 61;
+    std::string_view pattern = rest.substr(1);
+    c.file.reserve(length);
+    while (c.file.size() < length) c.file.append(pattern.substr(0, length - c.file.size()));
+    return c;
+}
+
+inline void ApplyReadOptions(engine::ViewerState& state, const ReadChoice& c) {
+    state.options.readCode = c.code;
+    state.options.unpacking = c.unpacking;
+    state.options.numerate = c.numerate;
+    state.options.clearColumns = c.clearColumns;
+}
+
+inline bool IsUpperHex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+
+inline unsigned HexValue(char c) { return c <= '9' ? static_cast<unsigned>(c - '0') : static_cast<unsigned>(c - 'A' + 10); }
+
+// Every row: six hex digits of offset, " :  ", "XX " per byte with one more blank after every
+// fourth, padding (the last row, when there is more than one), two blanks, one character per
+// byte. Offsets climb by 16. Returns the hex digits' bytes, in order, for callers that know
+// what the dump must hold.
+inline std::string CheckHexRows(const engine::HexRows& rows) {
+    std::string dumped;
+    const std::int64_t count = rows.rowCount();
+    std::uint32_t previousOffset = 0;
+    for (std::int64_t i = 0; i < count; ++i) {
+        const std::string row = rows.row(i);
+        const std::size_t n = rows.rowBytes(i);
+        // Formatted only when a check fails: this runs for every row of every input.
+        auto check = [&](bool ok, const char* what) {
+            if (!ok) Fail(what, "row " + std::to_string(i) + " of " + std::to_string(count) + ": [" + row + "]");
+        };
+        check(n >= 1 && n <= 16, "row byte count");
+        check(i + 1 == count || n == 16, "only the last row may be short");
+        check(row.size() >= 10, "row too short");
+        std::uint32_t offset = 0;
+        for (int k = 0; k < 6; ++k) {
+            check(IsUpperHex(row[static_cast<std::size_t>(k)]), "offset digit");
+            offset = offset * 16 + HexValue(row[static_cast<std::size_t>(k)]);
+        }
+        if (i > 0) check(offset == ((previousOffset + 16) & 0xFFFFFF), "offsets climb by 16");
+        check(offset % 16 == 0, "offset is a multiple of 16");
+        previousOffset = offset;
+        check(row.compare(6, 4, " :  ") == 0, "separator");
+        std::size_t p = 10;
+        for (std::size_t k = 0; k < n; ++k) {
+            check(p + 3 <= row.size(), "row cut short in its hex digits");
+            check(IsUpperHex(row[p]) && IsUpperHex(row[p + 1]) && row[p + 2] == ' ', "hex group");
+            dumped += static_cast<char>(HexValue(row[p]) * 16 + HexValue(row[p + 1]));
+            p += 3;
+            if ((k + 1) % 4 == 0) {
+                check(p < row.size() && row[p] == ' ', "blank after every fourth byte");
+                ++p;
+            }
+        }
+        std::size_t hexWidth = p;
+        const bool last = i + 1 == count;
+        if (last && row.size() == 62 + 2 + n && hexWidth <= 62) {
+            for (; p < 62; ++p) check(row[p] == ' ', "padding is blanks");
+            hexWidth = 62;
+        }
+        if (n == 16) check(row.size() == 80, "a full row is 80 bytes");
+        if (last && count > 1) check(hexWidth == 62, "the last of several rows is padded to 62");
+        check(row.size() == hexWidth + 2 + n, "row length");
+        check(row.compare(hexWidth, 2, "  ") == 0, "two blanks before the characters");
+    }
+    return dumped;
+}
+
+// Everything a read leaves behind that the user can see, for comparing two reads.
+struct ReadResult {
+    int outcome = -1;
+    std::vector<std::string> lines;
+    std::vector<bool> selected;
+    std::vector<std::string> hexRows;
+    std::vector<std::string> help;
+    std::vector<std::string> notices;
+    std::array<std::int64_t, 256> counts{};
+    std::int64_t maxLineLength = 0;
+    std::string caption;
+    std::string textHint, hexHint;
+    std::string headerNotice;
+    bool numberLines = false;
+
+    bool operator==(const ReadResult&) const = default;
+};
+
+inline ReadResult Capture(const Harness& h, int outcome) {
+    ReadResult r;
+    r.outcome = outcome;
+    for (std::int64_t i = 0; i < h.text.count(); ++i) {
+        r.lines.emplace_back(h.text.line(i));
+        r.selected.push_back(h.text.isSelected(i));
+    }
+    for (std::int64_t i = 0; i < h.hex.count(); ++i) r.hexRows.push_back(h.hex.data.row(i));
+    r.help = h.help.lines;
+    for (const auto& n : h.dialogs.notices) r.notices.push_back(std::to_string(static_cast<int>(n.kind)) + n.text);
+    r.counts = h.state.ByteCounts;
+    r.maxLineLength = h.state.MaxLineLength;
+    r.caption = h.window.caption();
+    r.textHint = h.text.hint();
+    r.hexHint = h.hex.hint();
+    r.headerNotice = h.state.HeaderNotice;
+    r.numberLines = h.state.NumberLines;
+    return r;
+}
+
+// Names the first field in which two reads differ.
+inline std::string FirstDifference(const ReadResult& a, const ReadResult& b) {
+    auto vec = [](const char* name, const std::vector<std::string>& x, const std::vector<std::string>& y) -> std::string {
+        if (x.size() != y.size())
+            return std::string(name) + " count " + std::to_string(x.size()) + " vs " + std::to_string(y.size());
+        for (std::size_t i = 0; i < x.size(); ++i)
+            if (x[i] != y[i]) return std::string(name) + " " + std::to_string(i) + ": [" + x[i] + "] vs [" + y[i] + "]";
+        return {};
+    };
+    if (a.outcome != b.outcome) return "outcome " + std::to_string(a.outcome) + " vs " + std::to_string(b.outcome);
+    for (auto d : {vec("line", a.lines, b.lines), vec("hex row", a.hexRows, b.hexRows), vec("help", a.help, b.help),
+                   vec("notice", a.notices, b.notices)})
+        if (!d.empty()) return d;
+    if (a.selected != b.selected) return "selection";
+    for (int k = 0; k < 256; ++k)
+        if (a.counts[static_cast<std::size_t>(k)] != b.counts[static_cast<std::size_t>(k)])
+            return "count of byte " + std::to_string(k);
+    if (a.maxLineLength != b.maxLineLength) return "longest line";
+    return "caption, hints, header notice or numbering";
+}
+
+}  // namespace fuzz

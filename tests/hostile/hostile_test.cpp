@@ -1,0 +1,462 @@
+// Hostile inputs and outputs, each through the real recode-cli and through the engine commands
+// with in-memory views: what the user is told, the exit status, and that no file changes that
+// should not.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "block_file.h"
+#include "cp1251.h"
+#include "io_error.h"
+#include "memory_ports.h"
+#include "read_command.h"
+#include "session.h"
+#include "write_command.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using engine::operator""_w;
+
+// A fresh folder per test, removed afterwards (also when the test made it read-only).
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "recode-hostile-XXXXXX").string();
+        path_ = ::mkdtemp(pattern.data()) ? pattern : std::string();
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> Entries(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+struct CliResult {
+    int status = -1;  // the exit status; -1 when killed by the watchdog or a signal
+    std::string out, err;
+};
+
+// Runs recode-cli with a watchdog: a command that hangs is killed and reported as status -1.
+// beforeExec runs in the child (a resource limit, for example).
+CliResult RunCli(const std::vector<std::string>& args, const std::function<void()>& beforeExec = {}) {
+    TempDir io;
+    const std::string outPath = io / "stdout", errPath = io / "stderr";
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(out, STDOUT_FILENO);
+        ::dup2(err, STDERR_FILENO);
+        int devnull = ::open("/dev/null", O_RDONLY);
+        ::dup2(devnull, STDIN_FILENO);
+        if (beforeExec) beforeExec();
+        std::vector<char*> argv;
+        std::string program = RECODE_CLI;
+        argv.push_back(program.data());
+        std::vector<std::string> copy = args;
+        for (auto& a : copy) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    CliResult r;
+    int wstatus = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (::waitpid(pid, &wstatus, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &wstatus, 0);
+            ADD_FAILURE() << "recode-cli did not finish: it hangs";
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (WIFEXITED(wstatus)) r.status = WEXITSTATUS(wstatus);
+    r.out = ReadFile(outPath);
+    r.err = ReadFile(errPath);
+    return r;
+}
+
+// One run's state and in-memory views over a chosen file system.
+struct Engine {
+    explicit Engine(engine::FileSystem& files = engine::RealFileSystem()) : block(files) {}
+
+    engine::ReadOutcome read(const std::string& name, engine::ReadCode code = engine::ReadCode::Windows) {
+        state.InputFileName = name;
+        return engine::mnuReadClick(session, code);
+    }
+    engine::WriteOutcome write(const std::string& name, engine::WriteCode code = engine::WriteCode::Windows) {
+        dialogs.outputAnswers.push_back(name);
+        return engine::mnuWriteClick(session, code);
+    }
+    std::string lastNotice() const { return dialogs.notices.empty() ? std::string() : dialogs.notices.back().text; }
+
+    engine::ViewerState state;
+    engine::BlockFile block;
+    engine::MemoryTextView text;
+    engine::MemoryHexView hex;
+    engine::MemoryHelpView help;
+    engine::MemoryWindow window;
+    engine::MemoryDialogs dialogs;
+    engine::Session session{state, block, text, hex, help, window, dialogs};
+};
+
+std::string Utf8(std::string_view cp1251) { return engine::MessageToUtf8(cp1251); }
+
+const std::string kCannotOpen = std::string("Увы, не могу открыть файл "_w);
+
+// ---- Reading -------------------------------------------------------------------------------
+
+struct HostileInput {
+    const char* what;
+    std::function<std::string(const TempDir&)> make;  // returns the path to read
+    engine::ReadOutcome outcome;
+    int cliStatus;
+    // The notice, given the path; empty when none is expected.
+    std::function<std::string(const std::string&)> notice;
+};
+
+std::string OpenFailure(const std::string& path) { return kCannotOpen + path; }
+std::string EmptyFile(const std::string& path) {
+    return std::string("Файл "_w) + path + std::string(" пустой!"_w);
+}
+
+const std::string kText = std::string("first line\r\nвторая строка\n"_w) + "third\n";
+
+const HostileInput kHostileInputs[] = {
+    {"a directory", [](const TempDir& d) { return d.path(); }, engine::ReadOutcome::Failed, 1, OpenFailure},
+    {"a missing file", [](const TempDir& d) { return d / "no such file"; }, engine::ReadOutcome::Failed, 1,
+     OpenFailure},
+    {"a FIFO without a writer",
+     [](const TempDir& d) {
+         std::string p = d / "fifo";
+         ::mkfifo(p.c_str(), 0600);
+         return p;
+     },
+     engine::ReadOutcome::Failed, 1, EmptyFile},
+    {"an unreadable file",
+     [](const TempDir& d) {
+         std::string p = d / "locked";
+         WriteFile(p, kText);
+         ::chmod(p.c_str(), 0);
+         return p;
+     },
+     // root reads it all the same
+     ::geteuid() == 0 ? engine::ReadOutcome::Completed : engine::ReadOutcome::Failed, ::geteuid() == 0 ? 0 : 1,
+     [](const std::string& p) { return ::geteuid() == 0 ? std::string() : OpenFailure(p); }},
+    {"a name with blanks, a newline and bytes that are not UTF-8",
+     [](const TempDir& d) {
+         std::string p = d / std::string("a b\nc\xFF\xC0\xE9.txt");
+         WriteFile(p, kText);
+         return p;
+     },
+     engine::ReadOutcome::Completed, 0, [](const std::string&) { return std::string(); }},
+};
+
+TEST(HostileInputs, EngineGivesTheNoticeAndKeepsTheViews) {
+    for (const auto& c : kHostileInputs) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string path = c.make(dir);
+        Engine e;
+        e.text.append("kept line");
+        const auto outcome = e.read(path);
+        EXPECT_EQ(outcome, c.outcome);
+        const std::string notice = c.notice(path);
+        if (notice.empty()) {
+            EXPECT_TRUE(e.dialogs.notices.empty()) << e.lastNotice();
+        } else {
+            ASSERT_EQ(e.dialogs.notices.size(), 1u);
+            EXPECT_EQ(e.dialogs.notices[0].text, notice);
+            EXPECT_EQ(e.dialogs.notices[0].kind, engine::NoticeKind::Error);
+        }
+        if (outcome == engine::ReadOutcome::Failed) {
+            EXPECT_EQ(e.text.count(), 1) << "a failed read leaves the views alone";
+            EXPECT_TRUE(e.state.InputFileName.empty());
+        } else {
+            ASSERT_EQ(e.text.count(), 3);
+            EXPECT_EQ(e.text.line(1), "вторая строка"_w);
+            EXPECT_NE(e.text.hint().find(path), std::string::npos) << "the hint names the file byte for byte";
+        }
+    }
+}
+
+TEST(HostileInputs, CliPrintsTheNoticeAndExits) {
+    for (const auto& c : kHostileInputs) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string path = c.make(dir);
+        const CliResult r = RunCli({"view", path});
+        EXPECT_EQ(r.status, c.cliStatus) << r.err;
+        const std::string notice = c.notice(path);
+        if (notice.empty()) {
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(r.out, "first line\nвторая строка\nthird\n");
+        } else {
+            EXPECT_EQ(r.err, Utf8(notice) + "\n");
+            EXPECT_EQ(r.out, "");
+        }
+    }
+}
+
+// A file system whose files hold `size` bytes of which the seam makes up the content: the
+// first block reads fine, the second fails as a disk error would.
+class FailingSecondBlock : public engine::FileSystem {
+public:
+    class Input : public engine::InputFile {
+    public:
+        std::size_t readBlock(std::uint8_t* into, std::size_t max) override {
+            if (++blocks_ == 2) throw engine::IoError("Cannot read bad.txt: Input/output error");
+            for (std::size_t i = 0; i < max; ++i) into[i] = (i % 50 == 49) ? '\n' : 'x';
+            return max;
+        }
+        std::int64_t size() override { return 3 * engine::kBlockSize; }
+
+    private:
+        int blocks_ = 0;
+    };
+    std::unique_ptr<engine::InputFile> openForReading(const std::string&) override {
+        return std::make_unique<Input>();
+    }
+    std::unique_ptr<engine::OutputFile> createForWriting(const std::string&) override { return nullptr; }
+};
+
+TEST(HostileInputs, ReadFailingMidwayRaisesAndLeavesTheWindowUsable) {
+    for (bool fastPath : {true, false}) {
+        SCOPED_TRACE(fastPath ? "fast path" : "general loop");
+        FailingSecondBlock files;
+        Engine e(files);
+        e.state.InputFileName = "bad.txt";
+        try {
+            engine::mnuReadClick(e.session, engine::ReadCode::Windows, fastPath);
+            ADD_FAILURE() << "the failing block read went unnoticed";
+        } catch (const engine::IoError& err) {
+            EXPECT_STREQ(err.what(), "Cannot read bad.txt: Input/output error");
+        }
+        EXPECT_FALSE(e.window.gaugeVisible);
+        EXPECT_FALSE(e.window.busyCursor);
+        EXPECT_TRUE(e.text.look.visible);
+        EXPECT_TRUE(e.hex.look.visible);
+        EXPECT_NE(e.state.CurrentView, engine::kGauge);
+        EXPECT_FALSE(e.state.enabled.write) << "a broken-off read is no completed read";
+        EXPECT_TRUE(e.dialogs.notices.empty());
+
+        // The same session reads a good file afterwards.
+        TempDir dir;
+        WriteFile(dir / "good.txt", kText);
+        Engine after;
+        EXPECT_EQ(after.read(dir / "good.txt"), engine::ReadOutcome::Completed);
+    }
+}
+
+// 2.5 GiB, sparse: only zeros, so the not-a-text test stops the read after its first block, and
+// the size shows in the hints and the report without wrapping at 2^31 or 2^32.
+TEST(HostileInputs, HugeSparseFileKeepsItsSize) {
+    constexpr std::int64_t kHuge = 2684354560;
+    TempDir dir;
+    const std::string path = dir / "huge.bin";
+    {
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, kHuge), 0);
+        ::close(fd);
+    }
+    Engine e;
+    EXPECT_EQ(e.read(path), engine::ReadOutcome::NotText);
+    const std::string sizeText = std::string("(размер: "_w) + "2684354560" + std::string(" байт)"_w);
+    EXPECT_NE(e.text.hint().find(sizeText), std::string::npos) << Utf8(e.text.hint());
+    EXPECT_NE(e.hex.hint().find(sizeText), std::string::npos);
+    EXPECT_EQ(e.window.gaugeMax, kHuge);
+    const auto marker = static_cast<std::size_t>(e.state.StatisticsLine);
+    ASSERT_GT(e.help.lines.size(), marker + 2);
+    EXPECT_EQ(e.help.lines[marker + 2], std::string("Размер : 2684354560 байт"_w));
+
+    const CliResult r = RunCli({"stats", path});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_NE(r.out.find("Размер : 2684354560 байт\n"), std::string::npos) << r.out.substr(0, 200);
+    EXPECT_EQ(fs::file_size(path), static_cast<std::uintmax_t>(kHuge)) << "reading never writes";
+}
+
+// ---- Writing -------------------------------------------------------------------------------
+
+const std::string kOld = "old content\n";
+
+struct HostileOutput {
+    const char* what;
+    std::function<std::string(const TempDir&)> make;  // returns the output path
+    engine::WriteOutcome outcome;                     // when no error is raised
+    const char* error;                                // the IoError text, or nullptr for none
+    int cliStatus;
+    bool fileUnchanged;  // the target (when a file) keeps kOld
+};
+
+const HostileOutput kHostileOutputs[] = {
+    {"a directory", [](const TempDir& d) { return d.path(); }, engine::WriteOutcome::CannotOpen, nullptr, 1, false},
+    {"a read-only file",
+     [](const TempDir& d) {
+         std::string p = d / "ro.txt";
+         WriteFile(p, kOld);
+         ::chmod(p.c_str(), 0444);
+         return p;
+     },
+     engine::WriteOutcome::CannotOpen, nullptr, 1, true},
+    {"a path in a missing folder", [](const TempDir& d) { return d / "missing/out.txt"; },
+     engine::WriteOutcome::CannotOpen, nullptr, 1, false},
+    {"/dev/full", [](const TempDir&) { return std::string("/dev/full"); }, engine::WriteOutcome::Written,
+     "Cannot write /dev/full: No space left on device", 1, false},
+    {"a name with blanks, a newline and bytes that are not UTF-8",
+     [](const TempDir& d) { return d / std::string("out put\n\xFF\xC0.txt"); }, engine::WriteOutcome::Written,
+     nullptr, 0, false},
+};
+
+std::string WrittenText() { return std::string("first line\r\nвторая строка\r\nthird\r\n"_w); }
+
+TEST(HostileOutputs, EngineGivesTheNoticeOrError) {
+    for (const auto& c : kHostileOutputs) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        WriteFile(dir / "in.txt", kText);
+        const std::string out = c.make(dir);
+        const auto before = Entries(dir.path());
+        Engine e;
+        ASSERT_EQ(e.read(dir / "in.txt"), engine::ReadOutcome::Completed);
+        if (c.error) {
+            try {
+                e.write(out);
+                ADD_FAILURE() << "the failing write went unnoticed";
+            } catch (const engine::IoError& err) {
+                EXPECT_STREQ(err.what(), c.error);
+            }
+            EXPECT_FALSE(e.window.gaugeVisible);
+            EXPECT_FALSE(e.window.busyCursor);
+        } else {
+            EXPECT_EQ(e.write(out), c.outcome);
+        }
+        if (c.outcome == engine::WriteOutcome::CannotOpen) {
+            ASSERT_EQ(e.dialogs.notices.size(), 1u);
+            EXPECT_EQ(e.lastNotice(), kCannotOpen + out);
+            EXPECT_EQ(e.dialogs.notices[0].kind, engine::NoticeKind::Error);
+            EXPECT_EQ(Entries(dir.path()), before) << "no file was made or left behind";
+        }
+        if (c.fileUnchanged) {
+            EXPECT_EQ(ReadFile(out), kOld);
+        }
+        if (c.outcome == engine::WriteOutcome::Written && !c.error) {
+            EXPECT_EQ(ReadFile(out), WrittenText());
+            EXPECT_NE(e.window.caption().find(out), std::string::npos);
+        }
+    }
+}
+
+TEST(HostileOutputs, CliPrintsTheNoticeOrErrorAndExits) {
+    for (const auto& c : kHostileOutputs) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        WriteFile(dir / "in.txt", kText);
+        const std::string out = c.make(dir);
+        const auto before = Entries(dir.path());
+        const CliResult r = RunCli({"convert", "--to", "win", "-o", out, dir / "in.txt"});
+        EXPECT_EQ(r.status, c.cliStatus) << r.err;
+        if (c.error) {
+            EXPECT_EQ(r.err, std::string("recode-cli: ") + c.error + "\n");
+        } else if (c.outcome == engine::WriteOutcome::CannotOpen) {
+            EXPECT_EQ(r.err, Utf8(kCannotOpen + out) + "\n");
+            EXPECT_EQ(Entries(dir.path()), before);
+        }
+        if (c.fileUnchanged) {
+            EXPECT_EQ(ReadFile(out), kOld);
+        }
+        if (c.cliStatus == 0) {
+            EXPECT_EQ(ReadFile(out), WrittenText());
+            const std::string size = std::to_string(WrittenText().size());
+            EXPECT_NE(r.err.find(" записан в коде Windows   (размер: " + size + " байт)"), std::string::npos) << r.err;
+        }
+    }
+}
+
+// A write beyond RLIMIT_FSIZE fails with an error (SIGXFSZ ignored, as the CLI does itself), and
+// the file it was to replace keeps its old content; nothing is left beside it.
+TEST(HostileOutputs, FileSizeLimitStopsTheWriteAndKeepsTheOldFile) {
+    constexpr rlim_t kLimit = 1000;
+    std::string text;
+    for (int i = 0; i < 200; ++i) text += "a line of text that goes over the limit\n";
+    auto limit = [] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit rl{kLimit, kLimit};
+        ::setrlimit(RLIMIT_FSIZE, &rl);
+    };
+
+    {
+        SCOPED_TRACE("engine, in a child");
+        TempDir dir;
+        WriteFile(dir / "in.txt", text);
+        WriteFile(dir / "out.txt", kOld);
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            limit();
+            Engine e;
+            if (e.read(dir / "in.txt") != engine::ReadOutcome::Completed) ::_exit(10);
+            try {
+                e.write(dir / "out.txt");
+            } catch (const engine::IoError& err) {
+                ::_exit(std::string(err.what()).find("File too large") != std::string::npos ? 0 : 11);
+            }
+            ::_exit(12);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "10: read failed, 11: other error, 12: no error";
+        EXPECT_EQ(ReadFile(dir / "out.txt"), kOld);
+        EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"in.txt", "out.txt"}));
+    }
+    {
+        SCOPED_TRACE("recode-cli");
+        TempDir dir;
+        WriteFile(dir / "in.txt", text);
+        WriteFile(dir / "out.txt", kOld);
+        const CliResult r = RunCli({"convert", "--to", "dos", "-o", dir / "out.txt", dir / "in.txt"}, limit);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "recode-cli: Cannot write " + (dir / "out.txt") + ": File too large\n");
+        EXPECT_EQ(ReadFile(dir / "out.txt"), kOld);
+        EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"in.txt", "out.txt"}));
+    }
+}
+
+}  // namespace
