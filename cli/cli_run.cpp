@@ -34,7 +34,12 @@ public:
         while (n > 0) {
             ssize_t k = ::write(fd_, p, n);
             if (k < 0 && errno == EINTR) continue;
-            if (k <= 0) throw engine::IoError(std::string("Cannot write the output: ") + std::strerror(errno));
+            if (k <= 0) {
+                // Dropped, so that the destructor does not try again and throw out of itself.
+                buffer_.clear();
+                throw engine::IoError(std::string("Cannot write the output: ") +
+                                      std::strerror(errno));
+            }
             p += k;
             n -= static_cast<std::size_t>(k);
         }
@@ -71,6 +76,8 @@ public:
         return engine::RealFileSystem().openForReading(name);
     }
     std::unique_ptr<engine::OutputFile> createForWriting(const std::string& name) override {
+        // The engine writes /dev/stdout through the descriptor we were given, keeping its offset
+        // and append mode.
         return engine::RealFileSystem().createForWriting(name == "-" ? "/dev/stdout" : name);
     }
 };

@@ -142,6 +142,23 @@ std::string LinkEnd(std::string path) {
     return path;
 }
 
+// The descriptor that /dev/stdout, /dev/stderr, /dev/fd/N or /proc/self/fd/N names, or -1.
+int InheritedDescriptor(const std::string& name) {
+    if (name == "/dev/stdout") return STDOUT_FILENO;
+    if (name == "/dev/stderr") return STDERR_FILENO;
+    for (const char* prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+        std::string_view p(prefix);
+        if (!name.starts_with(p) || name.size() == p.size() || name.size() > p.size() + 6) continue;
+        int fd = 0;
+        for (char c : name.substr(p.size())) {
+            if (c < '0' || c > '9') return -1;
+            fd = fd * 10 + (c - '0');
+        }
+        return ::fcntl(fd, F_GETFD) >= 0 ? fd : -1;
+    }
+    return -1;
+}
+
 mode_t DefaultFileMode() {
     mode_t mask = ::umask(0);
     ::umask(mask);
@@ -168,7 +185,10 @@ public:
         // Device paths (/dev/stdout, /dev/full, /proc/self/fd/N) are written as they are, even
         // when they lead to a regular file: replacing them would replace the link itself.
         if (name.starts_with("/dev/") || name.starts_with("/proc/")) {
-            int fd = ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
+            // A name of one of our own descriptors shares it, so that its offset and append mode
+            // hold (reopening /dev/stdout of "cmd >> log" would write over the log's start).
+            int inherited = InheritedDescriptor(name);
+            int fd = inherited >= 0 ? ::fcntl(inherited, F_DUPFD_CLOEXEC, 0) : ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
             if (fd < 0) return nullptr;
             return std::make_unique<DirectOutput>(fd, name);
         }

@@ -1,0 +1,362 @@
+// recode-cli as a user runs it: the real binary, its output streams and its exit status.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cp1251.h"
+#include "memory_session.h"
+
+namespace {
+
+using namespace std::string_literals;
+using engine::testing::ReadAll;
+using engine::testing::ScratchDir;
+using engine::operator""_w;
+
+const std::string kData = TEST_DATA_DIR;
+
+struct Outcome {
+    int status;  // the exit status, or 128 + the signal that ended it
+    std::string out, err;
+};
+
+struct RunOptions {
+    std::string stdoutPath{};  // empty: a fresh file
+    bool appendStdout = false;
+    rlim_t fileSizeLimit = RLIM_INFINITY;
+};
+
+Outcome RunCli(const std::vector<std::string>& args, const RunOptions& options = {}) {
+    ScratchDir streams;
+    const std::string outPath =
+        options.stdoutPath.empty() ? streams.file("out") : options.stdoutPath;
+    const std::string errPath = streams.file("err");
+    std::vector<std::string> argv = {RECODE_CLI};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> cargv;
+    for (auto& a : argv) cargv.push_back(a.data());
+    cargv.push_back(nullptr);
+    const int outFlags = O_WRONLY | O_CREAT | (options.appendStdout ? O_APPEND : O_TRUNC);
+
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        int out = ::open(outPath.c_str(), outFlags, 0644);
+        int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || err < 0) ::_exit(120);
+        ::dup2(out, STDOUT_FILENO);
+        ::dup2(err, STDERR_FILENO);
+        rlimit limit{options.fileSizeLimit, options.fileSizeLimit};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::execv(cargv[0], cargv.data());
+        ::_exit(121);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    Outcome o;
+    o.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (options.stdoutPath.empty()) o.out = ReadAll(outPath);
+    o.err = ReadAll(errPath);
+    return o;
+}
+
+std::string Utf8(std::string_view cp1251) {
+    return engine::Cp1251ToUtf8(cp1251);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Golden files: tests/data/<code>/<case>.txt read in <code> shows <case>.view.txt (UTF-8).
+
+struct Golden {
+    std::string code;  // the --from value
+    std::string input, expected;
+};
+
+std::vector<Golden> GoldenFiles() {
+    const std::pair<const char*, const char*> folders[] = {
+        {"win", "win"}, {"dos", "dos"}, {"koi", "koi"}, {"latin", "lat"}, {"besm", "besm"}};
+    std::vector<Golden> out;
+    for (auto [folder, code] : folders) {
+        std::filesystem::path dir = std::filesystem::path(kData) / folder;
+        if (!std::filesystem::is_directory(dir)) continue;
+        for (const auto& e : std::filesystem::directory_iterator(dir)) {
+            std::string name = e.path().filename().string();
+            if (!name.ends_with(".txt") || name.ends_with(".view.txt")) continue;
+            std::string stem = name.substr(0, name.size() - 4);
+            std::string expected = (dir / (stem + ".view.txt")).string();
+            if (std::filesystem::exists(expected))
+                out.push_back({code, e.path().string(), expected});
+        }
+    }
+    std::sort(out.begin(), out.end(),
+              [](const Golden& a, const Golden& b) { return a.input < b.input; });
+    return out;
+}
+
+void PrintTo(const Golden& g, std::ostream* os) {
+    *os << g.input;
+}
+
+class GoldenView : public ::testing::TestWithParam<Golden> {};
+
+TEST_P(GoldenView, ShowsTheExpectedLines) {
+    const Golden& g = GetParam();
+    Outcome o = RunCli({"view", "--from", g.code, g.input});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, ReadAll(g.expected));
+    EXPECT_EQ(o.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Data, GoldenView, ::testing::ValuesIn(GoldenFiles()),
+    [](const ::testing::TestParamInfo<Golden>& info) {
+        std::string name =
+            std::filesystem::path(info.param.input).parent_path().filename().string() + "_" +
+            std::filesystem::path(info.param.input).stem().string();
+        for (auto& c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+        return name;
+    });
+
+TEST(Cli, GoldenFilesArePresent) {
+    // The KOI-8 greeting is the one sample every checkout must carry.
+    bool koi = false;
+    for (const auto& g : GoldenFiles()) koi |= g.input.ends_with("/koi/privet.txt");
+    EXPECT_TRUE(koi);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TEST(Cli, UsageErrorsAreOneLineAndStatus2) {
+    const std::vector<std::string> cases[] = {
+        {},
+        {"show", "x"},
+        {"view"},
+        {"view", "a", "b"},
+        {"view", "--from", "utf8", "a"},
+        {"view", "--from"},
+        {"view", "--bogus", "a"},
+        {"convert", "--to", "dos", "a"},
+        {"convert", "-o", "b", "a"},
+        {"convert", "--raw", "--to", "dos", "-o", "b", "a"},
+        {"hex", "--to", "dos", "a"},
+    };
+    for (const auto& args : cases) {
+        std::string joined;
+        for (const auto& a : args) joined += a + " ";
+        SCOPED_TRACE(joined);
+        Outcome o = RunCli(args);
+        EXPECT_EQ(o.status, 2);
+        EXPECT_EQ(o.out, "");
+        EXPECT_TRUE(o.err.starts_with("recode-cli: ")) << o.err;
+        EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+        EXPECT_TRUE(o.err.ends_with("\n"));
+    }
+}
+
+TEST(Cli, HelpGoesToStdoutWithStatus0) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--help"}, {"view", "-h"}}) {
+        Outcome o = RunCli(args);
+        EXPECT_EQ(o.status, 0);
+        EXPECT_TRUE(o.out.starts_with("recode-cli view")) << o.out;
+        EXPECT_NE(o.out.find("convert"), std::string::npos);
+        EXPECT_EQ(o.err, "");
+    }
+}
+
+TEST(Cli, FilesThatCannotBeReadGiveStatus1) {
+    ScratchDir dir;
+    std::string empty = dir.write("empty.txt", "");
+    std::string missing = dir.file("missing.txt");
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"view", missing}, Utf8("Увы, не могу открыть файл "_w) + missing + "\n"},
+        {{"hex", dir.file("")}, Utf8("Увы, не могу открыть файл "_w) + dir.file("") + "\n"},
+        {{"stats", empty}, Utf8("Файл "_w) + empty + Utf8(" пустой!"_w) + "\n"},
+        {{"convert", "--to", "dos", "-o", dir.file("out"), missing},
+         Utf8("Увы, не могу открыть файл "_w) + missing + "\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        Outcome o = RunCli(c.args);
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(o.err, c.err);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out")));
+}
+
+TEST(Cli, NotATextGivesStatus3AndTouchesNoFile) {
+    ScratchDir dir;
+    std::string binary;
+    for (int i = 0; i < 3000; ++i)
+        binary += static_cast<char>((i * 37 + 11) % 256 == 10 ? 0 : (i * 37 + 11) % 256);
+    std::string path = dir.write("bin.dat", binary);
+    const std::string notText =
+        Utf8("Мне почему-то кажется, что Ваш файл - не текстовый!"_w) + "\n";
+
+    Outcome view = RunCli({"view", path});
+    EXPECT_EQ(view.status, 3);
+    EXPECT_EQ(view.out, "");
+    EXPECT_EQ(view.err, notText);
+
+    Outcome hex = RunCli({"hex", path});
+    EXPECT_EQ(hex.status, 3);
+    EXPECT_EQ(std::count(hex.out.begin(), hex.out.end(), '\n'), 1);  // the one row left
+
+    Outcome convert = RunCli({"convert", "--to", "dos", "-o", dir.file("out.dos"), path});
+    EXPECT_EQ(convert.status, 3);
+    EXPECT_EQ(convert.err, notText + Utf8("Нечего писать!!!"_w) + "\n");
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"bin.dat"});
+    EXPECT_EQ(ReadAll(path), binary);
+}
+
+TEST(Cli, RawAndUtf8Output) {
+    ScratchDir dir;
+    const std::string privet = kData + "/koi/privet.txt";
+
+    Outcome raw = RunCli({"view", "--raw", "--from", "koi", privet});
+    EXPECT_EQ(raw.status, 0);
+    EXPECT_EQ(raw.out, std::string("Привет, мир!\n"
+                                   "Съешь же еще этих мягких французских булок, да выпей чаю.\n"
+                                   "ЭХ, ЖИЗНЬ МОЯ ЖЕСТЯНКА: 1234567890\n"_w));
+
+    std::string path = dir.write("h.txt", "ab\n\x01\xC1"s);
+    Outcome hex = RunCli({"hex", "--from", "koi", path});
+    EXPECT_EQ(hex.status, 0);
+    EXPECT_EQ(hex.out, "000000 :  61 62 0A 01  C1   ab.." + Utf8("а"_w) + "\n");
+    Outcome rawHex = RunCli({"hex", "--raw", "--from", "koi", path});
+    EXPECT_EQ(rawHex.out, "000000 :  61 62 0A 01  C1   ab\n\x01\xE0\n"s);
+
+    Outcome numbered = RunCli({"view", "--numerate", "--clear-cols", path});
+    EXPECT_EQ(numbered.out, "000001 : ab\n000002 : " + Utf8("\x01\xC1"s) + "\n");
+}
+
+TEST(Cli, StatsNamesTheFileAsTyped) {
+    ScratchDir dir;
+    std::string path = dir.write("файл.txt", "ab\n");
+    Outcome o = RunCli({"stats", path});
+    EXPECT_EQ(o.status, 0);
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t nl; (nl = o.out.find('\n', start)) != std::string::npos; start = nl + 1)
+        lines.push_back(o.out.substr(start, nl - start));
+    ASSERT_EQ(lines.size(), 69u);
+    EXPECT_EQ(lines[0], Utf8("Статистика по файлу "_w) + path);
+    EXPECT_EQ(lines[1], Utf8("Размер : 3 байт"_w));
+    EXPECT_EQ(lines[2], Utf8("Строк : 1"_w));
+    EXPECT_EQ(lines[68], Utf8("ь FC : 0000   э FD : 0000   ю FE : 0000   я FF : 0000   "_w));
+}
+
+TEST(Cli, ConvertRoundTrip) {
+    ScratchDir dir;
+    const std::string privet = kData + "/koi/privet.txt";
+    const std::string win = dir.file("a.win"), dos = dir.file("a.dos"), koi = dir.file("a.koi");
+    struct Step {
+        const char* from;
+        std::string input;
+        const char* to;
+        std::string output;
+    };
+    const Step steps[] = {
+        {"koi", privet, "win", win}, {"win", win, "dos", dos}, {"dos", dos, "koi", koi}};
+    const std::string expectedView = ReadAll(kData + "/koi/privet.view.txt");
+    for (const auto& s : steps) {
+        SCOPED_TRACE(std::string(s.from) + " to " + s.to);
+        Outcome o = RunCli({"convert", "--from", s.from, "--to", s.to, "--lines", "unix", "-o",
+                            s.output, s.input});
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(o.out, "");
+        std::string size = std::to_string(std::filesystem::file_size(s.output));
+        EXPECT_TRUE(o.err.ends_with(Utf8("   (размер: "_w) + size + Utf8(" байт)"_w) + "\n"))
+            << o.err;
+        EXPECT_TRUE(o.err.starts_with(Utf8("Файл "_w) + s.output + Utf8(" записан "_w))) << o.err;
+        EXPECT_EQ(RunCli({"view", "--from", s.to, s.output}).out, expectedView);
+    }
+    EXPECT_EQ(ReadAll(koi), ReadAll(privet));
+
+    // DOS line ends: one CR more per line.
+    Outcome crlf =
+        RunCli({"convert", "--from", "koi", "--to", "koi", "-o", dir.file("crlf.koi"), privet});
+    EXPECT_EQ(crlf.status, 0);
+    EXPECT_EQ(std::filesystem::file_size(dir.file("crlf.koi")),
+              std::filesystem::file_size(privet) + 3);
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.dos", "a.koi", "a.win", "crlf.koi"}));
+}
+
+TEST(Cli, ConvertOntoItselfUnderAFileSizeLimitKeepsTheFile) {
+    ScratchDir dir;
+    std::string text;
+    while (text.size() < 5000) text += ReadAll(kData + "/koi/privet.txt");
+    std::string path = dir.write("self.txt", text);
+    Outcome o = RunCli({"convert", "--from", "koi", "--to", "win", "-o", path, path},
+                       {.fileSizeLimit = 1000});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+    EXPECT_TRUE(o.err.starts_with("recode-cli: ")) << o.err;
+    EXPECT_NE(o.err.find(path), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("File too large"), std::string::npos) << o.err;
+    EXPECT_EQ(ReadAll(path), text);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"self.txt"});
+}
+
+TEST(Cli, ConvertToATargetThatCannotBeWritten) {
+    ScratchDir dir;
+    const std::string privet = kData + "/koi/privet.txt";
+    std::string readOnly = dir.write("ro.txt", "keep me\n");
+    ::chmod(readOnly.c_str(), 0444);
+    std::filesystem::create_directory(dir.file("sub"));
+    for (const std::string& target : {readOnly, dir.file("sub"), dir.file("no/such/folder.txt")}) {
+        SCOPED_TRACE(target);
+        Outcome o = RunCli({"convert", "--from", "koi", "--to", "dos", "-o", target, privet});
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(o.err, Utf8("Увы, не могу открыть файл "_w) + target + "\n");
+        EXPECT_EQ(dir.entries(), (std::vector<std::string>{"ro.txt", "sub"}));
+    }
+    EXPECT_EQ(ReadAll(readOnly), "keep me\n");
+}
+
+TEST(Cli, ConvertToStandardOutput) {
+    ScratchDir dir;
+    std::string path = dir.write("in.txt", "\xF0\xD2\xC9\xD7\xC5\xD4\tx\n"s);
+    Outcome o = RunCli({"convert", "--from", "koi", "--to", "lat", "--tabs", "-o", "-", path});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, "Privet  x\r\n");
+    EXPECT_EQ(o.err, "");  // the caption message would mix with the data
+
+    // Appended to a file that already holds something: the old bytes stay in front.
+    std::string log = dir.write("log.txt", "earlier output\n");
+    Outcome appended =
+        RunCli({"convert", "--from", "koi", "--to", "win", "--lines", "unix", "-o", "-", path},
+               {.stdoutPath = log, .appendStdout = true});
+    EXPECT_EQ(appended.status, 0);
+    EXPECT_EQ(ReadAll(log), "earlier output\n" + std::string("Привет"_w) + "\tx\n");
+}
+
+TEST(Cli, FailingStandardOutputIsAnErrorNotACrash) {
+    const std::string privet = kData + "/koi/privet.txt";
+    for (const char* verb : {"view", "hex", "stats"}) {
+        SCOPED_TRACE(verb);
+        Outcome o = RunCli({verb, privet}, {.stdoutPath = "/dev/full"});
+        EXPECT_EQ(o.status, 1);
+        EXPECT_TRUE(o.err.starts_with("recode-cli: ")) << o.err;
+        EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+    }
+    Outcome convert =
+        RunCli({"convert", "--to", "win", "-o", "-", privet}, {.stdoutPath = "/dev/full"});
+    EXPECT_EQ(convert.status, 1);
+    EXPECT_TRUE(convert.err.starts_with("recode-cli: ")) << convert.err;
+}
+
+}  // namespace
