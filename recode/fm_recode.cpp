@@ -7,7 +7,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QFrame>
-#include <QGridLayout>
+#include <QStackedLayout>
 #include <QKeyEvent>
 #include <QListView>
 #include <QMenuBar>
@@ -146,18 +146,20 @@ void TfmRecode::createComponents() {
     setTabOrder(ListBox1, Memo1);
     setTabOrder(Memo1, ListBox2);
 
-    // The three views share one rectangle; the gauge takes a strip below it while it is shown.
-    auto* views = new QGridLayout;
+    // The three views share one rectangle, only the one in front shown; the gauge takes a strip
+    // below it while it is shown.
+    auto* viewArea = new QWidget(Panel1);
+    auto* views = new QStackedLayout(viewArea);
     views->setContentsMargins(0, 0, 0, 0);
-    views->addWidget(ListBox2, 0, 0);
-    views->addWidget(ListBox1, 0, 0);
-    views->addWidget(Memo1, 0, 0);
+    views->addWidget(ListBox2);
+    views->addWidget(ListBox1);
+    views->addWidget(Memo1);
+    views->setCurrentWidget(Memo1);
     auto* panelLayout = new QVBoxLayout(Panel1);
     panelLayout->setContentsMargins(1, 1, 1, 1);
     panelLayout->setSpacing(0);
-    panelLayout->addLayout(views, 1);
+    panelLayout->addWidget(viewArea, 1);
     panelLayout->addWidget(Gauge1);
-    Memo1->raise();
 }
 
 QAction* TfmRecode::addItem(QMenu* menu, const QString& caption, QActionGroup* group) {
@@ -449,8 +451,9 @@ void TfmRecode::mnuAsHexClick() {
 }
 
 void TfmRecode::mnuStatistClick() {
-    helpPort_->scrollToLine(state_.StatisticsLine);
+    // The help view is brought forward first: a hidden text edit has no scroll range to set.
     ShowView(engine::kHelpView);
+    helpPort_->scrollToLine(state_.StatisticsLine);
 }
 
 // The two switches take effect at once: the file is read again with the new setting.
@@ -508,8 +511,8 @@ void TfmRecode::KeyDown(QObject* sender, int key) {
         case Qt::Key_F1:
             state_.enabled.options = false;
             syncMenu();
-            helpPort_->scrollToLine(0);
             ShowView(engine::kHelpView);
+            helpPort_->scrollToLine(0);
             break;
         case Qt::Key_F4: {
             bool text = state_.options.viewMode != engine::ViewMode::Text;

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "text_codec.h"
+#include "view_stack.h"
 
 namespace recode {
 
@@ -48,7 +49,7 @@ void HexViewModel::setVisible(bool visible) {
         frozen_ = true;
         frozenCount_ = rows_.rowCount();
     }
-    view_->setVisible(visible);
+    ShowIfInFront(view_, visible);
 }
 
 void HexViewModel::clear() {

@@ -31,6 +31,8 @@ class HexViewModel : public QAbstractListModel, public engine::HexView {
     // What the list shows for a row: control characters become a visible dot.
     static QString displayText(const std::string& row);
 
+    bool frozen() const { return frozen_; }
+
   private:
     QListView* view_;
     engine::HexRows rows_;

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "text_codec.h"
+#include "view_stack.h"
 
 namespace recode {
 
@@ -38,7 +39,7 @@ void TextViewModel::setVisible(bool visible) {
         thaw();
     else
         freeze();
-    view_->setVisible(visible);
+    ShowIfInFront(view_, visible);
 }
 
 void TextViewModel::freeze() {

@@ -42,6 +42,8 @@ class TextViewModel : public QAbstractListModel, public engine::TextView {
     void marksToSelection();
 
     const engine::LineStore& lines() const { return lines_; }
+    // While the engine fills the list it is hidden, and Qt sees a model in reset.
+    bool frozen() const { return frozen_; }
 
   private:
     void freeze();

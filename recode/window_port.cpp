@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QProgressBar>
+#include <QStackedLayout>
 
 #include "fm_recode.h"
 #include "gauge.h"
@@ -37,6 +38,8 @@ void WindowAdapter::setBusyCursor(bool busy) {
 void WindowAdapter::raise(int view) {
     QWidget* widget = view == engine::kGauge ? w_.Gauge1 : w_.viewWidget(view);
     if (!widget) return;
+    if (auto* stack = qobject_cast<QStackedLayout*>(widget->parentWidget()->layout()))
+        stack->setCurrentWidget(widget);
     widget->raise();
     if (view != engine::kGauge) widget->setFocus(Qt::OtherFocusReason);
 }

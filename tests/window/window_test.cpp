@@ -543,9 +543,10 @@ void WindowTest::ioErrorLeavesWindowUsable() {
     }
     QVERIFY(!h.w->Gauge1->isVisible());
     QCOMPARE(QApplication::overrideCursor(), nullptr);
-    QVERIFY(h.w->ListBox1->isVisibleTo(h.w.get()));
-    QVERIFY(h.w->ListBox2->isVisibleTo(h.w.get()));
+    QVERIFY(!h.w->textModel().frozen());
+    QVERIFY(!h.w->hexModel().frozen());
     QVERIFY(h.st().CurrentView != engine::kGauge);
+    QVERIFY(h.front() != nullptr);
     QVERIFY(h.w->isVisible());
 
     // The next command works.

@@ -1,0 +1,45 @@
+// How long the window takes to open a file through its menu ("Указать следующий файл..."),
+// from the click until the text view is painted. Usage: bench_window FILE [RUNS]
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QListView>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "fm_recode.h"
+#include "memory_ports.h"
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: bench_window FILE [RUNS]\n");
+        return 2;
+    }
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    const std::string file = argv[1];
+    const int runs = argc > 2 ? std::atoi(argv[2]) : 3;
+
+    std::vector<double> seconds;
+    for (int r = 0; r < runs; ++r) {
+        engine::MemoryDialogs dialogs;
+        TfmRecode window(&dialogs);
+        window.setArguments({});
+        window.show();
+        QApplication::processEvents();
+        dialogs.inputAnswers.push_back(file);
+
+        QElapsedTimer timer;
+        timer.start();
+        window.mnuNewFile->trigger();
+        window.ListBox1->repaint();
+        QApplication::processEvents();
+        seconds.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+        std::fprintf(stderr, "run %d: %.3f s, %lld lines\n", r + 1, seconds.back(),
+                     static_cast<long long>(window.session().text.count()));
+    }
+    std::sort(seconds.begin(), seconds.end());
+    std::printf("%.3f\n", seconds[seconds.size() / 2]);
+    return 0;
+}
