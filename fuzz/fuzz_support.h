@@ -100,7 +100,9 @@ struct Harness {
 
 // The first input byte chooses the read: bits 0-2 the code (taken modulo 5), bits 3-4 the
 // unpacking, bit 5 numbering, bit 6 column clearing, bit 7 a file built by repeating the rest
-// until it crosses the first block boundary. With that bit, the second byte says by how much.
+// until it crosses the first block boundary, when also the second byte's low three bits are 0
+// (such reads are slow: one in sixteen inputs keeps the fuzzer's pace up); the second byte then
+// says by how much.
 struct ReadChoice {
     engine::ReadCode code = engine::ReadCode::Windows;
     engine::Unpacking unpacking = engine::Unpacking::None;
@@ -119,7 +121,7 @@ inline ReadChoice DecodeInput(const std::uint8_t* data, std::size_t size) {
     c.clearColumns = (flags & 0x40) != 0;
     const bool straddle = (flags & 0x80) != 0;
     std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
-    if (!straddle || rest.size() < 2) {
+    if (!straddle || rest.size() < 2 || (static_cast<std::uint8_t>(rest[0]) & 7) != 0) {
         c.file.assign(rest);
         return c;
     }
