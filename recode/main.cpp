@@ -5,7 +5,8 @@
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("recode"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Recode"));
+    // No display name: Qt would append it to every window caption, and the captions are the
+    // program's own texts.
 
     TfmRecode fmRecode;
     fmRecode.show();
