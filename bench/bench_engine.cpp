@@ -1,10 +1,10 @@
 // The read and write commands on in-memory data, in bytes per second.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <random>
 
 #include "line_operations.h"
+#include "memory_files.h"
 #include "memory_ports.h"
 #include "read_command.h"
 #include "write_command.h"
@@ -28,50 +28,20 @@ std::string RussianText(std::size_t bytes) {
     return s;
 }
 
-class MemoryInput : public engine::InputFile {
-public:
-    explicit MemoryInput(const std::string& data) : data_(data) {}
-    std::size_t readBlock(std::uint8_t* into, std::size_t max) override {
-        std::size_t n = std::min(max, data_.size() - pos_);
-        std::memcpy(into, data_.data() + pos_, n);
-        pos_ += n;
-        return n;
+// The file "bench", held once for all runs of a benchmark: a run opens it without copying it.
+// What is written is only counted.
+struct BenchFiles {
+    explicit BenchFiles(std::size_t bytes) : data(RussianText(bytes)) {
+        files.add("bench", data);
+        files.keepWrittenBytes = false;
     }
-    std::int64_t size() override { return static_cast<std::int64_t>(data_.size()); }
-
-private:
-    const std::string& data_;
-    std::size_t pos_ = 0;
-};
-
-class NullOutput : public engine::OutputFile {
-public:
-    void writeBlock(const std::uint8_t*, std::size_t n) override { size_ += static_cast<std::int64_t>(n); }
-    std::int64_t size() override { return size_; }
-    void commit() override {}
-
-private:
-    std::int64_t size_ = 0;
-};
-
-class MemoryFiles : public engine::FileSystem {
-public:
-    explicit MemoryFiles(const std::string& data) : data_(data) {}
-    std::unique_ptr<engine::InputFile> openForReading(const std::string&) override {
-        return std::make_unique<MemoryInput>(data_);
-    }
-    std::unique_ptr<engine::OutputFile> createForWriting(const std::string&) override {
-        return std::make_unique<NullOutput>();
-    }
-
-private:
-    const std::string& data_;
+    const std::string data;
+    engine::MemoryFileSystem files;
 };
 
 struct Run {
-    explicit Run(const std::string& data) : files(data), block(files) { state.InputFileName = "bench"; }
+    explicit Run(engine::FileSystem& files) : block(files) { state.InputFileName = "bench"; }
     engine::Session session() { return {state, block, text, hex, help, window, dialogs}; }
-    MemoryFiles files;
     engine::ViewerState state;
     engine::BlockFile block;
     engine::MemoryTextView text;
@@ -83,9 +53,10 @@ struct Run {
 
 void BM_Read(benchmark::State& bs) {
     const auto code = static_cast<engine::ReadCode>(bs.range(0));
-    const std::string data = RussianText(16 << 20);
+    BenchFiles bench(16 << 20);
+    const std::string& data = bench.data;
     for (auto _ : bs) {
-        Run run(data);
+        Run run(bench.files);
         auto s = run.session();
         engine::mnuReadClick(s, code);
         benchmark::DoNotOptimize(run.text.count());
@@ -100,9 +71,10 @@ BENCHMARK(BM_Read)
     ->Unit(benchmark::kMillisecond);
 
 void BM_ReadGeneralLoop(benchmark::State& bs) {
-    const std::string data = RussianText(16 << 20);
+    BenchFiles bench(16 << 20);
+    const std::string& data = bench.data;
     for (auto _ : bs) {
-        Run run(data);
+        Run run(bench.files);
         auto s = run.session();
         engine::mnuReadClick(s, engine::ReadCode::Koi8, false);
         benchmark::DoNotOptimize(run.text.count());
@@ -112,8 +84,9 @@ void BM_ReadGeneralLoop(benchmark::State& bs) {
 BENCHMARK(BM_ReadGeneralLoop)->Unit(benchmark::kMillisecond);
 
 void BM_Write(benchmark::State& bs) {
-    const std::string data = RussianText(16 << 20);
-    Run run(data);
+    BenchFiles bench(16 << 20);
+    const std::string& data = bench.data;
+    Run run(bench.files);
     auto s = run.session();
     engine::mnuReadClick(s, engine::ReadCode::Koi8);
     const auto code = static_cast<engine::WriteCode>(bs.range(0));
@@ -130,8 +103,9 @@ BENCHMARK(BM_Write)
     ->Unit(benchmark::kMillisecond);
 
 void BM_HexRows(benchmark::State& bs) {
-    const std::string data = RussianText(16 << 20);
-    Run run(data);
+    BenchFiles bench(16 << 20);
+    const std::string& data = bench.data;
+    Run run(bench.files);
     auto s = run.session();
     engine::mnuReadClick(s, engine::ReadCode::Koi8);
     std::string out;

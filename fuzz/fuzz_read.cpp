@@ -17,8 +17,8 @@ using engine::operator""_w;
 constexpr const char* kName = "input.txt";
 
 fuzz::ReadResult ReadOnce(const fuzz::ReadChoice& choice, bool fastPath) {
-    fuzz::MemoryFileSystem files;
-    files.inputs[kName] = choice.file;
+    engine::MemoryFileSystem files;
+    files.add(kName, choice.file);
     fuzz::Harness h(files);
     fuzz::ApplyReadOptions(h.state, choice);
     h.state.InputFileName = kName;

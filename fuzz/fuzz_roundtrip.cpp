@@ -17,7 +17,6 @@ namespace {
 using engine::operator""_w;
 
 constexpr const char* kName = "input.txt";
-constexpr const char* kOutName = "output.txt";
 
 constexpr engine::WriteCode kWriteCodes[] = {engine::WriteCode::Windows, engine::WriteCode::Dos,
                                              engine::WriteCode::Koi8, engine::WriteCode::Latin};
@@ -66,58 +65,67 @@ std::string WithLineEnds(const std::string& file, const char* end, bool expandTa
     return out;
 }
 
-const fuzz::WrittenFile& Write(fuzz::Harness& h, fuzz::MemoryFileSystem& files, engine::WriteCode code,
-                               engine::LineEnds ends) {
+// Returns the written file's bytes. Every code and line-end style writes a file of its own
+// name, so that the file is there only when this write committed it.
+const std::string& Write(fuzz::Harness& h, engine::MemoryFileSystem& files, engine::WriteCode code,
+                         engine::LineEnds ends) {
+    static const std::string kNothing;
+    const std::string name = "output-" + std::to_string(static_cast<int>(code)) + "-" +
+                             std::to_string(static_cast<int>(ends)) + ".txt";
     h.state.options.lineEnds = ends;
-    h.dialogs.outputAnswers.push_back(kOutName);
+    h.dialogs.outputAnswers.push_back(name);
+    files.writes.clear();
     const engine::WriteOutcome outcome = engine::mnuWriteClick(h.session, code);
-    const fuzz::WrittenFile& out = files.outputs[kOutName];
     if (h.text.count() == 0) {
         fuzz::Check(outcome == engine::WriteOutcome::NothingToWrite, "an empty text view writes nothing");
         h.dialogs.outputAnswers.clear();
-        return out;
+        return kNothing;
     }
     fuzz::Check(outcome == engine::WriteOutcome::Written, "a write to memory completes");
-    fuzz::Check(out.committed, "a completed write commits its file");
+    const std::string* written = files.find(name);
+    fuzz::Check(written != nullptr, "a completed write commits its file");
+    const std::string& bytes = *written;
 
     // Full blocks, then the rest; the caption names the size of what was written.
     std::size_t total = 0;
-    for (std::size_t k = 0; k < out.blockWrites.size(); ++k) {
-        const std::size_t n = out.blockWrites[k];
+    for (std::size_t k = 0; k < files.writes.size(); ++k) {
+        const std::size_t n = files.writes[k];
         fuzz::Check(n > 0, "no empty block write");
-        if (k + 1 < out.blockWrites.size()) fuzz::Check(n == engine::kBlockSize, "every block but the last is full");
+        if (k + 1 < files.writes.size())
+            fuzz::Check(n == engine::kBlockSize, "every block but the last is full");
         fuzz::Check(n <= engine::kBlockSize, "no block write beyond the buffer");
         total += n;
     }
-    fuzz::Check(total == out.bytes.size(), "the file holds exactly the bytes put");
+    fuzz::Check(total == bytes.size(), "the file holds exactly the bytes put");
     const std::string sizeText = "   (" + std::string("размер: "_w) + std::to_string(total) + " ";
     fuzz::Check(h.window.caption().find(sizeText) != std::string::npos, "the caption names the written size",
                 h.window.caption());
 
     // One line end per line; the file ends with one.
     std::int64_t lfs = 0, crlfs = 0;
-    for (std::size_t i = 0; i < out.bytes.size(); ++i) {
-        if (out.bytes[i] != '\n') continue;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] != '\n') continue;
         ++lfs;
-        if (i > 0 && out.bytes[i - 1] == '\r') ++crlfs;
+        if (i > 0 && bytes[i - 1] == '\r') ++crlfs;
     }
-    fuzz::Check(!out.bytes.empty() && out.bytes.back() == '\n', "a written file ends with LF");
+    fuzz::Check(!bytes.empty() && bytes.back() == '\n', "a written file ends with LF");
     // A line may hold LF bytes of its own only through no path at all: the read cuts at LF.
     fuzz::Check(lfs == h.text.count(), "one LF per line");
     // Lines never hold CR: the read drops it.
     fuzz::Check(crlfs == (ends == engine::LineEnds::Dos ? lfs : 0), "line ends as the style says");
     // Ё and ё are flattened in every code; in DOS the same two byte values are other letters.
     if (code != engine::WriteCode::Dos)
-        for (unsigned char c : out.bytes) fuzz::Check(c != 0xA8 && c != 0xB8, "no Ё or ё reaches a written file");
-    return out;
+        for (unsigned char c : bytes)
+            fuzz::Check(c != 0xA8 && c != 0xB8, "no Ё or ё reaches a written file");
+    return bytes;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const fuzz::ReadChoice choice = fuzz::DecodeInput(data, size);
-    fuzz::MemoryFileSystem files;
-    files.inputs[kName] = choice.file;
+    engine::MemoryFileSystem files;
+    files.add(kName, choice.file);
     fuzz::Harness h(files);
     fuzz::ApplyReadOptions(h.state, choice);
     h.state.InputFileName = kName;
@@ -142,12 +150,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     for (auto code : kWriteCodes) {
         for (auto ends : kLineEnds) {
-            const fuzz::WrittenFile& out = Write(h, files, code, ends);
+            const std::string& written = Write(h, files, code, ends);
             if (!identity || code != engine::WriteCode::Windows) continue;
             const std::string expected = WithLineEnds(choice.file, ends == engine::LineEnds::Dos ? "\r\n" : "\n", hadTabs);
-            if (out.bytes != expected)
+            if (written != expected)
                 fuzz::Fail("a Windows text does not come back as it was read",
-                           "size " + std::to_string(out.bytes.size()) + " vs " + std::to_string(expected.size()));
+                           "size " + std::to_string(written.size()) + " vs " +
+                               std::to_string(expected.size()));
         }
     }
     return 0;

@@ -1,20 +1,19 @@
 #pragma once
-// What both fuzz targets share: files served from memory, one engine session over in-memory
-// views, the options decoded from the input's first bytes, and the checks of the hex rows.
+// What both fuzz targets share: one engine session over in-memory views and files, the options
+// decoded from the input's first bytes, and the checks of the hex rows.
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "block_file.h"
 #include "hex_rows.h"
+#include "memory_files.h"
 #include "memory_ports.h"
 #include "session.h"
 #include "viewer_state.h"
@@ -30,59 +29,6 @@ namespace fuzz {
 inline void Check(bool ok, const char* what, const std::string& detail = {}) {
     if (!ok) Fail(what, detail);
 }
-
-class MemoryInput : public engine::InputFile {
-public:
-    explicit MemoryInput(std::string_view bytes) : bytes_(bytes) {}
-    std::size_t readBlock(std::uint8_t* into, std::size_t max) override {
-        std::size_t n = std::min(max, bytes_.size() - pos_);
-        std::copy_n(bytes_.data() + pos_, n, into);
-        pos_ += n;
-        return n;
-    }
-    std::int64_t size() override { return static_cast<std::int64_t>(bytes_.size()); }
-
-private:
-    std::string_view bytes_;
-    std::size_t pos_ = 0;
-};
-
-struct WrittenFile {
-    std::string bytes;
-    std::vector<std::size_t> blockWrites;  // the length of every write request
-    bool committed = false;
-};
-
-class MemoryOutput : public engine::OutputFile {
-public:
-    explicit MemoryOutput(WrittenFile& target) : target_(target) { target_ = {}; }
-    void writeBlock(const std::uint8_t* from, std::size_t n) override {
-        Check(!target_.committed, "write after commit");
-        target_.bytes.append(reinterpret_cast<const char*>(from), n);
-        target_.blockWrites.push_back(n);
-    }
-    std::int64_t size() override { return static_cast<std::int64_t>(target_.bytes.size()); }
-    void commit() override { target_.committed = true; }
-
-private:
-    WrittenFile& target_;
-};
-
-// One input file by name, and whatever the write command creates.
-class MemoryFileSystem : public engine::FileSystem {
-public:
-    std::unique_ptr<engine::InputFile> openForReading(const std::string& name) override {
-        auto it = inputs.find(name);
-        if (it == inputs.end()) return nullptr;
-        return std::make_unique<MemoryInput>(it->second);
-    }
-    std::unique_ptr<engine::OutputFile> createForWriting(const std::string& name) override {
-        return std::make_unique<MemoryOutput>(outputs[name]);
-    }
-
-    std::map<std::string, std::string> inputs;
-    std::map<std::string, WrittenFile> outputs;
-};
 
 // A whole run's worth of state, views and ports, as the CLI and the window hold them.
 struct Harness {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "io_error.h"
+#include "memory_files.h"
 #include "work_file.h"
 
 namespace {
@@ -25,44 +26,11 @@ using engine::BlockFile;
 using engine::IoError;
 using engine::kBlockSize;
 
-// Serves the given bytes and records every read request; read number failAt throws.
-class BytesInput : public engine::InputFile {
-public:
-    explicit BytesInput(std::string bytes, int failAt = -1) : bytes_(std::move(bytes)), failAt_(failAt) {}
-    std::size_t readBlock(std::uint8_t* into, std::size_t max) override {
-        if (static_cast<int>(reads.size()) == failAt_) throw IoError("Cannot read test: I/O error");
-        std::size_t n = std::min(max, bytes_.size() - pos_);
-        std::memcpy(into, bytes_.data() + pos_, n);
-        pos_ += n;
-        reads.push_back(max);
-        return n;
-    }
-    std::int64_t size() override { return static_cast<std::int64_t>(bytes_.size()); }
-    std::vector<std::size_t> reads;
-
-private:
-    std::string bytes_;
-    std::size_t pos_ = 0;
-    int failAt_;
-};
-
-// Keeps what is written and the size of every write; write number failAt throws.
-class CountingOutput : public engine::OutputFile {
-public:
-    explicit CountingOutput(int failAt = -1) : failAt_(failAt) {}
-    void writeBlock(const std::uint8_t* from, std::size_t n) override {
-        if (static_cast<int>(writes.size()) == failAt_) throw IoError("Cannot write test: No space left on device");
-        writes.push_back(n);
-        bytes.append(reinterpret_cast<const char*>(from), n);
-    }
-    std::int64_t size() override { return static_cast<std::int64_t>(bytes.size()); }
-    void commit() override {}
-    std::vector<std::size_t> writes;
-    std::string bytes;
-
-private:
-    int failAt_;
-};
+// Holds `bytes` as the file "test" and opens it; its read requests show in files.reads.
+std::unique_ptr<engine::InputFile> Open(engine::MemoryFileSystem& files, std::string bytes) {
+    files.add("test", std::move(bytes));
+    return files.openForReading("test");
+}
 
 std::string Pattern(std::size_t n) {
     std::string s(n, '\0');
@@ -98,17 +66,19 @@ TEST(BlockFileRead, FilesOfEverySizeComeOutWhole) {
     for (const auto& c : cases) {
         SCOPED_TRACE("size " + std::to_string(c.size));
         BlockFile block;
-        BytesInput input(Pattern(c.size));
-        EXPECT_EQ(ReadAll(block, input), Pattern(c.size));
+        engine::MemoryFileSystem files;
+        auto input = Open(files, Pattern(c.size));
+        EXPECT_EQ(ReadAll(block, *input), Pattern(c.size));
         EXPECT_EQ(block.BufferCount, 0);
-        EXPECT_EQ(input.reads, std::vector<std::size_t>(c.reads, kBlockSize));
+        EXPECT_EQ(files.reads, std::vector<std::size_t>(c.reads, kBlockSize));
     }
 }
 
 TEST(BlockFileRead, EmptyFileIsExhaustedAfterTheFirstFetch) {
     BlockFile block;
-    BytesInput input("");
-    block.startReading(input, engine::Unpacking::None);
+    engine::MemoryFileSystem files;
+    auto input = Open(files, "");
+    block.startReading(*input, engine::Unpacking::None);
     block.NextByte();
     EXPECT_EQ(block.BufferCount, 0);
     EXPECT_EQ(block.BufferPos, 1);
@@ -117,12 +87,13 @@ TEST(BlockFileRead, EmptyFileIsExhaustedAfterTheFirstFetch) {
 TEST(BlockFileRead, NextBlockIsReadWhenTheLastByteOfABlockIsTaken) {
     BlockFile block;
     const std::string data = Pattern(250001);
-    BytesInput input(data);
-    block.startReading(input, engine::Unpacking::None);
+    engine::MemoryFileSystem files;
+    auto input = Open(files, data);
+    block.startReading(*input, engine::Unpacking::None);
     for (int i = 0; i < 249999; ++i) block.NextByte();
-    EXPECT_EQ(input.reads.size(), 1u);
+    EXPECT_EQ(files.reads.size(), 1u);
     EXPECT_EQ(block.NextByte(), static_cast<std::uint8_t>(data[249999]));
-    EXPECT_EQ(input.reads.size(), 2u);
+    EXPECT_EQ(files.reads.size(), 2u);
     EXPECT_EQ(block.BufferCount, 1);
     EXPECT_EQ(block.NextByte(), static_cast<std::uint8_t>(data[250000]));
     EXPECT_EQ(block.BufferCount, 0);
@@ -130,8 +101,10 @@ TEST(BlockFileRead, NextBlockIsReadWhenTheLastByteOfABlockIsTaken) {
 
 TEST(BlockFileRead, FailingReadThrowsAtTheEagerRefill) {
     BlockFile block;
-    BytesInput input(Pattern(300000), /*failAt=*/1);
-    block.startReading(input, engine::Unpacking::None);
+    engine::MemoryFileSystem files;
+    files.failingRead = 1;
+    auto input = Open(files, Pattern(300000));
+    block.startReading(*input, engine::Unpacking::None);
     for (int i = 0; i < 249999; ++i) block.NextByte();
     EXPECT_THROW(block.NextByte(), IoError);
 }
@@ -157,8 +130,9 @@ TEST(BlockFileRead, NextHexDigit) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         BlockFile block;
-        BytesInput input(c.input);
-        block.startReading(input, engine::Unpacking::QuotedPrintable);
+        engine::MemoryFileSystem files;
+        auto input = Open(files, c.input);
+        block.startReading(*input, engine::Unpacking::QuotedPrintable);
         ASSERT_EQ(block.NextByte(), '=');
         std::vector<int> got;
         for (std::size_t k = 0; k < c.digits.size(); ++k) got.push_back(block.NextHexDigit());
@@ -169,12 +143,13 @@ TEST(BlockFileRead, NextHexDigit) {
 
 TEST(BlockFileRead, NextHexDigitOnExhaustedInputReadsNothing) {
     BlockFile block;
-    BytesInput input("=");
-    block.startReading(input, engine::Unpacking::QuotedPrintable);
+    engine::MemoryFileSystem files;
+    auto input = Open(files, "=");
+    block.startReading(*input, engine::Unpacking::QuotedPrintable);
     block.NextByte();
-    const auto reads = input.reads.size();
+    const auto reads = files.reads.size();
     EXPECT_EQ(block.NextHexDigit(), 99);
-    EXPECT_EQ(input.reads.size(), reads);
+    EXPECT_EQ(files.reads.size(), reads);
 }
 
 TEST(BlockFileRead, NextHexDigitAcrossABlockEnd) {
@@ -182,8 +157,9 @@ TEST(BlockFileRead, NextHexDigitAcrossABlockEnd) {
     data += "=\r\n4";  // the "=" is the last byte of the first block
     data += "1tail";
     BlockFile block;
-    BytesInput input(data);
-    block.startReading(input, engine::Unpacking::QuotedPrintable);
+    engine::MemoryFileSystem files;
+    auto input = Open(files, data);
+    block.startReading(*input, engine::Unpacking::QuotedPrintable);
     for (int i = 0; i < kBlockSize - 1; ++i) block.NextByte();
     ASSERT_EQ(block.NextByte(), '=');
     EXPECT_EQ(block.NextHexDigit(), 4);
@@ -208,29 +184,36 @@ TEST(BlockFileWrite, BlockWritesAndFlush) {
     for (const auto& c : cases) {
         SCOPED_TRACE("size " + std::to_string(c.size));
         BlockFile block;
-        CountingOutput output;
+        engine::MemoryFileSystem files;
+        auto output = files.createForWriting("test");
         const std::string data = Pattern(c.size);
-        block.startWriting(output);
+        block.startWriting(*output);
         for (char ch : data) block.PutByte(static_cast<std::uint8_t>(ch));
         block.Flush();
         block.stopWriting();
-        EXPECT_EQ(output.writes, c.writes);
-        EXPECT_EQ(output.bytes, data);
+        output->commit();  // the written bytes show as the file's content
+        EXPECT_EQ(files.writes, c.writes);
+        ASSERT_NE(files.find("test"), nullptr);
+        EXPECT_EQ(*files.find("test"), data);
     }
 }
 
 TEST(BlockFileWrite, FailingWriteThrows) {
     BlockFile block;
-    CountingOutput output(/*failAt=*/0);
-    block.startWriting(output);
+    engine::MemoryFileSystem files;
+    files.failingWrite = 0;
+    auto output = files.createForWriting("test");
+    block.startWriting(*output);
     for (int i = 0; i < kBlockSize - 1; ++i) block.PutByte('a');
     EXPECT_THROW(block.PutByte('a'), IoError);
 }
 
 TEST(BlockFileWrite, FailingFlushThrows) {
     BlockFile block;
-    CountingOutput output(/*failAt=*/0);
-    block.startWriting(output);
+    engine::MemoryFileSystem files;
+    files.failingWrite = 0;
+    auto output = files.createForWriting("test");
+    block.startWriting(*output);
     block.PutByte('a');
     EXPECT_THROW(block.Flush(), IoError);
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "block_file.h"
+#include "memory_files.h"
 #include "work_file.h"
 
 namespace {
@@ -14,22 +15,6 @@ namespace {
 using engine::BlockFile;
 using engine::kBlockSize;
 using engine::Unpacking;
-
-class BytesInput : public engine::InputFile {
-public:
-    explicit BytesInput(std::string bytes) : bytes_(std::move(bytes)) {}
-    std::size_t readBlock(std::uint8_t* into, std::size_t max) override {
-        std::size_t n = std::min(max, bytes_.size() - pos_);
-        std::memcpy(into, bytes_.data() + pos_, n);
-        pos_ += n;
-        return n;
-    }
-    std::int64_t size() override { return static_cast<std::int64_t>(bytes_.size()); }
-
-private:
-    std::string bytes_;
-    std::size_t pos_ = 0;
-};
 
 // Puts one block into the buffer as FillBuffer leaves it and unpacks it.
 std::string UnpackBlock(const std::string& bytes, Unpacking how) {
@@ -51,8 +36,10 @@ std::string UnpackBlock(const std::string& bytes, Unpacking how) {
 // Reads a whole file as the read pipeline does, with FillBuffer unpacking every block.
 std::string ReadFile(const std::string& file, Unpacking how) {
     BlockFile block;
-    BytesInput input(file);
-    block.startReading(input, how);
+    engine::MemoryFileSystem files;
+    files.add("test", file);
+    auto input = files.openForReading("test");
+    block.startReading(*input, how);
     std::string out;
     do out += static_cast<char>(block.NextByte());
     while (block.BufferCount > 0);

@@ -23,6 +23,7 @@
 #include "block_file.h"
 #include "cp1251.h"
 #include "io_error.h"
+#include "memory_files.h"
 #include "memory_ports.h"
 #include "read_command.h"
 #include "session.h"
@@ -235,32 +236,20 @@ TEST(HostileInputs, CliPrintsTheNoticeAndExits) {
     }
 }
 
-// A file system whose files hold `size` bytes of which the seam makes up the content: the
-// first block reads fine, the second fails as a disk error would.
-class FailingSecondBlock : public engine::FileSystem {
-public:
-    class Input : public engine::InputFile {
-    public:
-        std::size_t readBlock(std::uint8_t* into, std::size_t max) override {
-            if (++blocks_ == 2) throw engine::IoError("Cannot read bad.txt: Input/output error");
-            for (std::size_t i = 0; i < max; ++i) into[i] = (i % 50 == 49) ? '\n' : 'x';
-            return max;
-        }
-        std::int64_t size() override { return 3 * engine::kBlockSize; }
-
-    private:
-        int blocks_ = 0;
-    };
-    std::unique_ptr<engine::InputFile> openForReading(const std::string&) override {
-        return std::make_unique<Input>();
-    }
-    std::unique_ptr<engine::OutputFile> createForWriting(const std::string&) override { return nullptr; }
-};
+// Three blocks of short lines: the first block reads fine, the second fails as a disk error
+// would.
+void AddFailingSecondBlock(engine::MemoryFileSystem& files, const std::string& name) {
+    std::string bytes(3 * engine::kBlockSize, 'x');
+    for (std::size_t i = 49; i < bytes.size(); i += 50) bytes[i] = '\n';
+    files.add(name, std::move(bytes));
+    files.failingRead = 1;
+}
 
 TEST(HostileInputs, ReadFailingMidwayRaisesAndLeavesTheWindowUsable) {
     for (bool fastPath : {true, false}) {
         SCOPED_TRACE(fastPath ? "fast path" : "general loop");
-        FailingSecondBlock files;
+        engine::MemoryFileSystem files;
+        AddFailingSecondBlock(files, "bad.txt");
         Engine e(files);
         e.state.InputFileName = "bad.txt";
         try {

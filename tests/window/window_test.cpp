@@ -21,7 +21,7 @@
 #include "cp1251.h"
 #include "fm_recode.h"
 #include "hex_view_model.h"
-#include "io_error.h"
+#include "memory_files.h"
 #include "memory_ports.h"
 #include "text_codec.h"
 #include "text_view_model.h"
@@ -43,24 +43,21 @@ QByteArray Encode(const QString& text, const char* codec) {
     return encoder.encode(text);
 }
 
-// Reads of names ending in ".fail" break off with an I/O error after the file was opened.
-class FailingFiles : public engine::FileSystem {
+// Real files, but for names ending in ".fail", which come from memory: /tmp/broken.fail is
+// there, and its first read breaks off with an I/O error after the file was opened.
+class FailingFiles : public engine::MemoryFileSystem {
   public:
+    FailingFiles() {
+        add("/tmp/broken.fail", std::string(1000, 'x'));
+        failingRead = 0;
+    }
     std::unique_ptr<engine::InputFile> openForReading(const std::string& name) override {
-        if (name.ends_with(".fail")) return std::make_unique<BrokenInput>();
+        if (name.ends_with(".fail")) return MemoryFileSystem::openForReading(name);
         return engine::RealFileSystem().openForReading(name);
     }
     std::unique_ptr<engine::OutputFile> createForWriting(const std::string& name) override {
         return engine::RealFileSystem().createForWriting(name);
     }
-
-  private:
-    struct BrokenInput : engine::InputFile {
-        std::size_t readBlock(std::uint8_t*, std::size_t) override {
-            throw engine::IoError("read broken.fail: Input/output error");
-        }
-        std::int64_t size() override { return 1000; }
-    };
 };
 
 // Closes the next modal message box once it is up, keeping its text.
@@ -538,7 +535,7 @@ void WindowTest::ioErrorLeavesWindowUsable() {
     {
         MessageBoxCloser closer;
         h.read(h.w->mnuRW, QStringLiteral("/tmp/broken.fail"));
-        QCOMPARE(closer.text, QStringLiteral("read broken.fail: Input/output error"));
+        QCOMPARE(closer.text, QStringLiteral("Cannot read /tmp/broken.fail: Input/output error"));
         QCOMPARE(closer.icon, QMessageBox::Critical);
     }
     QVERIFY(!h.w->Gauge1->isVisible());

@@ -1,0 +1,80 @@
+#include "memory_files.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <stdexcept>
+
+#include "io_error.h"
+
+namespace engine {
+
+class MemoryFileSystem::Input : public InputFile {
+  public:
+    Input(MemoryFileSystem& files, std::string name, std::shared_ptr<const std::string> bytes)
+        : files_(files), name_(std::move(name)), bytes_(std::move(bytes)) {}
+
+    std::size_t readBlock(std::uint8_t* into, std::size_t max) override {
+        files_.reads.push_back(max);
+        if (files_.failingRead == files_.reads.size() - 1) ThrowIoError("Cannot read", name_, EIO);
+        const std::size_t n = std::min(max, bytes_->size() - pos_);
+        std::copy_n(bytes_->data() + pos_, n, into);
+        pos_ += n;
+        return n;
+    }
+    std::int64_t size() override { return static_cast<std::int64_t>(bytes_->size()); }
+
+  private:
+    MemoryFileSystem& files_;
+    std::string name_;
+    std::shared_ptr<const std::string> bytes_;
+    std::size_t pos_ = 0;
+};
+
+class MemoryFileSystem::Output : public OutputFile {
+  public:
+    Output(MemoryFileSystem& files, std::string name) : files_(files), name_(std::move(name)) {}
+
+    void writeBlock(const std::uint8_t* from, std::size_t n) override {
+        // A logic_error, not an IoError: no caller may take it for a disk failure and go on.
+        if (committed_) throw std::logic_error("write to " + name_ + " after its commit");
+        files_.writes.push_back(n);
+        if (files_.failingWrite == files_.writes.size() - 1)
+            ThrowIoError("Cannot write", name_, ENOSPC);
+        size_ += static_cast<std::int64_t>(n);
+        if (files_.keepWrittenBytes) bytes_.append(reinterpret_cast<const char*>(from), n);
+    }
+    std::int64_t size() override { return size_; }
+    void commit() override {
+        if (committed_) throw std::logic_error("second commit of " + name_);
+        committed_ = true;
+        if (files_.keepWrittenBytes) files_.add(name_, std::move(bytes_));
+    }
+
+  private:
+    MemoryFileSystem& files_;
+    std::string name_;
+    std::string bytes_;
+    std::int64_t size_ = 0;
+    bool committed_ = false;
+};
+
+void MemoryFileSystem::add(const std::string& name, std::string bytes) {
+    files_[name] = std::make_shared<const std::string>(std::move(bytes));
+}
+
+const std::string* MemoryFileSystem::find(const std::string& name) const {
+    auto it = files_.find(name);
+    return it == files_.end() ? nullptr : it->second.get();
+}
+
+std::unique_ptr<InputFile> MemoryFileSystem::openForReading(const std::string& name) {
+    auto it = files_.find(name);
+    if (it == files_.end()) return nullptr;
+    return std::make_unique<Input>(*this, name, it->second);
+}
+
+std::unique_ptr<OutputFile> MemoryFileSystem::createForWriting(const std::string& name) {
+    return std::make_unique<Output>(*this, name);
+}
+
+}  // namespace engine
