@@ -39,16 +39,8 @@ struct BenchFiles {
     engine::MemoryFileSystem files;
 };
 
-struct Run {
-    explicit Run(engine::FileSystem& files) : block(files) { state.InputFileName = "bench"; }
-    engine::Session session() { return {state, block, text, hex, help, window, dialogs}; }
-    engine::ViewerState state;
-    engine::BlockFile block;
-    engine::MemoryTextView text;
-    engine::MemoryHexView hex;
-    engine::MemoryHelpView help;
-    engine::MemoryWindow window;
-    engine::MemoryDialogs dialogs;
+struct Run : engine::MemorySession {
+    explicit Run(engine::FileSystem& files) : engine::MemorySession(files) { state.InputFileName = "bench"; }
 };
 
 void BM_Read(benchmark::State& bs) {
@@ -57,8 +49,7 @@ void BM_Read(benchmark::State& bs) {
     const std::string& data = bench.data;
     for (auto _ : bs) {
         Run run(bench.files);
-        auto s = run.session();
-        engine::mnuReadClick(s, code);
+        engine::mnuReadClick(run.s, code);
         benchmark::DoNotOptimize(run.text.count());
     }
     bs.SetBytesProcessed(static_cast<std::int64_t>(bs.iterations()) * static_cast<std::int64_t>(data.size()));
@@ -75,8 +66,7 @@ void BM_ReadGeneralLoop(benchmark::State& bs) {
     const std::string& data = bench.data;
     for (auto _ : bs) {
         Run run(bench.files);
-        auto s = run.session();
-        engine::mnuReadClick(s, engine::ReadCode::Koi8, false);
+        engine::mnuReadClick(run.s, engine::ReadCode::Koi8, false);
         benchmark::DoNotOptimize(run.text.count());
     }
     bs.SetBytesProcessed(static_cast<std::int64_t>(bs.iterations()) * static_cast<std::int64_t>(data.size()));
@@ -87,12 +77,11 @@ void BM_Write(benchmark::State& bs) {
     BenchFiles bench(16 << 20);
     const std::string& data = bench.data;
     Run run(bench.files);
-    auto s = run.session();
-    engine::mnuReadClick(s, engine::ReadCode::Koi8);
+    engine::mnuReadClick(run.s, engine::ReadCode::Koi8);
     const auto code = static_cast<engine::WriteCode>(bs.range(0));
     for (auto _ : bs) {
         run.dialogs.outputAnswers.push_back("out");
-        engine::mnuWriteClick(s, code);
+        engine::mnuWriteClick(run.s, code);
     }
     bs.SetBytesProcessed(static_cast<std::int64_t>(bs.iterations()) * static_cast<std::int64_t>(data.size()));
 }
@@ -106,8 +95,7 @@ void BM_HexRows(benchmark::State& bs) {
     BenchFiles bench(16 << 20);
     const std::string& data = bench.data;
     Run run(bench.files);
-    auto s = run.session();
-    engine::mnuReadClick(s, engine::ReadCode::Koi8);
+    engine::mnuReadClick(run.s, engine::ReadCode::Koi8);
     std::string out;
     for (auto _ : bs) {
         out.clear();

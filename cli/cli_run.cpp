@@ -58,16 +58,12 @@ void PrintError(const std::string& utf8) {
 }
 
 // Notices go to stderr; a CR in a notice starts a new line there too.
-class CliDialogs : public engine::MemoryDialogs {
-public:
-    void ShowNotice(std::string_view text, engine::NoticeKind kind) override {
-        engine::MemoryDialogs::ShowNotice(text, kind);
-        std::string utf8 = engine::MessageToUtf8(text);
-        for (auto& c : utf8)
-            if (c == '\r') c = '\n';
-        PrintError(utf8);
-    }
-};
+void PrintNotice(const engine::Notice& notice) {
+    std::string utf8 = engine::MessageToUtf8(notice.text);
+    for (auto& c : utf8)
+        if (c == '\r') c = '\n';
+    PrintError(utf8);
+}
 
 // "-o -" is standard output; everything else is the real file system.
 class CliFileSystem : public engine::FileSystem {
@@ -123,14 +119,9 @@ void PrintReport(const engine::MemoryHelpView& help, int marker, bool raw, Outpu
 
 int Run(const CliOptions& o) {
     CliFileSystem files;
-    engine::ViewerState state;
-    engine::BlockFile block(files);
-    engine::MemoryTextView text;
-    engine::MemoryHexView hex;
-    engine::MemoryHelpView help;
-    engine::MemoryWindow window;
-    CliDialogs dialogs;
-    engine::Session s{state, block, text, hex, help, window, dialogs};
+    engine::MemorySession run(files);
+    auto& [state, block, text, hex, help, window, dialogs, s] = run;
+    dialogs.onNotice = PrintNotice;
 
     state.options.readCode = o.from;
     state.options.unpacking = o.unpack;

@@ -2,12 +2,15 @@
 // In-memory views, window and dialogs: what tests and recode-cli run the engine commands on.
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "block_file.h"
 #include "hex_rows.h"
 #include "line_store.h"
 #include "ports.h"
+#include "session.h"
 
 namespace engine {
 
@@ -110,6 +113,7 @@ class MemoryDialogs : public DialogPort {
 public:
     void ShowNotice(std::string_view text, NoticeKind kind) override {
         notices.push_back({std::string(text), kind});
+        if (onNotice) onNotice(notices.back());
     }
     std::string SelectInputFile(std::string_view, std::string_view startName, std::string_view) override {
         return answer(inputAnswers, startName);
@@ -119,6 +123,7 @@ public:
     }
 
     std::vector<Notice> notices;
+    std::function<void(const Notice&)> onNotice;  // e.g. recode-cli prints each one
     std::deque<std::string> inputAnswers;
     std::deque<std::string> outputAnswers;
     std::vector<std::string> startNames;
@@ -131,6 +136,23 @@ private:
         queue.pop_front();
         return a;
     }
+};
+
+// One run's state, block buffer and in-memory ports: what recode-cli, the tests, the benchmarks
+// and the fuzz targets run the engine commands on. `s` is what the commands take.
+struct MemorySession {
+    explicit MemorySession(FileSystem& files = RealFileSystem()) : block(files) {}
+    MemorySession(const MemorySession&) = delete;
+    MemorySession& operator=(const MemorySession&) = delete;
+
+    ViewerState state;
+    BlockFile block;
+    MemoryTextView text;
+    MemoryHexView hex;
+    MemoryHelpView help;
+    MemoryWindow window;
+    MemoryDialogs dialogs;
+    Session s{state, block, text, hex, help, window, dialogs};
 };
 
 }  // namespace engine

@@ -22,7 +22,7 @@ fuzz::ReadResult ReadOnce(const fuzz::ReadChoice& choice, bool fastPath) {
     fuzz::Harness h(files);
     fuzz::ApplyReadOptions(h.state, choice);
     h.state.InputFileName = kName;
-    const engine::ReadOutcome outcome = engine::mnuReadClick(h.session, choice.code, fastPath);
+    const engine::ReadOutcome outcome = engine::mnuReadClick(h.s, choice.code, fastPath);
 
     if (outcome == engine::ReadOutcome::Failed) {
         fuzz::Check(choice.file.empty(), "only an empty file fails to read");

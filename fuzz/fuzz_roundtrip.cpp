@@ -75,7 +75,7 @@ const std::string& Write(fuzz::Harness& h, engine::MemoryFileSystem& files, engi
     h.state.options.lineEnds = ends;
     h.dialogs.outputAnswers.push_back(name);
     files.writes.clear();
-    const engine::WriteOutcome outcome = engine::mnuWriteClick(h.session, code);
+    const engine::WriteOutcome outcome = engine::mnuWriteClick(h.s, code);
     if (h.text.count() == 0) {
         fuzz::Check(outcome == engine::WriteOutcome::NothingToWrite, "an empty text view writes nothing");
         h.dialogs.outputAnswers.clear();
@@ -129,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Harness h(files);
     fuzz::ApplyReadOptions(h.state, choice);
     h.state.InputFileName = kName;
-    const engine::ReadOutcome read = engine::mnuReadClick(h.session, choice.code);
+    const engine::ReadOutcome read = engine::mnuReadClick(h.s, choice.code);
     if (read == engine::ReadOutcome::Failed) return 0;
     const std::string dumped = fuzz::CheckHexRows(h.hex.data);
 
@@ -143,7 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     fuzz::Check(!h.state.TextChanged, "a read leaves the text unchanged");
-    engine::mnuTabsClick(h.session);
+    engine::mnuTabsClick(h.s);
     const bool hadTabs = h.state.TextChanged;
     for (std::int64_t i = 0; i < h.text.count(); ++i)
         fuzz::Check(h.text.line(i).find('\t') == std::string_view::npos, "no tab is left");

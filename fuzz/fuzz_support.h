@@ -30,19 +30,8 @@ inline void Check(bool ok, const char* what, const std::string& detail = {}) {
     if (!ok) Fail(what, detail);
 }
 
-// A whole run's worth of state, views and ports, as the CLI and the window hold them.
-struct Harness {
-    explicit Harness(engine::FileSystem& files) : block(files) {}
-
-    engine::ViewerState state;
-    engine::BlockFile block;
-    engine::MemoryTextView text;
-    engine::MemoryHexView hex;
-    engine::MemoryHelpView help;
-    engine::MemoryWindow window;
-    engine::MemoryDialogs dialogs;
-    engine::Session session{state, block, text, hex, help, window, dialogs};
-};
+// A whole run's worth of state, views and ports, as the CLI holds them.
+using Harness = engine::MemorySession;
 
 // The first input byte chooses the read: bits 0-2 the code (taken modulo 5), bits 3-4 the
 // unpacking, bit 5 numbering, bit 6 column clearing, bit 7 a file built by repeating the rest

@@ -20,17 +20,8 @@
 namespace engine::testing {
 
 // Owns everything a command touches; `s` is what the commands take.
-struct MemorySession {
-    explicit MemorySession(FileSystem& files = RealFileSystem()) : block(files) {}
-
-    ViewerState state;
-    BlockFile block;
-    MemoryTextView text;
-    MemoryHexView hex;
-    MemoryHelpView help;
-    MemoryWindow window;
-    MemoryDialogs dialogs;
-    Session s{state, block, text, hex, help, window, dialogs};
+struct MemorySession : engine::MemorySession {
+    using engine::MemorySession::MemorySession;
 
     std::vector<std::string> lines() const {
         std::vector<std::string> out;

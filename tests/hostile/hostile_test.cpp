@@ -115,27 +115,18 @@ CliResult RunCli(const std::vector<std::string>& args, const std::function<void(
 }
 
 // One run's state and in-memory views over a chosen file system.
-struct Engine {
-    explicit Engine(engine::FileSystem& files = engine::RealFileSystem()) : block(files) {}
+struct Engine : engine::MemorySession {
+    using engine::MemorySession::MemorySession;
 
     engine::ReadOutcome read(const std::string& name, engine::ReadCode code = engine::ReadCode::Windows) {
         state.InputFileName = name;
-        return engine::mnuReadClick(session, code);
+        return engine::mnuReadClick(s, code);
     }
     engine::WriteOutcome write(const std::string& name, engine::WriteCode code = engine::WriteCode::Windows) {
         dialogs.outputAnswers.push_back(name);
-        return engine::mnuWriteClick(session, code);
+        return engine::mnuWriteClick(s, code);
     }
     std::string lastNotice() const { return dialogs.notices.empty() ? std::string() : dialogs.notices.back().text; }
-
-    engine::ViewerState state;
-    engine::BlockFile block;
-    engine::MemoryTextView text;
-    engine::MemoryHexView hex;
-    engine::MemoryHelpView help;
-    engine::MemoryWindow window;
-    engine::MemoryDialogs dialogs;
-    engine::Session session{state, block, text, hex, help, window, dialogs};
 };
 
 std::string Utf8(std::string_view cp1251) { return engine::MessageToUtf8(cp1251); }
@@ -253,7 +244,7 @@ TEST(HostileInputs, ReadFailingMidwayRaisesAndLeavesTheWindowUsable) {
         Engine e(files);
         e.state.InputFileName = "bad.txt";
         try {
-            engine::mnuReadClick(e.session, engine::ReadCode::Windows, fastPath);
+            engine::mnuReadClick(e.s, engine::ReadCode::Windows, fastPath);
             ADD_FAILURE() << "the failing block read went unnoticed";
         } catch (const engine::IoError& err) {
             EXPECT_STREQ(err.what(), "Cannot read bad.txt: Input/output error");
