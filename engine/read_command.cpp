@@ -345,24 +345,6 @@ ReadOutcome Reader::run(bool fastPath) {
     return notText ? ReadOutcome::NotText : ReadOutcome::Completed;
 }
 
-// Puts the window back in a usable state when an I/O error breaks a read off.
-class RestoreOnError {
-public:
-    explicit RestoreOnError(Session& s) : s_(s), exceptions_(std::uncaught_exceptions()) {}
-    ~RestoreOnError() {
-        if (std::uncaught_exceptions() == exceptions_) return;
-        s_.block.stopReading();
-        s_.text.setVisible(true);
-        s_.hex.setVisible(true);
-        s_.window.setGaugeVisible(false);
-        s_.window.setBusyCursor(false);
-        if (s_.state.CurrentView == kGauge) ShowView(s_, kTextView);
-    }
-
-private:
-    Session& s_;
-    int exceptions_;
-};
 
 }  // namespace
 

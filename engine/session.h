@@ -20,4 +20,21 @@ struct Session {
 // Brings a view to the front: 0 help, 1 text, 2 hex (the caption becomes its hint), -1 the gauge.
 void ShowView(Session& s, int view);
 
+// Puts the window back as it is between commands after an I/O error broke one off: the file
+// let go, the lists shown, the gauge hidden, the arrow cursor, a view in front.
+void RestoreAfterError(Session& s);
+
+// Runs RestoreAfterError when the scope is left by an exception.
+class RestoreOnError {
+public:
+    explicit RestoreOnError(Session& s);
+    ~RestoreOnError();
+    RestoreOnError(const RestoreOnError&) = delete;
+    RestoreOnError& operator=(const RestoreOnError&) = delete;
+
+private:
+    Session& s_;
+    int exceptions_;
+};
+
 }  // namespace engine

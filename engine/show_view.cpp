@@ -1,3 +1,5 @@
+#include <exception>
+
 #include "session.h"
 
 namespace engine {
@@ -20,6 +22,22 @@ void ShowView(Session& s, int view) {
             return;
     }
     s.window.raise(view);
+}
+
+void RestoreAfterError(Session& s) {
+    s.block.stopReading();
+    s.block.stopWriting();
+    s.text.setVisible(true);
+    s.hex.setVisible(true);
+    s.window.setGaugeVisible(false);
+    s.window.setBusyCursor(false);
+    if (s.state.CurrentView == kGauge) ShowView(s, kTextView);
+}
+
+RestoreOnError::RestoreOnError(Session& s) : s_(s), exceptions_(std::uncaught_exceptions()) {}
+
+RestoreOnError::~RestoreOnError() {
+    if (std::uncaught_exceptions() > exceptions_) RestoreAfterError(s_);
 }
 
 }  // namespace engine

@@ -38,22 +38,6 @@ const WriteTable& TableOf(WriteCode code) {
     return windows;
 }
 
-// Brings the window back when an I/O error breaks a write off; the target keeps its content.
-class RestoreOnError {
-public:
-    explicit RestoreOnError(Session& s) : s_(s), exceptions_(std::uncaught_exceptions()) {}
-    ~RestoreOnError() {
-        if (std::uncaught_exceptions() == exceptions_) return;
-        s_.block.stopWriting();
-        s_.window.setGaugeVisible(false);
-        s_.window.setBusyCursor(false);
-        ShowView(s_, kTextView);
-    }
-
-private:
-    Session& s_;
-    int exceptions_;
-};
 
 }  // namespace
 

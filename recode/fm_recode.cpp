@@ -390,15 +390,9 @@ void TfmRecode::guarded(Work&& work) {
     if (failed) QMessageBox::critical(this, QGuiApplication::applicationDisplayName(), error);
 }
 
-// An input/output failure broke a command off: put the window back as it is between commands.
+// A command broke off: put the window back as it is between commands.
 void TfmRecode::restoreAfterError() {
-    block_->stopReading();
-    block_->stopWriting();
-    gauge_->setVisible(false);
-    textModel_->setVisible(true);
-    hexModel_->setVisible(true);
-    setBusyCursor(false);
-    if (state_.CurrentView == engine::kGauge) ShowView(engine::kTextView);
+    engine::RestoreAfterError(*session_);
 }
 
 void TfmRecode::ShowView(int view) {
