@@ -124,11 +124,6 @@ std::string DirectoryOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
-std::string BaseNameOf(const std::string& path) {
-    auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // The file a chain of symbolic links ends at, for a chain whose last file does not exist yet
 // (realpath fails on it). A name that is no link is its own end.
 std::string LinkEnd(std::string path) {
@@ -217,7 +212,8 @@ public:
             ::close(probe);
             mode = st.st_mode & 07777;
         }
-        std::string temp = DirectoryOf(target) + "/." + BaseNameOf(target) + ".XXXXXX";
+        // A short name of its own: the target's name may already be as long as names can be.
+        std::string temp = DirectoryOf(target) + "/.recode-XXXXXX";
         int fd = ::mkstemp(temp.data());
         if (fd < 0) return nullptr;
         ::fcntl(fd, F_SETFD, FD_CLOEXEC);

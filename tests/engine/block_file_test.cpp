@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -329,6 +330,20 @@ TEST_F(PosixFiles, NewFileIsCreated) {
     ::umask(mask);
     EXPECT_EQ(ModeOf(target), 0666u & ~mask);
     EXPECT_EQ(Entries(), std::set<std::string>{"new.txt"});
+}
+
+// The new content is written beside the target first; a name as long as a name may be must not
+// make that temporary name too long.
+TEST_F(PosixFiles, LongestNameCanBeReplaced) {
+    const std::string name(NAME_MAX, 'n');
+    const std::string target = path(name);
+    WriteFile(target, "old");
+    auto out = files.createForWriting(target);
+    ASSERT_NE(out, nullptr);
+    Write(*out, "new");
+    out->commit();
+    EXPECT_EQ(ReadFile(target), "new");
+    EXPECT_EQ(Entries(), std::set<std::string>{name});
 }
 
 TEST_F(PosixFiles, SymlinkIsWrittenThrough) {
