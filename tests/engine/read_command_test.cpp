@@ -408,6 +408,22 @@ TEST(ReadCommand, NumbersWrapAfter999999) {
 // ---------------------------------------------------------------------------------------------
 // The test for files that are not text.
 
+// 200 x the line ends passes 2^31 after about 10.7 million LF bytes; in 32 bits it would turn
+// negative and stop a long text as "not a text" at its next letter. Both loops.
+TEST(ReadCommand, NotTextTestDoesNotOverflowOnLongTexts) {
+    ScratchDir dir;
+    const std::string path = dir.write("lf.txt", Repeat('\n', 11000000) + "abc\n");
+    for (bool fastPath : {true, false}) {
+        SCOPED_TRACE(fastPath ? "fast loop" : "general loop");
+        MemorySession m;
+        m.state.InputFileName = path;
+        EXPECT_EQ(mnuReadClick(m.s, ReadCode::Windows, fastPath), ReadOutcome::Completed);
+        ASSERT_EQ(m.text.count(), 11000001);
+        EXPECT_EQ(m.text.line(11000000), "abc");
+        EXPECT_TRUE(m.dialogs.notices.empty());
+    }
+}
+
 TEST(ReadCommand, NotTextThresholds) {
     struct Case {
         const char* what;
