@@ -43,6 +43,19 @@ public:
         ++BufferPos;
         if (BufferPos > BufferCount) writeBuffer();
     }
+    // PutByte of table[b] for every byte b, a run at a time: the same blocks, fewer steps.
+    void PutTranslated(const std::uint8_t* bytes, std::size_t n, const std::uint8_t* table) {
+        while (n > 0) {
+            std::size_t room = static_cast<std::size_t>(BufferCount - BufferPos + 1);
+            std::size_t take = n < room ? n : room;
+            std::uint8_t* to = BlockBuffer + BufferPos;
+            for (std::size_t k = 0; k < take; ++k) to[k] = table[bytes[k]];
+            BufferPos += static_cast<std::int32_t>(take);
+            bytes += take;
+            n -= take;
+            if (BufferPos > BufferCount) writeBuffer();
+        }
+    }
     void Flush();
     void stopWriting() { output_ = nullptr; }
 

@@ -9,35 +9,33 @@ namespace {
 
 constexpr std::size_t kPrefixLength = 9;
 
-using WriteTable = std::array<WriteBytes, 256>;
-
-// Every byte of a line goes through FlattenYo and then the write code's conversion.
+// Every byte of a line goes through FlattenYo and then the write code's conversion. The codes
+// that give one byte per byte have a byte table and put a line as one run.
 template <std::uint8_t (*F)(std::uint8_t)>
-constexpr WriteTable OneByteTable() {
-    WriteTable t{};
-    for (int b = 0; b < 256; ++b) t[b] = {{F(FlattenYo(static_cast<std::uint8_t>(b)))}, 1};
+constexpr ByteTable FlattenedThen() {
+    ByteTable t{};
+    for (int b = 0; b < 256; ++b) t[b] = F(FlattenYo(static_cast<std::uint8_t>(b)));
     return t;
 }
 
-constexpr WriteTable kLatinTable = [] {
-    WriteTable t{};
+const ByteTable* OneByteTableOf(WriteCode code) {
+    static constexpr ByteTable windows = FlattenedThen<Identity>();
+    static constexpr ByteTable dos = FlattenedThen<WinToDos>();
+    static constexpr ByteTable koi = FlattenedThen<WinToKoi>();
+    switch (code) {
+        case WriteCode::Windows: return &windows;
+        case WriteCode::Dos: return &dos;
+        case WriteCode::Koi8: return &koi;
+        case WriteCode::Latin: break;
+    }
+    return nullptr;
+}
+
+constexpr std::array<WriteBytes, 256> kLatinTable = [] {
+    std::array<WriteBytes, 256> t{};
     for (int b = 0; b < 256; ++b) t[b] = WinToLatin(FlattenYo(static_cast<std::uint8_t>(b)));
     return t;
 }();
-
-const WriteTable& TableOf(WriteCode code) {
-    static constexpr WriteTable windows = OneByteTable<Identity>();
-    static constexpr WriteTable dos = OneByteTable<WinToDos>();
-    static constexpr WriteTable koi = OneByteTable<WinToKoi>();
-    switch (code) {
-        case WriteCode::Dos: return dos;
-        case WriteCode::Koi8: return koi;
-        case WriteCode::Latin: return kLatinTable;
-        case WriteCode::Windows: break;
-    }
-    return windows;
-}
-
 
 }  // namespace
 
@@ -81,15 +79,19 @@ WriteOutcome mnuWriteClick(Session& s, WriteCode sender) {
     ShowView(s, kGauge);
     s.window.setBusyCursor(true);
 
-    const WriteTable& table = TableOf(st.options.writeCode);
+    const ByteTable* oneByte = OneByteTableOf(st.options.writeCode);
     const bool crlf = st.options.lineEnds == LineEnds::Dos;
     for (std::int64_t i = 0; i < lines; ++i) {
         std::string_view line = s.text.line(i);
         s.window.setGaugeProgress(s.window.gaugeProgress() + 1);
         if (st.NumberLines) line.remove_prefix(std::min(line.size(), kPrefixLength));
-        for (char c : line) {
-            const WriteBytes& out = table[static_cast<std::uint8_t>(c)];
-            for (std::uint8_t k = 0; k < out.count; ++k) block.PutByte(out.bytes[k]);
+        if (oneByte) {
+            block.PutTranslated(reinterpret_cast<const std::uint8_t*>(line.data()), line.size(), oneByte->data());
+        } else {
+            for (char c : line) {
+                const WriteBytes& out = kLatinTable[static_cast<std::uint8_t>(c)];
+                for (std::uint8_t k = 0; k < out.count; ++k) block.PutByte(out.bytes[k]);
+            }
         }
         if (crlf) block.PutByte(0x0D);
         block.PutByte(0x0A);
