@@ -1,5 +1,6 @@
 // How long the window takes to open a file through its menu ("Указать следующий файл..."),
-// from the click until the text view is painted. Usage: bench_window FILE [RUNS]
+// from the click until the text view is painted, and then to bring the hex view forward.
+// Usage: bench_window FILE [RUNS]
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -21,7 +22,7 @@ int main(int argc, char** argv) {
     const std::string file = argv[1];
     const int runs = argc > 2 ? std::atoi(argv[2]) : 3;
 
-    std::vector<double> seconds;
+    std::vector<double> seconds, hexSeconds;
     for (int r = 0; r < runs; ++r) {
         engine::MemoryDialogs dialogs;
         TfmRecode window(&dialogs);
@@ -36,10 +37,18 @@ int main(int argc, char** argv) {
         window.ListBox1->repaint();
         QApplication::processEvents();
         seconds.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e9);
-        std::fprintf(stderr, "run %d: %.3f s, %lld lines\n", r + 1, seconds.back(),
-                     static_cast<long long>(window.session().text.count()));
+
+        timer.restart();
+        window.mnuAsHex->trigger();
+        window.ListBox2->repaint();
+        QApplication::processEvents();
+        hexSeconds.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+        std::fprintf(stderr, "run %d: open %.3f s (%lld lines), hex view %.3f s\n", r + 1, seconds.back(),
+                     static_cast<long long>(window.session().text.count()), hexSeconds.back());
     }
     std::sort(seconds.begin(), seconds.end());
-    std::printf("%.3f\n", seconds[seconds.size() / 2]);
+    std::sort(hexSeconds.begin(), hexSeconds.end());
+    std::printf("open %.3f s, hex view %.3f s (medians)\n", seconds[seconds.size() / 2],
+                hexSeconds[hexSeconds.size() / 2]);
     return 0;
 }
