@@ -90,13 +90,12 @@ public:
     void raise(int view) override { front = view; }
     std::string readCodeCaption(ReadCode code) const override;
     std::string writeCodeCaption(WriteCode code) const override;
-    void syncMenu() override { ++menuSyncs; }
+    void syncMenu() override {}
 
     std::int64_t gaugeMax = 0;
     bool gaugeVisible = false;
     bool busyCursor = false;
     int front = kHelpView;
-    int menuSyncs = 0;
 
 private:
     std::string caption_;

@@ -81,7 +81,7 @@ private:
     bool fastLoopFor(const ByteTable& table);
     void EmitLine();
     void stopAsNotText();
-    void finish(bool notText);
+    void finish();
     void append(std::uint8_t c) { line_[lineLength_++] = static_cast<char>(c); }
     void noteLineEnd() {
         ++LineEnds;
@@ -323,7 +323,7 @@ bool Reader::fastLoop() {
     return generalLoop();
 }
 
-void Reader::finish(bool notText) {
+void Reader::finish() {
     if (lineLength_ > 0) EmitLine();
     hex_.FinishDump();
     s_.text.setVisible(true);
@@ -332,7 +332,6 @@ void Reader::finish(bool notText) {
     ShowView(s_, st_.options.viewMode == ViewMode::Text ? kTextView : kHexView);
     WriteStatistics(s_.help, st_.InputFileName, input_.size(), LineEnds, st_.MaxLineLength, st_.ByteCounts,
                     st_.StatisticsLine);
-    (void)notText;
 }
 
 ReadOutcome Reader::run(bool fastPath) {
@@ -341,7 +340,7 @@ ReadOutcome Reader::run(bool fastPath) {
     // takes; the fast loop is kept to plain input, where that cannot happen.
     bool canUseFastPath = fastPath && code_ != ReadCode::Latin && st_.options.unpacking == Unpacking::None;
     bool notText = canUseFastPath ? fastLoop() : generalLoop();
-    finish(notText);
+    finish();
     return notText ? ReadOutcome::NotText : ReadOutcome::Completed;
 }
 
