@@ -40,7 +40,9 @@ struct BenchFiles {
 };
 
 struct Run : engine::MemorySession {
-    explicit Run(engine::FileSystem& files) : engine::MemorySession(files) { state.InputFileName = "bench"; }
+    explicit Run(engine::FileSystem& files) : engine::MemorySession(files) {
+        state.InputFileName = "bench";
+    }
 };
 
 void BM_Read(benchmark::State& bs) {
@@ -52,7 +54,8 @@ void BM_Read(benchmark::State& bs) {
         engine::mnuReadClick(run.s, code);
         benchmark::DoNotOptimize(run.text.count());
     }
-    bs.SetBytesProcessed(static_cast<std::int64_t>(bs.iterations()) * static_cast<std::int64_t>(data.size()));
+    bs.SetBytesProcessed(static_cast<std::int64_t>(bs.iterations()) *
+                         static_cast<std::int64_t>(data.size()));
 }
 BENCHMARK(BM_Read)
     ->ArgName("code")
@@ -69,7 +72,8 @@ void BM_ReadGeneralLoop(benchmark::State& bs) {
         engine::mnuReadClick(run.s, engine::ReadCode::Koi8, false);
         benchmark::DoNotOptimize(run.text.count());
     }
-    bs.SetBytesProcessed(static_cast<std::int64_t>(bs.iterations()) * static_cast<std::int64_t>(data.size()));
+    bs.SetBytesProcessed(static_cast<std::int64_t>(bs.iterations()) *
+                         static_cast<std::int64_t>(data.size()));
 }
 BENCHMARK(BM_ReadGeneralLoop)->Unit(benchmark::kMillisecond);
 
@@ -83,7 +87,8 @@ void BM_Write(benchmark::State& bs) {
         run.dialogs.outputAnswers.push_back("out");
         engine::mnuWriteClick(run.s, code);
     }
-    bs.SetBytesProcessed(static_cast<std::int64_t>(bs.iterations()) * static_cast<std::int64_t>(data.size()));
+    bs.SetBytesProcessed(static_cast<std::int64_t>(bs.iterations()) *
+                         static_cast<std::int64_t>(data.size()));
 }
 BENCHMARK(BM_Write)
     ->ArgName("code")
@@ -104,7 +109,8 @@ void BM_HexRows(benchmark::State& bs) {
             if (out.size() > (1 << 20)) out.clear();
         }
     }
-    bs.SetBytesProcessed(static_cast<std::int64_t>(bs.iterations()) * static_cast<std::int64_t>(data.size()));
+    bs.SetBytesProcessed(static_cast<std::int64_t>(bs.iterations()) *
+                         static_cast<std::int64_t>(data.size()));
 }
 BENCHMARK(BM_HexRows)->Unit(benchmark::kMillisecond);
 

@@ -17,7 +17,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: bench_window FILE [RUNS]\n");
         return 2;
     }
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     const std::string file = argv[1];
     const int runs = argc > 2 ? std::atoi(argv[2]) : 3;
@@ -43,8 +44,9 @@ int main(int argc, char** argv) {
         window.ListBox2->repaint();
         QApplication::processEvents();
         hexSeconds.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e9);
-        std::fprintf(stderr, "run %d: open %.3f s (%lld lines), hex view %.3f s\n", r + 1, seconds.back(),
-                     static_cast<long long>(window.session().text.count()), hexSeconds.back());
+        std::fprintf(stderr, "run %d: open %.3f s (%lld lines), hex view %.3f s\n", r + 1,
+                     seconds.back(), static_cast<long long>(window.session().text.count()),
+                     hexSeconds.back());
     }
     std::sort(seconds.begin(), seconds.end());
     std::sort(hexSeconds.begin(), hexSeconds.end());

@@ -9,7 +9,8 @@ const char* const kUsage =
     "                 [--clear-cols] [--raw] FILE        the text view's lines\n"
     "recode-cli hex   (same options) FILE                the hex view's rows\n"
     "recode-cli stats (same options) FILE                the 69 lines of the statistics report\n"
-    "recode-cli convert [READ OPTIONS] --to win|dos|koi|lat [--lines dos|unix] [--tabs] -o OUT FILE\n";
+    "recode-cli convert [READ OPTIONS] --to win|dos|koi|lat [--lines dos|unix] [--tabs] -o OUT "
+    "FILE\n";
 
 namespace {
 
@@ -27,10 +28,11 @@ const std::map<std::string, engine::ReadCode> kFrom = {{"win", engine::ReadCode:
                                                        {"koi", engine::ReadCode::Koi8},
                                                        {"lat", engine::ReadCode::Latin},
                                                        {"besm", engine::ReadCode::Besm6}};
-const std::map<std::string, engine::Unpacking> kUnpack = {{"none", engine::Unpacking::None},
-                                                          {"base64", engine::Unpacking::Base64},
-                                                          {"uu", engine::Unpacking::Uu},
-                                                          {"qp", engine::Unpacking::QuotedPrintable}};
+const std::map<std::string, engine::Unpacking> kUnpack = {
+    {"none", engine::Unpacking::None},
+    {"base64", engine::Unpacking::Base64},
+    {"uu", engine::Unpacking::Uu},
+    {"qp", engine::Unpacking::QuotedPrintable}};
 const std::map<std::string, engine::WriteCode> kTo = {{"win", engine::WriteCode::Windows},
                                                       {"dos", engine::WriteCode::Dos},
                                                       {"koi", engine::WriteCode::Koi8},

@@ -20,7 +20,7 @@ namespace {
 
 // Buffered output to a file descriptor: the views can hold hundreds of megabytes.
 class Output {
-public:
+  public:
     explicit Output(int fd) : fd_(fd) { buffer_.reserve(kSize + 512); }
     ~Output() { flush(); }
     std::string& buffer() { return buffer_; }
@@ -46,7 +46,7 @@ public:
         buffer_.clear();
     }
 
-private:
+  private:
     static constexpr std::size_t kSize = 1 << 20;
     int fd_;
     std::string buffer_;
@@ -67,7 +67,7 @@ void PrintNotice(const engine::Notice& notice) {
 
 // "-o -" is standard output; everything else is the real file system.
 class CliFileSystem : public engine::FileSystem {
-public:
+  public:
     std::unique_ptr<engine::InputFile> openForReading(const std::string& name) override {
         return engine::RealFileSystem().openForReading(name);
     }
@@ -97,7 +97,8 @@ void PrintHexView(const engine::HexRows& rows, bool raw, Output& out) {
         } else {
             row.clear();
             rows.appendRow(i, row);
-            // The character column is the row's last bytes; control bytes there would upset a terminal.
+            // The character column is the row's last bytes; control bytes there would upset a
+            // terminal.
             std::size_t n = rows.rowBytes(i);
             for (std::size_t k = row.size() - n; k < row.size(); ++k)
                 if (static_cast<std::uint8_t>(row[k]) < 0x20) row[k] = '.';
@@ -111,8 +112,10 @@ void PrintReport(const engine::MemoryHelpView& help, int marker, bool raw, Outpu
     for (std::size_t i = static_cast<std::size_t>(marker) + 1; i < help.lines.size(); ++i) {
         const std::string& line = help.lines[i];
         // The first line names the file as the user typed it.
-        out.buffer() += raw ? line : (i == static_cast<std::size_t>(marker) + 1 ? engine::MessageToUtf8(line)
-                                                                                : engine::Cp1251ToUtf8(line));
+        out.buffer() +=
+            raw ? line
+                : (i == static_cast<std::size_t>(marker) + 1 ? engine::MessageToUtf8(line)
+                                                             : engine::Cp1251ToUtf8(line));
         out.lineDone();
     }
 }
@@ -141,18 +144,27 @@ int Run(const CliOptions& o) {
             case engine::WriteOutcome::Written:
                 if (o.output != "-") PrintError(engine::MessageToUtf8(window.caption()));
                 return readStatus;
-            case engine::WriteOutcome::NothingToWrite: return 3;
+            case engine::WriteOutcome::NothingToWrite:
+                return 3;
             case engine::WriteOutcome::Cancelled:
-            case engine::WriteOutcome::CannotOpen: return 1;
+            case engine::WriteOutcome::CannotOpen:
+                return 1;
         }
     }
 
     Output out(STDOUT_FILENO);
     switch (o.verb) {
-        case Verb::View: PrintTextView(text, o.raw, out); break;
-        case Verb::Hex: PrintHexView(hex.data, o.raw, out); break;
-        case Verb::Stats: PrintReport(help, state.StatisticsLine, o.raw, out); break;
-        case Verb::Convert: break;
+        case Verb::View:
+            PrintTextView(text, o.raw, out);
+            break;
+        case Verb::Hex:
+            PrintHexView(hex.data, o.raw, out);
+            break;
+        case Verb::Stats:
+            PrintReport(help, state.StatisticsLine, o.raw, out);
+            break;
+        case Verb::Convert:
+            break;
     }
     out.flush();
     return readStatus;

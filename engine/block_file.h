@@ -17,7 +17,7 @@ class BlockFile {
     // 1..kBlockSize index it directly. Allocated once for the run.
     std::unique_ptr<std::uint8_t[]> storage_ = std::make_unique<std::uint8_t[]>(kBlockSize + 1);
 
-public:
+  public:
     explicit BlockFile(FileSystem& files = RealFileSystem());
 
     FileSystem& files() { return files_; }
@@ -66,7 +66,7 @@ public:
     std::int32_t ScanPos = 0;
     bool UnpackEnd = false;
 
-private:
+  private:
     void writeBuffer();
 
     FileSystem& files_;

@@ -36,7 +36,8 @@ constexpr bool LatinSecondAsStated() {
     for (auto c : LatinSecond) nonBlank += c != ' ';
     if (nonBlank != 14) return false;
     for (std::size_t k = 0; k < 7; ++k)
-        if (LatinSecond[pairs[k]] != letters[k] || LatinSecond[pairs[k] + 32] != letters[k]) return false;
+        if (LatinSecond[pairs[k]] != letters[k] || LatinSecond[pairs[k] + 32] != letters[k])
+            return false;
     return true;
 }
 static_assert(LatinSecondAsStated());

@@ -50,7 +50,9 @@ constexpr std::uint8_t DosToWin(std::uint8_t b) {
     return b;
 }
 
-constexpr std::uint8_t KoiToWin(std::uint8_t b) { return b >= 0xC0 ? KoiOrder[b - 0xC0] : b; }
+constexpr std::uint8_t KoiToWin(std::uint8_t b) {
+    return b >= 0xC0 ? KoiOrder[b - 0xC0] : b;
+}
 
 struct LatinResult {
     std::uint8_t byte;
@@ -83,7 +85,8 @@ constexpr LatinResult LatinToWin(std::uint8_t b, int next) {
     std::uint8_t key = b;
     if ((next == 'e' || next == 'u' || next == 'a') && (b == 'I' || b == 'i')) key = b + 1;
     if (next >= 0) {
-        if (std::uint8_t paired = kLatinRead.pair[key][static_cast<std::uint8_t>(next)]) return {paired, true};
+        if (std::uint8_t paired = kLatinRead.pair[key][static_cast<std::uint8_t>(next)])
+            return {paired, true};
     }
     std::uint8_t single = kLatinRead.single[key];
     return {single ? single : b, false};
@@ -142,7 +145,11 @@ inline constexpr ByteTable kTableOf = [] {
     return t;
 }();
 
-constexpr std::uint8_t Identity(std::uint8_t b) { return b; }
-constexpr std::uint8_t BesmByte(std::uint8_t b) { return BesmToWin(b).byte; }
+constexpr std::uint8_t Identity(std::uint8_t b) {
+    return b;
+}
+constexpr std::uint8_t BesmByte(std::uint8_t b) {
+    return BesmToWin(b).byte;
+}
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #pragma once
 // Every text inside the program is Windows-1251 bytes. Russian texts are written in the source as
-// UTF-8 and turned into Windows-1251 at compile time: "Файл "_w is a std::string_view of 1251 bytes.
+// UTF-8 and turned into Windows-1251 at compile time: "Файл "_w is a std::string_view of 1251
+// bytes.
 
 #include <cstddef>
 #include <string>

@@ -39,7 +39,8 @@ void HexRows::clearAddedRows() {
     // While dumping, the bytes of the last (possibly full) row are the row under construction.
     std::size_t keepFrom = finished_ ? raw_.size() : ((raw_.size() - 1) / kRowBytes) * kRowBytes;
     raw_.erase(raw_.begin(), raw_.begin() + static_cast<std::ptrdiff_t>(keepFrom));
-    if (explicitChars_) chars_.erase(chars_.begin(), chars_.begin() + static_cast<std::ptrdiff_t>(keepFrom));
+    if (explicitChars_)
+        chars_.erase(chars_.begin(), chars_.begin() + static_cast<std::ptrdiff_t>(keepFrom));
     base_ += static_cast<std::int64_t>(keepFrom);
 }
 
@@ -109,7 +110,8 @@ void HexRows::appendRow(std::int64_t i, std::string& out) const {
     }
     bool last = start + n == raw_.size();
     bool padded = last && (rowAdded_ || base_ > 0 || start > 0);
-    if (padded && out.size() - hexStart < kFullHexWidth) out.append(kFullHexWidth - (out.size() - hexStart), ' ');
+    if (padded && out.size() - hexStart < kFullHexWidth)
+        out.append(kFullHexWidth - (out.size() - hexStart), ' ');
     out.append("  ");
     for (std::size_t k = 0; k < n; ++k) out += static_cast<char>(charAt(start + k));
 }

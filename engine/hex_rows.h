@@ -20,7 +20,7 @@ inline std::array<char, 2> ByteToHex(std::uint8_t b) {
 }
 
 class HexRows {
-public:
+  public:
     using CharTable = std::array<std::uint8_t, 256>;
 
     // StartDump: forget every byte, with the character of a byte given by `table` until
@@ -60,17 +60,19 @@ public:
 
     std::int64_t dumpPosition() const { return base_ + static_cast<std::int64_t>(raw_.size()); }
 
-private:
+  private:
     void makeCharsExplicit(std::uint8_t lastChar);
     void appendFullRow(std::size_t start, std::string& out) const;
-    std::uint8_t charAt(std::size_t k) const { return explicitChars_ ? chars_[k] : table_[raw_[k]]; }
+    std::uint8_t charAt(std::size_t k) const {
+        return explicitChars_ ? chars_[k] : table_[raw_[k]];
+    }
 
     CharTable table_{};
     std::vector<std::uint8_t> raw_;
     std::vector<std::uint8_t> chars_;
     bool explicitChars_ = false;
-    std::int64_t base_ = 0;      // position of raw_[0], a multiple of 16
-    bool rowAdded_ = false;      // a row was added in this read: the last one gets padded
+    std::int64_t base_ = 0;  // position of raw_[0], a multiple of 16
+    bool rowAdded_ = false;  // a row was added in this read: the last one gets padded
     bool finished_ = false;
 };
 

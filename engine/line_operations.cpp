@@ -14,7 +14,8 @@ void mnuCutSelectedClick(Session& s) {
     if (cut > 0) s.state.TextChanged = true;
     s.window.setBusyCursor(false);
     ShowView(s, kTextView);
-    if (cut == 0) s.dialogs.ShowNotice("У Вас ни одной строки не выделено !"_w, NoticeKind::Confirmation);
+    if (cut == 0)
+        s.dialogs.ShowNotice("У Вас ни одной строки не выделено !"_w, NoticeKind::Confirmation);
 }
 
 void mnuTabsClick(Session& s) {

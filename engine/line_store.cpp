@@ -30,7 +30,9 @@ LineStore::Entry LineStore::store(std::string_view text) {
     return e;
 }
 
-void LineStore::resizeSelection() { selected_.resize((entries_.size() + 63) / 64, 0); }
+void LineStore::resizeSelection() {
+    selected_.resize((entries_.size() + 63) / 64, 0);
+}
 
 void LineStore::append(std::string_view text) {
     entries_.push_back(store(text));
@@ -43,7 +45,8 @@ void LineStore::replace(std::int64_t i, std::string_view text) {
     if (text.size() <= old) {
         // Fits in place: no garbage beyond the shortfall.
         Chunk& c = chunks_[entries_[k].chunk];
-        if (!text.empty()) std::memmove(c.data.get() + entries_[k].offset, text.data(), text.size());
+        if (!text.empty())
+            std::memmove(c.data.get() + entries_[k].offset, text.data(), text.size());
         entries_[k].length = static_cast<std::uint32_t>(text.size());
         liveBytes_ -= old - text.size();
         garbageBytes_ += old - text.size();
@@ -64,7 +67,8 @@ void LineStore::remove(std::int64_t i) {
     entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(k));
     // Shift the selection bits above k down by one.
     std::size_t n = entries_.size();
-    for (std::size_t j = k; j < n; ++j) setSelected(static_cast<std::int64_t>(j), isSelected(j + 1));
+    for (std::size_t j = k; j < n; ++j)
+        setSelected(static_cast<std::int64_t>(j), isSelected(j + 1));
     if (n < selected_.size() * 64) selected_[n >> 6] &= ~(std::uint64_t{1} << (n & 63));
     resizeSelection();
     compactIfWasteful();
@@ -105,7 +109,9 @@ void LineStore::setSelected(std::int64_t i, bool on) {
         selected_[k >> 6] &= ~bit;
 }
 
-void LineStore::clearSelection() { std::fill(selected_.begin(), selected_.end(), 0); }
+void LineStore::clearSelection() {
+    std::fill(selected_.begin(), selected_.end(), 0);
+}
 
 std::int64_t LineStore::selectedCount() const {
     std::int64_t n = 0;

@@ -11,7 +11,7 @@
 namespace engine {
 
 class LineStore {
-public:
+  public:
     std::int64_t count() const { return static_cast<std::int64_t>(entries_.size()); }
     std::string_view line(std::int64_t i) const {
         const Entry& e = entries_[static_cast<std::size_t>(i)];
@@ -35,7 +35,7 @@ public:
 
     std::size_t liveBytes() const { return liveBytes_; }
 
-private:
+  private:
     struct Entry {
         std::uint32_t chunk;
         std::uint32_t offset;

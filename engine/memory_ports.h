@@ -21,7 +21,7 @@ struct ViewLook {
 };
 
 class MemoryTextView : public TextView {
-public:
+  public:
     void setColor(Rgb color) override { look.color = color; }
     void setVisible(bool visible) override { look.visible = visible; }
     const std::string& hint() const override { return look.hint; }
@@ -42,7 +42,7 @@ public:
 };
 
 class MemoryHexView : public HexView {
-public:
+  public:
     void setColor(Rgb color) override { look.color = color; }
     void setVisible(bool visible) override { look.visible = visible; }
     const std::string& hint() const override { return look.hint; }
@@ -58,7 +58,7 @@ public:
 };
 
 class MemoryHelpView : public HelpView {
-public:
+  public:
     // Starts with the window's help text.
     MemoryHelpView();
 
@@ -79,7 +79,7 @@ public:
 };
 
 class MemoryWindow : public WindowPort {
-public:
+  public:
     const std::string& caption() const override { return caption_; }
     void setCaption(std::string caption) override { caption_ = std::move(caption); }
     void setGaugeMax(std::int64_t max) override { gaugeMax = max; }
@@ -97,7 +97,7 @@ public:
     bool busyCursor = false;
     int front = kHelpView;
 
-private:
+  private:
     std::string caption_;
     std::int64_t gaugeProgress_ = 0;
 };
@@ -109,15 +109,17 @@ struct Notice {
 
 // Records every notice; answers the file prompts from queues (empty when a queue runs out).
 class MemoryDialogs : public DialogPort {
-public:
+  public:
     void ShowNotice(std::string_view text, NoticeKind kind) override {
         notices.push_back({std::string(text), kind});
         if (onNotice) onNotice(notices.back());
     }
-    std::string SelectInputFile(std::string_view, std::string_view startName, std::string_view) override {
+    std::string SelectInputFile(std::string_view, std::string_view startName,
+                                std::string_view) override {
         return answer(inputAnswers, startName);
     }
-    std::string SelectOutputFile(std::string_view, std::string_view startName, std::string_view) override {
+    std::string SelectOutputFile(std::string_view, std::string_view startName,
+                                 std::string_view) override {
         return answer(outputAnswers, startName);
     }
 
@@ -127,7 +129,7 @@ public:
     std::deque<std::string> outputAnswers;
     std::vector<std::string> startNames;
 
-private:
+  private:
     std::string answer(std::deque<std::string>& queue, std::string_view startName) {
         startNames.emplace_back(startName);
         if (queue.empty()) return {};

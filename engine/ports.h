@@ -14,9 +14,10 @@ namespace engine {
 
 class HexRows;
 
-// What every view has: a colour, a visible flag and the hint the caption shows while it is in front.
+// What every view has: a colour, a visible flag and the hint the caption shows while it is in
+// front.
 class ViewPort {
-public:
+  public:
     virtual ~ViewPort() = default;
     virtual void setColor(Rgb color) = 0;
     virtual void setVisible(bool visible) = 0;
@@ -26,7 +27,7 @@ public:
 
 // ListBox1: lines of Windows-1251 bytes with a selected flag each.
 class TextView : public ViewPort {
-public:
+  public:
     virtual std::int64_t count() const = 0;
     virtual std::string_view line(std::int64_t i) const = 0;
     // Replacing a line clears its selection mark.
@@ -43,7 +44,7 @@ public:
 
 // ListBox2: the dump rows, kept as per-byte data and formatted on request.
 class HexView : public ViewPort {
-public:
+  public:
     virtual HexRows& rows() = 0;
     virtual const HexRows& rows() const = 0;
     virtual std::int64_t count() const = 0;
@@ -52,7 +53,7 @@ public:
 
 // Memo1: the help text and, below its marker line, the statistics report. The user may edit it.
 class HelpView : public ViewPort {
-public:
+  public:
     virtual std::int64_t count() const = 0;
     virtual std::string line(std::int64_t i) const = 0;
     virtual void append(std::string_view text) = 0;
@@ -62,7 +63,7 @@ public:
 };
 
 class WindowPort {
-public:
+  public:
     virtual ~WindowPort() = default;
     virtual const std::string& caption() const = 0;
     virtual void setCaption(std::string caption) = 0;
@@ -89,7 +90,7 @@ public:
 enum class NoticeKind { Warning = 0, Error = 1, Information = 2, Confirmation = 3, Custom = 4 };
 
 class DialogPort {
-public:
+  public:
     virtual ~DialogPort() = default;
     // text: Windows-1251; a CR starts a new line.
     virtual void ShowNotice(std::string_view text, NoticeKind kind) = 0;

@@ -23,7 +23,7 @@ void ThrowIoError(const std::string& what, const std::string& name, int err) {
 namespace {
 
 class PosixInput : public InputFile {
-public:
+  public:
     PosixInput(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
     ~PosixInput() override { ::close(fd_); }
 
@@ -47,7 +47,7 @@ public:
         return S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : 0;
     }
 
-private:
+  private:
     int fd_;
     std::string name_;
 };
@@ -67,7 +67,7 @@ void WriteAll(int fd, const std::uint8_t* from, std::size_t n, const std::string
 
 // A device, a pipe or a terminal: written directly, never renamed over.
 class DirectOutput : public OutputFile {
-public:
+  public:
     DirectOutput(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
     ~DirectOutput() override {
         if (fd_ >= 0) ::close(fd_);
@@ -83,21 +83,26 @@ public:
         if (::close(fd) != 0) ThrowIoError("Cannot close", name_, errno);
     }
 
-private:
+  private:
     int fd_;
     std::string name_;
     std::int64_t written_ = 0;
 };
 
 class ReplacingOutput : public OutputFile {
-public:
+  public:
     ReplacingOutput(int fd, std::string temp, std::string target, std::string shownName)
-        : fd_(fd), temp_(std::move(temp)), target_(std::move(target)), name_(std::move(shownName)) {}
+        : fd_(fd),
+          temp_(std::move(temp)),
+          target_(std::move(target)),
+          name_(std::move(shownName)) {}
     ~ReplacingOutput() override {
         if (fd_ >= 0) ::close(fd_);
         if (!committed_) ::unlink(temp_.c_str());
     }
-    void writeBlock(const std::uint8_t* from, std::size_t n) override { WriteAll(fd_, from, n, name_); }
+    void writeBlock(const std::uint8_t* from, std::size_t n) override {
+        WriteAll(fd_, from, n, name_);
+    }
     std::int64_t size() override {
         struct stat st {};
         if (::fstat(fd_, &st) != 0) ThrowIoError("Cannot get the size of", name_, errno);
@@ -107,11 +112,12 @@ public:
         int fd = fd_;
         fd_ = -1;
         if (::close(fd) != 0) ThrowIoError("Cannot close", name_, errno);
-        if (::rename(temp_.c_str(), target_.c_str()) != 0) ThrowIoError("Cannot replace", name_, errno);
+        if (::rename(temp_.c_str(), target_.c_str()) != 0)
+            ThrowIoError("Cannot replace", name_, errno);
         committed_ = true;
     }
 
-private:
+  private:
     int fd_;
     std::string temp_, target_, name_;
     bool committed_ = false;
@@ -161,7 +167,7 @@ mode_t DefaultFileMode() {
 }
 
 class PosixFileSystem : public FileSystem {
-public:
+  public:
     std::unique_ptr<InputFile> openForReading(const std::string& name) override {
         // Non-blocking, so that a FIFO without a writer does not hang the open.
         int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -183,7 +189,8 @@ public:
             // A name of one of our own descriptors shares it, so that its offset and append mode
             // hold (reopening /dev/stdout of "cmd >> log" would write over the log's start).
             int inherited = InheritedDescriptor(name);
-            int fd = inherited >= 0 ? ::fcntl(inherited, F_DUPFD_CLOEXEC, 0) : ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
+            int fd = inherited >= 0 ? ::fcntl(inherited, F_DUPFD_CLOEXEC, 0)
+                                    : ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
             if (fd < 0) return nullptr;
             return std::make_unique<DirectOutput>(fd, name);
         }

@@ -23,11 +23,15 @@ ReadCode ChosenCode(const ViewerState& state, std::optional<ReadCode> sender) {
 
 const HexRows::CharTable& CharTableOf(ReadCode code) {
     switch (code) {
-        case ReadCode::Dos: return kTableOf<DosToWin>;
-        case ReadCode::Koi8: return kTableOf<KoiToWin>;
-        case ReadCode::Besm6: return kTableOf<BesmByte>;
+        case ReadCode::Dos:
+            return kTableOf<DosToWin>;
+        case ReadCode::Koi8:
+            return kTableOf<KoiToWin>;
+        case ReadCode::Besm6:
+            return kTableOf<BesmByte>;
         case ReadCode::Windows:
-        case ReadCode::Latin: break;
+        case ReadCode::Latin:
+            break;
     }
     return kTableOf<Identity>;
 }
@@ -43,13 +47,15 @@ void CountBytes(const std::uint8_t* bytes, std::size_t n, std::array<std::int64_
         ++partial[3][bytes[i + 3]];
     }
     for (; i < n; ++i) ++partial[0][bytes[i]];
-    for (std::size_t b = 0; b < 256; ++b) counts[b] += partial[0][b] + partial[1][b] + partial[2][b] + partial[3][b];
+    for (std::size_t b = 0; b < 256; ++b)
+        counts[b] += partial[0][b] + partial[1][b] + partial[2][b] + partial[3][b];
 }
 
 // "CHARSET", "CONTENT-T", "MIME-VERS" or "UUENCODE" anywhere, with a-z taken as capitals.
 bool IsHeaderLine(std::string_view line) {
     // Every key holds an E: most lines of Russian text have none and need no closer look.
-    if (!std::memchr(line.data(), 'E', line.size()) && !std::memchr(line.data(), 'e', line.size())) return false;
+    if (!std::memchr(line.data(), 'E', line.size()) && !std::memchr(line.data(), 'e', line.size()))
+        return false;
     static constexpr std::string_view keys[] = {"CHARSET", "CONTENT-T", "MIME-VERS", "UUENCODE"};
     auto upper = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 0x20) : c; };
     for (std::size_t i = 0; i < line.size(); ++i) {
@@ -67,13 +73,19 @@ bool IsHeaderLine(std::string_view line) {
 
 // The working state of one read and the steps that use it.
 class Reader {
-public:
+  public:
     Reader(Session& s, ReadCode code, InputFile& input, std::int64_t size)
-        : s_(s), st_(s.state), block_(s.block), hex_(s.hex.rows()), code_(code), input_(input), size_(size) {}
+        : s_(s),
+          st_(s.state),
+          block_(s.block),
+          hex_(s.hex.rows()),
+          code_(code),
+          input_(input),
+          size_(size) {}
 
     ReadOutcome run(bool fastPath);
 
-private:
+  private:
     void setUp();
     bool generalLoop();
     bool fastLoop();
@@ -116,9 +128,11 @@ void Reader::setUp() {
     s_.window.setBusyCursor(true);
 
     std::string codeCaption = StripFirstAmpersand(s_.window.readCodeCaption(code_));
-    std::string sizeText = std::string("   (размер: "_w) + std::to_string(size_) + std::string(" байт)"_w);
+    std::string sizeText =
+        std::string("   (размер: "_w) + std::to_string(size_) + std::string(" байт)"_w);
     s_.text.setHint(std::string("Файл "_w) + st_.InputFileName + "  " + codeCaption + sizeText);
-    s_.hex.setHint(std::string("Файл "_w) + st_.InputFileName + std::string("  в 16-коде"_w) + sizeText);
+    s_.hex.setHint(std::string("Файл "_w) + st_.InputFileName + std::string("  в 16-коде"_w) +
+                   sizeText);
     s_.text.clear();
     s_.text.setColor(kWhite);
     s_.text.setVisible(false);
@@ -148,13 +162,15 @@ void Reader::EmitLine() {
         while (length > 0 && static_cast<std::uint8_t>(line_[length - 1]) <= 0x20) --length;
     }
     std::string_view line(line_, length);
-    if (static_cast<std::int64_t>(length) > st_.MaxLineLength) st_.MaxLineLength = static_cast<std::int64_t>(length);
+    if (static_cast<std::int64_t>(length) > st_.MaxLineLength)
+        st_.MaxLineLength = static_cast<std::int64_t>(length);
 
     bool header = IsHeaderLine(line);
     std::int64_t index = 0;
     if (header) {
         index = s_.text.count();
-        if (st_.HeaderNotice.empty()) st_.HeaderNotice = "В файле есть полезная для перекодировки информация :"_w;
+        if (st_.HeaderNotice.empty())
+            st_.HeaderNotice = "В файле есть полезная для перекодировки информация :"_w;
         if (st_.HeaderNotice.size() < kHeaderNoticeLimit) {
             st_.HeaderNotice += '\r';
             st_.HeaderNotice.append(line);
@@ -177,7 +193,8 @@ void Reader::EmitLine() {
 }
 
 void Reader::stopAsNotText() {
-    s_.dialogs.ShowNotice("Мне почему-то кажется, что Ваш файл - не текстовый!"_w, NoticeKind::Confirmation);
+    s_.dialogs.ShowNotice("Мне почему-то кажется, что Ваш файл - не текстовый!"_w,
+                          NoticeKind::Confirmation);
     lineLength_ = 0;
     s_.text.clear();
     s_.hex.clear();
@@ -209,9 +226,14 @@ bool Reader::generalLoop() {
             continue;
         }
         switch (code_) {
-            case ReadCode::Windows: break;
-            case ReadCode::Dos: b = DosToWin(b); break;
-            case ReadCode::Koi8: b = KoiToWin(b); break;
+            case ReadCode::Windows:
+                break;
+            case ReadCode::Dos:
+                b = DosToWin(b);
+                break;
+            case ReadCode::Koi8:
+                b = KoiToWin(b);
+                break;
             case ReadCode::Latin: {
                 int next = block_.BufferCount > 0 ? block_.NextByte() : -1;
                 LatinResult r = LatinToWin(b, next);
@@ -250,12 +272,14 @@ bool Reader::fastLoopFor(const ByteTable& table) {
         bool stopped = false;
         while (i < n && !stopped) {
             const void* lf = std::memchr(buf + i, 0x0A, n - i);
-            const std::size_t segmentEnd = lf ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(lf) - buf) : n;
+            const std::size_t segmentEnd =
+                lf ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(lf) - buf) : n;
             // The text test stops at the first byte past the limit; before it, no test is needed.
             const std::int64_t firstIndex = BytesRead + static_cast<std::int64_t>(i) + 1;
             const std::int64_t checkFrom = textLimit_ + 1 - firstIndex;  // offset into the segment
             std::size_t end = segmentEnd;
-            if (checkFrom < static_cast<std::int64_t>(segmentEnd - i)) end = i + static_cast<std::size_t>(std::max<std::int64_t>(checkFrom, 0));
+            if (checkFrom < static_cast<std::int64_t>(segmentEnd - i))
+                end = i + static_cast<std::size_t>(std::max<std::int64_t>(checkFrom, 0));
             {
                 // Locals, not members: stores into the line would otherwise reload them per byte.
                 char* line = line_;
@@ -314,11 +338,16 @@ bool Reader::fastLoopFor(const ByteTable& table) {
 
 bool Reader::fastLoop() {
     switch (code_) {
-        case ReadCode::Windows: return fastLoopFor<ReadCode::Windows>(kTableOf<Identity>);
-        case ReadCode::Dos: return fastLoopFor<ReadCode::Dos>(kTableOf<DosToWin>);
-        case ReadCode::Koi8: return fastLoopFor<ReadCode::Koi8>(kTableOf<KoiToWin>);
-        case ReadCode::Besm6: return fastLoopFor<ReadCode::Besm6>(kTableOf<BesmByte>);
-        case ReadCode::Latin: break;
+        case ReadCode::Windows:
+            return fastLoopFor<ReadCode::Windows>(kTableOf<Identity>);
+        case ReadCode::Dos:
+            return fastLoopFor<ReadCode::Dos>(kTableOf<DosToWin>);
+        case ReadCode::Koi8:
+            return fastLoopFor<ReadCode::Koi8>(kTableOf<KoiToWin>);
+        case ReadCode::Besm6:
+            return fastLoopFor<ReadCode::Besm6>(kTableOf<BesmByte>);
+        case ReadCode::Latin:
+            break;
     }
     return generalLoop();
 }
@@ -330,20 +359,20 @@ void Reader::finish() {
     s_.hex.setVisible(true);
     s_.window.setGaugeVisible(false);
     ShowView(s_, st_.options.viewMode == ViewMode::Text ? kTextView : kHexView);
-    WriteStatistics(s_.help, st_.InputFileName, input_.size(), LineEnds, st_.MaxLineLength, st_.ByteCounts,
-                    st_.StatisticsLine);
+    WriteStatistics(s_.help, st_.InputFileName, input_.size(), LineEnds, st_.MaxLineLength,
+                    st_.ByteCounts, st_.StatisticsLine);
 }
 
 ReadOutcome Reader::run(bool fastPath) {
     setUp();
     // Unpacking can leave a first block empty, whose stale first byte the general loop still
     // takes; the fast loop is kept to plain input, where that cannot happen.
-    bool canUseFastPath = fastPath && code_ != ReadCode::Latin && st_.options.unpacking == Unpacking::None;
+    bool canUseFastPath =
+        fastPath && code_ != ReadCode::Latin && st_.options.unpacking == Unpacking::None;
     bool notText = canUseFastPath ? fastLoop() : generalLoop();
     finish();
     return notText ? ReadOutcome::NotText : ReadOutcome::Completed;
 }
-
 
 }  // namespace
 
@@ -362,14 +391,16 @@ ReadOutcome mnuReadClick(Session& s, std::optional<ReadCode> sender, bool fastPa
 
     std::unique_ptr<InputFile> input = s.block.files().openForReading(st.InputFileName);
     if (!input) {
-        s.dialogs.ShowNotice(std::string("Увы, не могу открыть файл "_w) + st.InputFileName, NoticeKind::Error);
+        s.dialogs.ShowNotice(std::string("Увы, не могу открыть файл "_w) + st.InputFileName,
+                             NoticeKind::Error);
         st.InputFileName.clear();
         return ReadOutcome::Failed;
     }
     std::int64_t size = input->size();
     if (size == 0) {
         input.reset();
-        s.dialogs.ShowNotice(std::string("Файл "_w) + st.InputFileName + std::string(" пустой!"_w), NoticeKind::Error);
+        s.dialogs.ShowNotice(std::string("Файл "_w) + st.InputFileName + std::string(" пустой!"_w),
+                             NoticeKind::Error);
         st.InputFileName.clear();
         return ReadOutcome::Failed;
     }

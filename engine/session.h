@@ -26,13 +26,13 @@ void RestoreAfterError(Session& s);
 
 // Runs RestoreAfterError when the scope is left by an exception.
 class RestoreOnError {
-public:
+  public:
     explicit RestoreOnError(Session& s);
     ~RestoreOnError();
     RestoreOnError(const RestoreOnError&) = delete;
     RestoreOnError& operator=(const RestoreOnError&) = delete;
 
-private:
+  private:
     Session& s_;
     int exceptions_;
 };

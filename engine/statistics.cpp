@@ -11,7 +11,8 @@ namespace {
 std::string FourDigits(std::int64_t count) {
     auto n = static_cast<int>(std::clamp<std::int64_t>(count, 0, 9999));
     std::string s(4, '0');
-    for (int k = 3; k >= 0; --k, n /= 10) s[static_cast<std::size_t>(k)] = static_cast<char>('0' + n % 10);
+    for (int k = 3; k >= 0; --k, n /= 10)
+        s[static_cast<std::size_t>(k)] = static_cast<char>('0' + n % 10);
     return s;
 }
 

@@ -21,17 +21,21 @@ constexpr std::array<int, 256> kBase64Digit = [] {
 }();
 
 void Store3(std::uint8_t* buf, std::int32_t& w, std::uint32_t v, int keep) {
-    const std::uint8_t bytes[3] = {static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8),
-                                   static_cast<std::uint8_t>(v)};
+    const std::uint8_t bytes[3] = {static_cast<std::uint8_t>(v >> 16),
+                                   static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
     for (int k = 0; k < keep; ++k) buf[w++] = bytes[k];
 }
 
-std::uint8_t UpperAscii(std::uint8_t c) { return (c >= 'a' && c <= 'z') ? c - 0x20 : c; }
+std::uint8_t UpperAscii(std::uint8_t c) {
+    return (c >= 'a' && c <= 'z') ? c - 0x20 : c;
+}
 
 bool HeaderEndsAt(const std::uint8_t* buf, std::int32_t k) {
-    if (buf[k + 1] != 0x0D || buf[k + 2] != 0x0A || buf[k + 3] != 0x0D || buf[k + 4] != 0x0A) return false;
+    if (buf[k + 1] != 0x0D || buf[k + 2] != 0x0A || buf[k + 3] != 0x0D || buf[k + 4] != 0x0A)
+        return false;
     for (std::int32_t j = 0; j < 33; ++j)
-        if (UpperAscii(buf[k - 32 + j]) != static_cast<std::uint8_t>(kBase64Header[j])) return false;
+        if (UpperAscii(buf[k - 32 + j]) != static_cast<std::uint8_t>(kBase64Header[j]))
+            return false;
     return true;
 }
 
@@ -59,7 +63,8 @@ void UnpackUuBlock(BlockFile& block) {
                 // missing digits count as 0. So no byte is stored past the last one read.
                 std::uint32_t v = 0;
                 int digits = 0;
-                for (; digits < 4 && block.ScanPos < count; ++digits) v |= NextUuDigit(block) << (18 - 6 * digits);
+                for (; digits < 4 && block.ScanPos < count; ++digits)
+                    v |= NextUuDigit(block) << (18 - 6 * digits);
                 Store3(buf, w, v, digits == 4 ? 3 : digits - 1 > 0 ? digits - 1 : 0);
                 if (block.ScanPos >= count || buf[block.ScanPos + 1] < 0x20) break;
             }

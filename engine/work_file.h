@@ -9,7 +9,7 @@
 namespace engine {
 
 class InputFile {
-public:
+  public:
     virtual ~InputFile() = default;
     // Reads up to max bytes; fewer only at the end of the file. Throws IoError.
     virtual std::size_t readBlock(std::uint8_t* into, std::size_t max) = 0;
@@ -17,7 +17,7 @@ public:
 };
 
 class OutputFile {
-public:
+  public:
     virtual ~OutputFile() = default;
     // Writes all n bytes or throws IoError.
     virtual void writeBlock(const std::uint8_t* from, std::size_t n) = 0;
@@ -28,7 +28,7 @@ public:
 };
 
 class FileSystem {
-public:
+  public:
     virtual ~FileSystem() = default;
     // Null when the file cannot be opened for reading.
     virtual std::unique_ptr<InputFile> openForReading(const std::string& name) = 0;

@@ -23,10 +23,14 @@ const ByteTable* OneByteTableOf(WriteCode code) {
     static constexpr ByteTable dos = FlattenedThen<WinToDos>();
     static constexpr ByteTable koi = FlattenedThen<WinToKoi>();
     switch (code) {
-        case WriteCode::Windows: return &windows;
-        case WriteCode::Dos: return &dos;
-        case WriteCode::Koi8: return &koi;
-        case WriteCode::Latin: break;
+        case WriteCode::Windows:
+            return &windows;
+        case WriteCode::Dos:
+            return &dos;
+        case WriteCode::Koi8:
+            return &koi;
+        case WriteCode::Latin:
+            break;
     }
     return nullptr;
 }
@@ -60,12 +64,14 @@ WriteOutcome mnuWriteClick(Session& s, WriteCode sender) {
         s.dialogs.ShowNotice("Нечего писать!!!"_w, NoticeKind::Confirmation);
         return WriteOutcome::NothingToWrite;
     }
-    st.OutputFileName = s.dialogs.SelectOutputFile("Укажите имя выходного файла"_w, st.OutputFileName, "");
+    st.OutputFileName =
+        s.dialogs.SelectOutputFile("Укажите имя выходного файла"_w, st.OutputFileName, "");
     if (st.OutputFileName.empty()) return WriteOutcome::Cancelled;
 
     std::unique_ptr<OutputFile> output = s.block.files().createForWriting(st.OutputFileName);
     if (!output) {
-        s.dialogs.ShowNotice(std::string("Увы, не могу открыть файл "_w) + st.OutputFileName, NoticeKind::Error);
+        s.dialogs.ShowNotice(std::string("Увы, не могу открыть файл "_w) + st.OutputFileName,
+                             NoticeKind::Error);
         return WriteOutcome::CannotOpen;
     }
     BlockFile& block = s.block;
@@ -86,7 +92,8 @@ WriteOutcome mnuWriteClick(Session& s, WriteCode sender) {
         s.window.setGaugeProgress(s.window.gaugeProgress() + 1);
         if (st.NumberLines) line.remove_prefix(std::min(line.size(), kPrefixLength));
         if (oneByte) {
-            block.PutTranslated(reinterpret_cast<const std::uint8_t*>(line.data()), line.size(), oneByte->data());
+            block.PutTranslated(reinterpret_cast<const std::uint8_t*>(line.data()), line.size(),
+                                oneByte->data());
         } else {
             for (char c : line) {
                 const WriteBytes& out = kLatinTable[static_cast<std::uint8_t>(c)];
@@ -99,8 +106,9 @@ WriteOutcome mnuWriteClick(Session& s, WriteCode sender) {
 
     block.Flush();
     std::int64_t size = output->size();
-    std::string message = std::string("Файл "_w) + st.OutputFileName + std::string(" записан "_w) + codeName +
-                          std::string("   (размер: "_w) + std::to_string(size) + std::string(" байт)"_w);
+    std::string message = std::string("Файл "_w) + st.OutputFileName + std::string(" записан "_w) +
+                          codeName + std::string("   (размер: "_w) + std::to_string(size) +
+                          std::string(" байт)"_w);
     output->commit();
     block.stopWriting();
     st.TextChanged = false;

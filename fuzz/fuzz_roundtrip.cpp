@@ -77,7 +77,8 @@ const std::string& Write(fuzz::Harness& h, engine::MemoryFileSystem& files, engi
     files.writes.clear();
     const engine::WriteOutcome outcome = engine::mnuWriteClick(h.s, code);
     if (h.text.count() == 0) {
-        fuzz::Check(outcome == engine::WriteOutcome::NothingToWrite, "an empty text view writes nothing");
+        fuzz::Check(outcome == engine::WriteOutcome::NothingToWrite,
+                    "an empty text view writes nothing");
         h.dialogs.outputAnswers.clear();
         return kNothing;
     }
@@ -98,8 +99,8 @@ const std::string& Write(fuzz::Harness& h, engine::MemoryFileSystem& files, engi
     }
     fuzz::Check(total == bytes.size(), "the file holds exactly the bytes put");
     const std::string sizeText = "   (" + std::string("размер: "_w) + std::to_string(total) + " ";
-    fuzz::Check(h.window.caption().find(sizeText) != std::string::npos, "the caption names the written size",
-                h.window.caption());
+    fuzz::Check(h.window.caption().find(sizeText) != std::string::npos,
+                "the caption names the written size", h.window.caption());
 
     // One line end per line; the file ends with one.
     std::int64_t lfs = 0, crlfs = 0;
@@ -152,7 +153,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (auto ends : kLineEnds) {
             const std::string& written = Write(h, files, code, ends);
             if (!identity || code != engine::WriteCode::Windows) continue;
-            const std::string expected = WithLineEnds(choice.file, ends == engine::LineEnds::Dos ? "\r\n" : "\n", hadTabs);
+            const std::string expected =
+                WithLineEnds(choice.file, ends == engine::LineEnds::Dos ? "\r\n" : "\n", hadTabs);
             if (written != expected)
                 fuzz::Fail("a Windows text does not come back as it was read",
                            "size " + std::to_string(written.size()) + " vs " +

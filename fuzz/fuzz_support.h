@@ -62,7 +62,8 @@ inline ReadChoice DecodeInput(const std::uint8_t* data, std::size_t size) {
     }
     // Just past the boundary up to a few blocks' worth of a short row: the boundary falls at
     // every position of the pattern as its length varies.
-    const std::size_t length = engine::kBlockSize + 1 + static_cast<std::size_t>(static_cast<std::uint8_t>(rest[0])) * 61;
+    const std::size_t length =
+        engine::kBlockSize + 1 + static_cast<std::size_t>(static_cast<std::uint8_t>(rest[0])) * 61;
     std::string_view pattern = rest.substr(1);
     c.file.reserve(length);
     while (c.file.size() < length) c.file.append(pattern.substr(0, length - c.file.size()));
@@ -76,9 +77,13 @@ inline void ApplyReadOptions(engine::ViewerState& state, const ReadChoice& c) {
     state.options.clearColumns = c.clearColumns;
 }
 
-inline bool IsUpperHex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+inline bool IsUpperHex(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+}
 
-inline unsigned HexValue(char c) { return c <= '9' ? static_cast<unsigned>(c - '0') : static_cast<unsigned>(c - 'A' + 10); }
+inline unsigned HexValue(char c) {
+    return c <= '9' ? static_cast<unsigned>(c - '0') : static_cast<unsigned>(c - 'A' + 10);
+}
 
 // Every row: six hex digits of offset, " :  ", "XX " per byte with one more blank after every
 // fourth, padding (the last row, when there is more than one), two blanks, one character per
@@ -93,7 +98,9 @@ inline std::string CheckHexRows(const engine::HexRows& rows) {
         const std::size_t n = rows.rowBytes(i);
         // Formatted only when a check fails: this runs for every row of every input.
         auto check = [&](bool ok, const char* what) {
-            if (!ok) Fail(what, "row " + std::to_string(i) + " of " + std::to_string(count) + ": [" + row + "]");
+            if (!ok)
+                Fail(what, "row " + std::to_string(i) + " of " + std::to_string(count) + ": [" +
+                               row + "]");
         };
         check(n >= 1 && n <= 16, "row byte count");
         check(i + 1 == count || n == 16, "only the last row may be short");
@@ -159,7 +166,8 @@ inline ReadResult Capture(const Harness& h, int outcome) {
     }
     for (std::int64_t i = 0; i < h.hex.count(); ++i) r.hexRows.push_back(h.hex.data.row(i));
     r.help = h.help.lines;
-    for (const auto& n : h.dialogs.notices) r.notices.push_back(std::to_string(static_cast<int>(n.kind)) + n.text);
+    for (const auto& n : h.dialogs.notices)
+        r.notices.push_back(std::to_string(static_cast<int>(n.kind)) + n.text);
     r.counts = h.state.ByteCounts;
     r.maxLineLength = h.state.MaxLineLength;
     r.caption = h.window.caption();
@@ -172,16 +180,21 @@ inline ReadResult Capture(const Harness& h, int outcome) {
 
 // Names the first field in which two reads differ.
 inline std::string FirstDifference(const ReadResult& a, const ReadResult& b) {
-    auto vec = [](const char* name, const std::vector<std::string>& x, const std::vector<std::string>& y) -> std::string {
+    auto vec = [](const char* name, const std::vector<std::string>& x,
+                  const std::vector<std::string>& y) -> std::string {
         if (x.size() != y.size())
-            return std::string(name) + " count " + std::to_string(x.size()) + " vs " + std::to_string(y.size());
+            return std::string(name) + " count " + std::to_string(x.size()) + " vs " +
+                   std::to_string(y.size());
         for (std::size_t i = 0; i < x.size(); ++i)
-            if (x[i] != y[i]) return std::string(name) + " " + std::to_string(i) + ": [" + x[i] + "] vs [" + y[i] + "]";
+            if (x[i] != y[i])
+                return std::string(name) + " " + std::to_string(i) + ": [" + x[i] + "] vs [" +
+                       y[i] + "]";
         return {};
     };
-    if (a.outcome != b.outcome) return "outcome " + std::to_string(a.outcome) + " vs " + std::to_string(b.outcome);
-    for (auto d : {vec("line", a.lines, b.lines), vec("hex row", a.hexRows, b.hexRows), vec("help", a.help, b.help),
-                   vec("notice", a.notices, b.notices)})
+    if (a.outcome != b.outcome)
+        return "outcome " + std::to_string(a.outcome) + " vs " + std::to_string(b.outcome);
+    for (auto d : {vec("line", a.lines, b.lines), vec("hex row", a.hexRows, b.hexRows),
+                   vec("help", a.help, b.help), vec("notice", a.notices, b.notices)})
         if (!d.empty()) return d;
     if (a.selected != b.selected) return "selection";
     for (int k = 0; k < 256; ++k)

@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QFrame>
-#include <QStackedLayout>
 #include <QKeyEvent>
 #include <QListView>
 #include <QMenuBar>
@@ -15,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QShowEvent>
+#include <QStackedLayout>
 #include <QVBoxLayout>
 
 #include "access_keys.h"

@@ -10,7 +10,9 @@ void ShowIfInFront(QWidget* view, bool visible) {
         view->hide();
         return;
     }
-    auto* stack = view->parentWidget() ? qobject_cast<QStackedLayout*>(view->parentWidget()->layout()) : nullptr;
+    auto* stack = view->parentWidget()
+                      ? qobject_cast<QStackedLayout*>(view->parentWidget()->layout())
+                      : nullptr;
     if (!stack) {
         // Not (yet) stacked: nothing hides it but the engine.
         view->show();

@@ -49,8 +49,8 @@ std::string ReadAll(BlockFile& block, engine::InputFile& input) {
         bool more = block.BufferPos >= 1 && block.BufferPos <= block.BufferCount;
         bool exhausted = block.BufferCount == 0 && block.BufferPos == 1;
         if (!more && !exhausted) {
-            ADD_FAILURE() << "after byte " << out.size() << ": BufferPos " << block.BufferPos << ", BufferCount "
-                          << block.BufferCount;
+            ADD_FAILURE() << "after byte " << out.size() << ": BufferPos " << block.BufferPos
+                          << ", BufferCount " << block.BufferCount;
             break;
         }
     } while (block.BufferCount > 0);
@@ -221,7 +221,7 @@ TEST(BlockFileWrite, FailingFlushThrows) {
 
 // A fresh directory for one test, removed with everything in it afterwards.
 class PosixFiles : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string tmpl = testing::TempDir() + "block_file_test.XXXXXX";
         ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
@@ -245,7 +245,8 @@ protected:
         std::set<std::string> names;
         DIR* d = ::opendir(dir_.c_str());
         while (dirent* e = ::readdir(d))
-            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.insert(e->d_name);
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                names.insert(e->d_name);
         ::closedir(d);
         return names;
     }
@@ -413,7 +414,8 @@ TEST_F(PosixFiles, WriteFailingMidwayLeavesTheOldFileWhole) {
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "10 setrlimit, 12 no output, 13 no error, 14 another error";
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "10 setrlimit, 12 no output, 13 no error, 14 another error";
     EXPECT_EQ(ReadFile(target), old);
     EXPECT_EQ(Entries(), std::set<std::string>{"out.txt"});
 }

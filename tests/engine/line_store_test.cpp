@@ -31,7 +31,8 @@ void ExpectSame(const LineStore& store, const Model& model) {
 TEST(LineStore, AppendKeepsEveryByte) {
     LineStore store;
     Model model;
-    for (std::string s : {std::string(), std::string("a"), std::string("\0\r\xFF", 3), std::string(5000, 'z')}) {
+    for (std::string s :
+         {std::string(), std::string("a"), std::string("\0\r\xFF", 3), std::string(5000, 'z')}) {
         store.append(s);
         model.emplace_back(s, false);
     }
@@ -134,7 +135,8 @@ TEST(LineStore, RandomOperationsMatchAPlainVector) {
         } else if (op < 97) {
             Model before = model;
             RemoveSelectedFromTheLast(model);
-            EXPECT_EQ(store.removeSelected(), static_cast<std::int64_t>(before.size() - model.size()));
+            EXPECT_EQ(store.removeSelected(),
+                      static_cast<std::int64_t>(before.size() - model.size()));
         } else if (op < 99) {
             store.clearSelection();
             for (auto& l : model) l.second = false;

@@ -30,7 +30,8 @@ std::string UnpackBlock(const std::string& bytes, Unpacking how) {
     EXPECT_GE(block.BufferCount, 0);
     EXPECT_LE(block.BufferCount, static_cast<std::int32_t>(bytes.size()));
     EXPECT_EQ(block.BufferPos, 1);
-    return {reinterpret_cast<const char*>(block.BlockBuffer + 1), static_cast<std::size_t>(block.BufferCount)};
+    return {reinterpret_cast<const char*>(block.BlockBuffer + 1),
+            static_cast<std::size_t>(block.BufferCount)};
 }
 
 // Reads a whole file as the read pipeline does, with FillBuffer unpacking every block.
@@ -92,8 +93,10 @@ TEST(UnpackUu, Lines) {
     static_assert(sizeof "The quick brown fox jumps over the lazy dog!!" == 46);
     RunCases(
         {
-            {"a small file", "begin 644 a.txt\r\n#86)C\r\n`\r\nend\r\n", "begin 644 a.txt\r\nabc`\r\nend\r\n"},
-            {"full line then last line: padding bytes are data", UuLine(k45) + UuLine("A") + "`\r\nend\r\n",
+            {"a small file", "begin 644 a.txt\r\n#86)C\r\n`\r\nend\r\n",
+             "begin 644 a.txt\r\nabc`\r\nend\r\n"},
+            {"full line then last line: padding bytes are data",
+             UuLine(k45) + UuLine("A") + "`\r\nend\r\n",
              k45 + std::string("A\0\0", 3) + "`\r\nend\r\n"},
             {"a capital starts an encoded line", "Hello\r\n", "\x14\xC3\x0F"},
             {"a small letter starts a text line", "hello\r\n", "hello\r\n"},
@@ -117,7 +120,8 @@ TEST(UnpackUu, LineCutByTheBlockEndIsTwoLines) {
     const std::string first = Filler(kBlockSize - 3) + "#86";
     ASSERT_EQ(first.size(), static_cast<std::size_t>(kBlockSize));
     const std::string second = ")C\r\nmore\r\n";
-    EXPECT_EQ(ReadFile(first + " " + second, Unpacking::Uu), Filler(kBlockSize - 3) + "a" + " " + second);
+    EXPECT_EQ(ReadFile(first + " " + second, Unpacking::Uu),
+              Filler(kBlockSize - 3) + "a" + " " + second);
 }
 
 TEST(UnpackUu, EncodedLineStartingAtTheLastByteOfAFullBlock) {
@@ -132,7 +136,8 @@ TEST(UnpackBase64, Blocks) {
     RunCases(
         {
             {"three bytes", before + kHeader + "QUJD", before + kHeader + "ABC"},
-            {"one padding", before + kHeader + "QUI=\r\n--b--\r\nmore text\r\n", before + kHeader + "AB"},
+            {"one padding", before + kHeader + "QUI=\r\n--b--\r\nmore text\r\n",
+             before + kHeader + "AB"},
             {"two paddings", before + kHeader + "QQ==\r\n--b--\r\n", before + kHeader + "A"},
             {"lines are joined", kHeader + "QUJD\r\nREVG\r\n\tR0hJ", kHeader + "ABCDEFGHI"},
             {"header at the very start of the block", kHeader + "QUJD", kHeader + "ABC"},
@@ -152,7 +157,8 @@ TEST(UnpackBase64, Blocks) {
             {"no header: = inside stays", "a=b\r\n", "a=b\r\n"},
             {"header then the end of the block", before + kHeader, before + kHeader},
             {"header then blanks to the end of the block", kHeader + " \r\n", kHeader},
-            {"decoded on into the boundary line", kHeader + "QUJD\r\n--xyz\r\n", kHeader + "ABC\xFF\xFC\x72"},
+            {"decoded on into the boundary line", kHeader + "QUJD\r\n--xyz\r\n",
+             kHeader + "ABC\xFF\xFC\x72"},
             {"only =", "=====", ""},
         },
         Unpacking::Base64);
@@ -184,7 +190,7 @@ TEST(UnpackBase64, DataRunningIntoTheNextBlockIsNotDecodedThere) {
 TEST(UnpackBase64, HeaderEndingAFullBlock) {
     struct Tail {
         const char* name;
-        std::string bytes;   // after the header, up to the end of the block
+        std::string bytes;  // after the header, up to the end of the block
         std::string decoded;
     };
     const Tail tails[] = {

@@ -36,7 +36,7 @@ using engine::operator""_w;
 
 // A fresh folder per test, removed afterwards (also when the test made it read-only).
 class TempDir {
-public:
+  public:
     TempDir() {
         std::string pattern = (fs::temp_directory_path() / "recode-hostile-XXXXXX").string();
         path_ = ::mkdtemp(pattern.data()) ? pattern : std::string();
@@ -48,7 +48,7 @@ public:
     std::string operator/(const std::string& name) const { return path_ + "/" + name; }
     const std::string& path() const { return path_; }
 
-private:
+  private:
     std::string path_;
 };
 
@@ -75,7 +75,8 @@ struct CliResult {
 
 // Runs recode-cli with a watchdog: a command that hangs is killed and reported as status -1.
 // beforeExec runs in the child (a resource limit, for example).
-CliResult RunCli(const std::vector<std::string>& args, const std::function<void()>& beforeExec = {}) {
+CliResult RunCli(const std::vector<std::string>& args,
+                 const std::function<void()>& beforeExec = {}) {
     TempDir io;
     const std::string outPath = io / "stdout", errPath = io / "stderr";
     pid_t pid = ::fork();
@@ -118,18 +119,24 @@ CliResult RunCli(const std::vector<std::string>& args, const std::function<void(
 struct Engine : engine::MemorySession {
     using engine::MemorySession::MemorySession;
 
-    engine::ReadOutcome read(const std::string& name, engine::ReadCode code = engine::ReadCode::Windows) {
+    engine::ReadOutcome read(const std::string& name,
+                             engine::ReadCode code = engine::ReadCode::Windows) {
         state.InputFileName = name;
         return engine::mnuReadClick(s, code);
     }
-    engine::WriteOutcome write(const std::string& name, engine::WriteCode code = engine::WriteCode::Windows) {
+    engine::WriteOutcome write(const std::string& name,
+                               engine::WriteCode code = engine::WriteCode::Windows) {
         dialogs.outputAnswers.push_back(name);
         return engine::mnuWriteClick(s, code);
     }
-    std::string lastNotice() const { return dialogs.notices.empty() ? std::string() : dialogs.notices.back().text; }
+    std::string lastNotice() const {
+        return dialogs.notices.empty() ? std::string() : dialogs.notices.back().text;
+    }
 };
 
-std::string Utf8(std::string_view cp1251) { return engine::MessageToUtf8(cp1251); }
+std::string Utf8(std::string_view cp1251) {
+    return engine::MessageToUtf8(cp1251);
+}
 
 const std::string kCannotOpen = std::string("Увы, не могу открыть файл "_w);
 
@@ -144,7 +151,9 @@ struct HostileInput {
     std::function<std::string(const std::string&)> notice;
 };
 
-std::string OpenFailure(const std::string& path) { return kCannotOpen + path; }
+std::string OpenFailure(const std::string& path) {
+    return kCannotOpen + path;
+}
 std::string EmptyFile(const std::string& path) {
     return std::string("Файл "_w) + path + std::string(" пустой!"_w);
 }
@@ -152,9 +161,10 @@ std::string EmptyFile(const std::string& path) {
 const std::string kText = std::string("first line\r\nвторая строка\n"_w) + "third\n";
 
 const HostileInput kHostileInputs[] = {
-    {"a directory", [](const TempDir& d) { return d.path(); }, engine::ReadOutcome::Failed, 1, OpenFailure},
-    {"a missing file", [](const TempDir& d) { return d / "no such file"; }, engine::ReadOutcome::Failed, 1,
+    {"a directory", [](const TempDir& d) { return d.path(); }, engine::ReadOutcome::Failed, 1,
      OpenFailure},
+    {"a missing file", [](const TempDir& d) { return d / "no such file"; },
+     engine::ReadOutcome::Failed, 1, OpenFailure},
     {"a FIFO without a writer",
      [](const TempDir& d) {
          std::string p = d / "fifo";
@@ -170,7 +180,8 @@ const HostileInput kHostileInputs[] = {
          return p;
      },
      // root reads it all the same
-     ::geteuid() == 0 ? engine::ReadOutcome::Completed : engine::ReadOutcome::Failed, ::geteuid() == 0 ? 0 : 1,
+     ::geteuid() == 0 ? engine::ReadOutcome::Completed : engine::ReadOutcome::Failed,
+     ::geteuid() == 0 ? 0 : 1,
      [](const std::string& p) { return ::geteuid() == 0 ? std::string() : OpenFailure(p); }},
     {"a name with blanks, a newline and bytes that are not UTF-8",
      [](const TempDir& d) {
@@ -204,7 +215,8 @@ TEST(HostileInputs, EngineGivesTheNoticeAndKeepsTheViews) {
         } else {
             ASSERT_EQ(e.text.count(), 3);
             EXPECT_EQ(e.text.line(1), "вторая строка"_w);
-            EXPECT_NE(e.text.hint().find(path), std::string::npos) << "the hint names the file byte for byte";
+            EXPECT_NE(e.text.hint().find(path), std::string::npos)
+                << "the hint names the file byte for byte";
         }
     }
 }
@@ -279,7 +291,8 @@ TEST(HostileInputs, HugeSparseFileKeepsItsSize) {
     }
     Engine e;
     EXPECT_EQ(e.read(path), engine::ReadOutcome::NotText);
-    const std::string sizeText = std::string("(размер: "_w) + "2684354560" + std::string(" байт)"_w);
+    const std::string sizeText =
+        std::string("(размер: "_w) + "2684354560" + std::string(" байт)"_w);
     EXPECT_NE(e.text.hint().find(sizeText), std::string::npos) << Utf8(e.text.hint());
     EXPECT_NE(e.hex.hint().find(sizeText), std::string::npos);
     EXPECT_EQ(e.window.gaugeMax, kHuge);
@@ -307,7 +320,8 @@ struct HostileOutput {
 };
 
 const HostileOutput kHostileOutputs[] = {
-    {"a directory", [](const TempDir& d) { return d.path(); }, engine::WriteOutcome::CannotOpen, nullptr, 1, false},
+    {"a directory", [](const TempDir& d) { return d.path(); }, engine::WriteOutcome::CannotOpen,
+     nullptr, 1, false},
     {"a read-only file",
      [](const TempDir& d) {
          std::string p = d / "ro.txt";
@@ -318,14 +332,16 @@ const HostileOutput kHostileOutputs[] = {
      engine::WriteOutcome::CannotOpen, nullptr, 1, true},
     {"a path in a missing folder", [](const TempDir& d) { return d / "missing/out.txt"; },
      engine::WriteOutcome::CannotOpen, nullptr, 1, false},
-    {"/dev/full", [](const TempDir&) { return std::string("/dev/full"); }, engine::WriteOutcome::Written,
-     "Cannot write /dev/full: No space left on device", 1, false},
+    {"/dev/full", [](const TempDir&) { return std::string("/dev/full"); },
+     engine::WriteOutcome::Written, "Cannot write /dev/full: No space left on device", 1, false},
     {"a name with blanks, a newline and bytes that are not UTF-8",
-     [](const TempDir& d) { return d / std::string("out put\n\xFF\xC0.txt"); }, engine::WriteOutcome::Written,
-     nullptr, 0, false},
+     [](const TempDir& d) { return d / std::string("out put\n\xFF\xC0.txt"); },
+     engine::WriteOutcome::Written, nullptr, 0, false},
 };
 
-std::string WrittenText() { return std::string("first line\r\nвторая строка\r\nthird\r\n"_w); }
+std::string WrittenText() {
+    return std::string("first line\r\nвторая строка\r\nthird\r\n"_w);
+}
 
 TEST(HostileOutputs, EngineGivesTheNoticeOrError) {
     for (const auto& c : kHostileOutputs) {
@@ -385,7 +401,9 @@ TEST(HostileOutputs, CliPrintsTheNoticeOrErrorAndExits) {
         if (c.cliStatus == 0) {
             EXPECT_EQ(ReadFile(out), WrittenText());
             const std::string size = std::to_string(WrittenText().size());
-            EXPECT_NE(r.err.find(" записан в коде Windows   (размер: " + size + " байт)"), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find(" записан в коде Windows   (размер: " + size + " байт)"),
+                      std::string::npos)
+                << r.err;
         }
     }
 }
@@ -415,7 +433,8 @@ TEST(HostileOutputs, FileSizeLimitStopsTheWriteAndKeepsTheOldFile) {
             try {
                 e.write(dir / "out.txt");
             } catch (const engine::IoError& err) {
-                ::_exit(std::string(err.what()).find("File too large") != std::string::npos ? 0 : 11);
+                ::_exit(std::string(err.what()).find("File too large") != std::string::npos ? 0
+                                                                                            : 11);
             }
             ::_exit(12);
         }
@@ -431,7 +450,8 @@ TEST(HostileOutputs, FileSizeLimitStopsTheWriteAndKeepsTheOldFile) {
         TempDir dir;
         WriteFile(dir / "in.txt", text);
         WriteFile(dir / "out.txt", kOld);
-        const CliResult r = RunCli({"convert", "--to", "dos", "-o", dir / "out.txt", dir / "in.txt"}, limit);
+        const CliResult r =
+            RunCli({"convert", "--to", "dos", "-o", dir / "out.txt", dir / "in.txt"}, limit);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, "recode-cli: Cannot write " + (dir / "out.txt") + ": File too large\n");
         EXPECT_EQ(ReadFile(dir / "out.txt"), kOld);
