@@ -9,65 +9,31 @@
 
 namespace engine {
 
+namespace detail {
+// Indexed by the enums' values, in their order.
+inline constexpr std::string_view kReadCaptions[] = {
+    "в коде Windows"_w, "в коде Dos"_w, "в коде Koi-8"_w, "в латинице"_w, "в коде ISO БЭСМ-6"_w};
+inline constexpr std::string_view kReadHints[] = {"win", "dos", "koi", "lat", "besm"};
+inline constexpr std::string_view kWriteCaptions[] = {"в коде Windows"_w, "в коде Dos"_w,
+                                                      "в коде Koi-8"_w, "латиницей"_w};
+inline constexpr std::string_view kWriteHints[] = {"win", "dos", "koi", "lat"};
+}  // namespace detail
+
+inline constexpr WriteCode kWriteCodes[] = {WriteCode::Windows, WriteCode::Dos, WriteCode::Koi8,
+                                            WriteCode::Latin};
+
 constexpr std::string_view ReadCodeCaption(ReadCode code) {
-    switch (code) {
-        case ReadCode::Windows:
-            return "в коде Windows"_w;
-        case ReadCode::Dos:
-            return "в коде Dos"_w;
-        case ReadCode::Koi8:
-            return "в коде Koi-8"_w;
-        case ReadCode::Latin:
-            return "в латинице"_w;
-        case ReadCode::Besm6:
-            return "в коде ISO БЭСМ-6"_w;
-    }
-    return {};
+    return detail::kReadCaptions[static_cast<int>(code)];
 }
-
 constexpr std::string_view ReadCodeHint(ReadCode code) {
-    switch (code) {
-        case ReadCode::Windows:
-            return "win";
-        case ReadCode::Dos:
-            return "dos";
-        case ReadCode::Koi8:
-            return "koi";
-        case ReadCode::Latin:
-            return "lat";
-        case ReadCode::Besm6:
-            return "besm";
-    }
-    return {};
+    return detail::kReadHints[static_cast<int>(code)];
 }
-
 constexpr std::string_view WriteCodeCaption(WriteCode code) {
-    switch (code) {
-        case WriteCode::Windows:
-            return "в коде Windows"_w;
-        case WriteCode::Dos:
-            return "в коде Dos"_w;
-        case WriteCode::Koi8:
-            return "в коде Koi-8"_w;
-        case WriteCode::Latin:
-            return "латиницей"_w;
-    }
-    return {};
+    return detail::kWriteCaptions[static_cast<int>(code)];
 }
-
 // The suffix that the write command gives the default output name.
 constexpr std::string_view WriteCodeHint(WriteCode code) {
-    switch (code) {
-        case WriteCode::Windows:
-            return "win";
-        case WriteCode::Dos:
-            return "dos";
-        case WriteCode::Koi8:
-            return "koi";
-        case WriteCode::Latin:
-            return "lat";
-    }
-    return {};
+    return detail::kWriteHints[static_cast<int>(code)];
 }
 
 // A menu may have given a caption an access key; texts built from captions drop the first "&".

@@ -47,7 +47,12 @@ std::string DefaultOutputName(const std::string& inputFileName, WriteCode code) 
     std::string s = inputFileName;
     if (auto dot = s.rfind('.'); dot != std::string::npos) {
         std::string_view suffix = std::string_view(s).substr(dot + 1);
-        if (suffix == "dos" || suffix == "win" || suffix == "koi" || suffix == "lat") s.erase(dot);
+        for (WriteCode known : kWriteCodes) {
+            if (suffix == WriteCodeHint(known)) {
+                s.erase(dot);
+                break;
+            }
+        }
     }
     return s + "." + std::string(WriteCodeHint(code));
 }

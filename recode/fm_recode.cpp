@@ -177,6 +177,8 @@ void TfmRecode::createActions() {
     MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
     MainMenu1->setNativeMenuBar(false);
 
+    // The code items' captions are the engine's, which also names the codes in its texts.
+    auto codeCaption = [](std::string_view cp1251) { return recode::FromCp1251(cp1251); };
     auto exclusive = [this] {
         auto* group = new QActionGroup(this);
         group->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
@@ -193,11 +195,16 @@ void TfmRecode::createActions() {
 
     mnuRead = MainMenu1->addMenu(QStringLiteral("Прочитать файл"));
     QActionGroup* readCodes = exclusive();
-    mnuRW = addItem(mnuRead, QStringLiteral("в коде Windows"), readCodes);
-    mnuRD = addItem(mnuRead, QStringLiteral("в коде Dos"), readCodes);
-    mnuRK = addItem(mnuRead, QStringLiteral("в коде Koi-8"), readCodes);
-    mnuRL = addItem(mnuRead, QStringLiteral("в латинице"), readCodes);
-    mnuRISO = addItem(mnuRead, QStringLiteral("в коде ISO БЭСМ-6"), readCodes);
+    mnuRW = addItem(mnuRead, codeCaption(engine::ReadCodeCaption(engine::ReadCode::Windows)),
+                    readCodes);
+    mnuRD =
+        addItem(mnuRead, codeCaption(engine::ReadCodeCaption(engine::ReadCode::Dos)), readCodes);
+    mnuRK =
+        addItem(mnuRead, codeCaption(engine::ReadCodeCaption(engine::ReadCode::Koi8)), readCodes);
+    mnuRL =
+        addItem(mnuRead, codeCaption(engine::ReadCodeCaption(engine::ReadCode::Latin)), readCodes);
+    mnuRISO =
+        addItem(mnuRead, codeCaption(engine::ReadCodeCaption(engine::ReadCode::Besm6)), readCodes);
 
     mnuOptions = MainMenu1->addMenu(QStringLiteral("Дополнительно..."));
     QActionGroup* lineEnds = exclusive();
@@ -222,10 +229,14 @@ void TfmRecode::createActions() {
 
     mnuWrite = MainMenu1->addMenu(QStringLiteral("Записать файл"));
     QActionGroup* writeCodes = exclusive();
-    mnuWW = addItem(mnuWrite, QStringLiteral("в коде Windows"), writeCodes);
-    mnuWD = addItem(mnuWrite, QStringLiteral("в коде Dos"), writeCodes);
-    mnuWK = addItem(mnuWrite, QStringLiteral("в коде Koi-8"), writeCodes);
-    mnuWL = addItem(mnuWrite, QStringLiteral("латиницей"), writeCodes);
+    mnuWW = addItem(mnuWrite, codeCaption(engine::WriteCodeCaption(engine::WriteCode::Windows)),
+                    writeCodes);
+    mnuWD = addItem(mnuWrite, codeCaption(engine::WriteCodeCaption(engine::WriteCode::Dos)),
+                    writeCodes);
+    mnuWK = addItem(mnuWrite, codeCaption(engine::WriteCodeCaption(engine::WriteCode::Koi8)),
+                    writeCodes);
+    mnuWL = addItem(mnuWrite, codeCaption(engine::WriteCodeCaption(engine::WriteCode::Latin)),
+                    writeCodes);
 
     mnuFinish = MainMenu1->addAction(QStringLiteral("Конец"));
 
