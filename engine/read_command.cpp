@@ -91,6 +91,8 @@ class Reader {
     bool fastLoop();
     template <ReadCode C>
     bool fastLoopFor(const ByteTable& table);
+    template <ReadCode C>
+    void takeBytes(const std::uint8_t* from, const std::uint8_t* to, const std::uint8_t* convert);
     void EmitLine();
     void stopAsNotText();
     void finish();
@@ -259,6 +261,31 @@ bool Reader::generalLoop() {
     return false;
 }
 
+// Converts bytes other than CR (there is no LF among them) into the current line, emitting it
+// whenever it grows past the split length.
+template <ReadCode C>
+void Reader::takeBytes(const std::uint8_t* from, const std::uint8_t* to,
+                       const std::uint8_t* convert) {
+    // Locals, not members: stores into the line would otherwise reload them per byte.
+    char* line = line_;
+    std::size_t length = lineLength_;
+    for (; from < to; ++from) {
+        const std::uint8_t b = *from;
+        if (b == 0x0D) continue;
+        if constexpr (C == ReadCode::Besm6) {
+            if (b >= 0x80)
+                for (int k = 0; k < (b & 0x7F); ++k) line[length++] = ' ';
+        }
+        line[length++] = static_cast<char>(convert[b]);
+        if (length > kSplitLength) {
+            lineLength_ = length;
+            EmitLine();
+            length = 0;
+        }
+    }
+    lineLength_ = length;
+}
+
 // The same steps as generalLoop for the codes whose conversion is a byte table and without
 // any unpacking, taken a block at a time straight from the buffer: a line's bytes up to its LF
 // are found with memchr, and the byte counts are made for the block in one pass.
@@ -280,38 +307,13 @@ bool Reader::fastLoopFor(const ByteTable& table) {
             std::size_t end = segmentEnd;
             if (checkFrom < static_cast<std::int64_t>(segmentEnd - i))
                 end = i + static_cast<std::size_t>(std::max<std::int64_t>(checkFrom, 0));
-            {
-                // Locals, not members: stores into the line would otherwise reload them per byte.
-                char* line = line_;
-                std::size_t length = lineLength_;
-                const std::uint8_t* convert = table.data();
-                for (; i < end; ++i) {
-                    const std::uint8_t b = buf[i];
-                    if (b == 0x0D) continue;
-                    if constexpr (C == ReadCode::Besm6) {
-                        if (b >= 0x80)
-                            for (int k = 0; k < (b & 0x7F); ++k) line[length++] = ' ';
-                    }
-                    line[length++] = static_cast<char>(convert[b]);
-                    if (length > kSplitLength) {
-                        lineLength_ = length;
-                        EmitLine();
-                        length = 0;
-                    }
-                }
-                lineLength_ = length;
-            }
+            takeBytes<C>(buf + i, buf + end, table.data());
+            i = end;
             if (end < segmentEnd) {
                 // Past the limit: the first byte that is not CR stops the read.
                 while (i < segmentEnd && buf[i] == 0x0D) ++i;
                 if (i < segmentEnd) {
-                    const std::uint8_t b = buf[i];
-                    if constexpr (C == ReadCode::Besm6) {
-                        if (b >= 0x80)
-                            for (int k = 0; k < (b & 0x7F); ++k) append(' ');
-                    }
-                    append(table[b]);
-                    if (lineLength_ > kSplitLength) EmitLine();
+                    takeBytes<C>(buf + i, buf + i + 1, table.data());
                     ++i;
                     stopped = true;
                     break;
