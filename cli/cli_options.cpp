@@ -2,15 +2,9 @@
 
 #include <map>
 
-namespace cli {
+#include "codes.h"
 
-const char* const kUsage =
-    "recode-cli view  [--from win|dos|koi|lat|besm] [--unpack none|base64|uu|qp] [--numerate]\n"
-    "                 [--clear-cols] [--raw] FILE        the text view's lines\n"
-    "recode-cli hex   (same options) FILE                the hex view's rows\n"
-    "recode-cli stats (same options) FILE                the 69 lines of the statistics report\n"
-    "recode-cli convert [READ OPTIONS] --to win|dos|koi|lat [--lines dos|unix] [--tabs] -o OUT "
-    "FILE\n";
+namespace cli {
 
 namespace {
 
@@ -23,30 +17,67 @@ std::optional<T> Lookup(const std::map<std::string, T>& table, const std::string
 
 const std::map<std::string, Verb> kVerbs = {
     {"view", Verb::View}, {"hex", Verb::Hex}, {"stats", Verb::Stats}, {"convert", Verb::Convert}};
-const std::map<std::string, engine::ReadCode> kFrom = {{"win", engine::ReadCode::Windows},
-                                                       {"dos", engine::ReadCode::Dos},
-                                                       {"koi", engine::ReadCode::Koi8},
-                                                       {"lat", engine::ReadCode::Latin},
-                                                       {"besm", engine::ReadCode::Besm6}};
 const std::map<std::string, engine::Unpacking> kUnpack = {
     {"none", engine::Unpacking::None},
     {"base64", engine::Unpacking::Base64},
     {"uu", engine::Unpacking::Uu},
     {"qp", engine::Unpacking::QuotedPrintable}};
-const std::map<std::string, engine::WriteCode> kTo = {{"win", engine::WriteCode::Windows},
-                                                      {"dos", engine::WriteCode::Dos},
-                                                      {"koi", engine::WriteCode::Koi8},
-                                                      {"lat", engine::WriteCode::Latin}};
 const std::map<std::string, engine::LineEnds> kLines = {{"dos", engine::LineEnds::Dos},
                                                         {"unix", engine::LineEnds::Unix}};
 
+// A code by name or alias that can be read (or written).
+std::optional<engine::Code> FindCode(const std::string& name, bool writable) {
+    auto code = engine::FindCode(name);
+    if (!code) return std::nullopt;
+    const engine::CodeInfo& info = engine::CodeOf(*code);
+    if (writable ? !info.writable() : !info.readable()) return std::nullopt;
+    return code;
+}
+
 }  // namespace
+
+std::string Usage() {
+    const std::string from = engine::CodeNames(false);
+    const std::string to = engine::CodeNames(true);
+    std::string aliases;
+    for (const engine::CodeInfo& c : engine::AllCodes()) {
+        aliases += "  " + std::string(c.name);
+        aliases.append(8 - std::min<std::size_t>(c.name.size(), 7), ' ');
+        aliases += std::string(c.aliases) + "\n";
+    }
+    return "recode-cli view  [--from CODE] [--unpack none|base64|uu|qp] [--numerate]\n"
+           "                 [--clear-cols] [--raw] FILE        the text view's lines\n"
+           "recode-cli hex   (same options) FILE                the hex view's rows\n"
+           "recode-cli stats (same options) FILE                the 69 lines of the statistics "
+           "report\n"
+           "recode-cli convert [READ OPTIONS] --to CODE [--lines dos|unix] [--tabs] [--bom]\n"
+           "                 -o OUT FILE                        the lines written in CODE\n"
+           "recode-cli --version | --help\n"
+           "\n"
+           "--from: " +
+           from +
+           " (default win)\n"
+           "--to:   " +
+           to +
+           "\n"
+           "--bom:  start UTF-8 output with a byte-order mark\n"
+           "Each code is also known by these names (letter case ignored):\n" +
+           aliases;
+}
+
+std::string VersionLine() {
+    return std::string("recode-cli ") + RECODE_VERSION + "\n";
+}
 
 ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     ParseResult r;
     for (const auto& a : args) {
         if (a == "-h" || a == "--help") {
             r.help = true;
+            return r;
+        }
+        if (a == "--version") {
+            r.version = true;
             return r;
         }
     }
@@ -85,8 +116,19 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             return true;
         };
         bool ok = true;
+        auto chooseCode = [&](bool writable) -> std::optional<engine::Code> {
+            auto v = value(engine::CodeNames(writable));
+            if (!v) return std::nullopt;
+            auto code = FindCode(*v, writable);
+            if (!code)
+                r.error = "invalid value '" + *v + "' for " + a + " (" +
+                          engine::CodeNames(writable) + ")";
+            return code;
+        };
         if (a == "--from") {
-            ok = choose(o.from, kFrom, "win, dos, koi, lat or besm");
+            auto code = chooseCode(false);
+            ok = code.has_value();
+            if (ok) o.from = *code;
         } else if (a == "--unpack") {
             ok = choose(o.unpack, kUnpack, "none, base64, uu or qp");
         } else if (a == "--numerate") {
@@ -96,13 +138,14 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         } else if (a == "--raw" && !convert) {
             o.raw = true;
         } else if (a == "--to" && convert) {
-            engine::WriteCode to{};
-            ok = choose(to, kTo, "win, dos, koi or lat");
-            if (ok) o.to = to;
+            o.to = chooseCode(true);
+            ok = o.to.has_value();
         } else if (a == "--lines" && convert) {
             ok = choose(o.lines, kLines, "dos or unix");
         } else if (a == "--tabs" && convert) {
             o.tabs = true;
+        } else if (a == "--bom" && convert) {
+            o.byteOrderMark = true;
         } else if (a == "-o" && convert) {
             auto v = value("the output file, or - for standard output");
             ok = v.has_value();
@@ -125,7 +168,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         return r;
     }
     if (convert && !o.to) {
-        r.error = "convert needs --to win|dos|koi|lat";
+        r.error = "convert needs --to CODE (" + engine::CodeNames(true) + ")";
         return r;
     }
     if (convert && o.output.empty()) {

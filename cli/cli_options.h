@@ -19,6 +19,7 @@ struct CliOptions {
     bool clearColumns = false;
     bool raw = false;
     std::optional<engine::WriteCode> to;
+    bool byteOrderMark = false;
     engine::LineEnds lines = engine::LineEnds::Dos;
     bool tabs = false;
     std::string output;
@@ -27,12 +28,17 @@ struct CliOptions {
 
 struct ParseResult {
     bool help = false;
+    bool version = false;
     std::string error;  // one line; empty when the command line is good
     CliOptions options;
 };
 
 ParseResult ParseCommandLine(const std::vector<std::string>& args);
 
-extern const char* const kUsage;
+// The usage text; the lists of codes come from the table of codes.
+std::string Usage();
+
+// "recode-cli VERSION".
+std::string VersionLine();
 
 }  // namespace cli

@@ -6,14 +6,17 @@
 #include <csignal>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "cli_options.h"
+#include "codes.h"
 #include "cp1251.h"
+#include "document.h"
 #include "io_error.h"
 #include "line_operations.h"
+#include "loss_text.h"
 #include "memory_ports.h"
-#include "read_command.h"
-#include "write_command.h"
+#include "notices.h"
 
 namespace cli {
 namespace {
@@ -120,36 +123,75 @@ void PrintReport(const engine::MemoryHelpView& help, int marker, bool raw, Outpu
     }
 }
 
+// What a file operation could not do, as the window says it, then the system's reason.
+void PrintFailure(const std::string& notice, const std::string& reason) {
+    PrintNotice({notice, engine::NoticeKind::Error});
+    if (!reason.empty()) PrintError("recode-cli: " + reason);
+}
+
 int Run(const CliOptions& o) {
     CliFileSystem files;
     engine::MemorySession run(files);
     auto& [state, block, text, hex, help, window, dialogs, s] = run;
     dialogs.onNotice = PrintNotice;
 
-    state.options.readCode = o.from;
-    state.options.unpacking = o.unpack;
-    state.options.numerate = o.numerate;
-    state.options.clearColumns = o.clearColumns;
-    state.options.lineEnds = o.lines;
+    engine::ReadSettings read;
+    read.path = o.file;
+    read.code = o.from;
+    read.unpacking = o.unpack;
+    read.numerate = o.numerate;
+    read.clearColumns = o.clearColumns;
     state.InputFileName = o.file;
-
-    engine::ReadOutcome read = engine::mnuReadClick(s, o.from);
-    if (read == engine::ReadOutcome::Failed || read == engine::ReadOutcome::Cancelled) return 1;
-    const int readStatus = read == engine::ReadOutcome::NotText ? 3 : 0;
+    engine::ReadResult got = engine::ReadDocument(s, read);
+    switch (got.status) {
+        case engine::ReadStatus::CannotOpen:
+            PrintFailure(engine::CannotOpenNotice(o.file), got.reason);
+            return 1;
+        case engine::ReadStatus::Empty:
+            PrintFailure(engine::EmptyFileNotice(o.file), {});
+            return 1;
+        case engine::ReadStatus::NoByteOrderMark:
+            PrintFailure(engine::NoByteOrderMarkNotice(o.file), {});
+            return 1;
+        case engine::ReadStatus::Completed:
+        case engine::ReadStatus::NotText:
+            break;
+    }
+    // The window shows the mail header lines it found once, for a file read without unpacking.
+    if (!state.HeaderNotice.empty() && o.unpack == engine::Unpacking::None)
+        PrintNotice({state.HeaderNotice, engine::NoticeKind::Information});
+    if (!got.losses.empty())
+        PrintError("recode-cli: reading " + o.file + ": " +
+                   engine::LossLine(got.losses, engine::CodeOf(engine::Code::Windows).name));
+    const int readStatus = got.status == engine::ReadStatus::NotText ? 3 : 0;
 
     if (o.verb == Verb::Convert) {
         if (o.tabs) engine::mnuTabsClick(s);
-        dialogs.outputAnswers.push_back(o.output);
-        switch (engine::mnuWriteClick(s, *o.to)) {
-            case engine::WriteOutcome::Written:
-                if (o.output != "-") PrintError(engine::MessageToUtf8(window.caption()));
-                return readStatus;
-            case engine::WriteOutcome::NothingToWrite:
+        engine::WriteSettings write;
+        write.path = o.output;
+        write.code = *o.to;
+        write.lineEnds = o.lines;
+        write.byteOrderMark = o.byteOrderMark;
+        engine::WriteResult put = engine::WriteDocument(s, write);
+        switch (put.status) {
+            case engine::WriteStatus::NothingToWrite:
+                PrintNotice(
+                    {std::string(engine::kNothingToWriteNotice), engine::NoticeKind::Confirmation});
                 return 3;
-            case engine::WriteOutcome::Cancelled:
-            case engine::WriteOutcome::CannotOpen:
+            case engine::WriteStatus::CannotOpen:
+                PrintFailure(engine::CannotOpenNotice(o.output), put.reason);
                 return 1;
+            case engine::WriteStatus::Written:
+                break;
         }
+        const std::string codeCaption(engine::WriteCodeCaption(*o.to));
+        if (o.output != "-")
+            PrintError(
+                engine::MessageToUtf8(engine::WrittenMessage(o.output, codeCaption, put.bytes)));
+        if (!put.losses.empty())
+            PrintError("recode-cli: writing " + o.output + ": " +
+                       engine::LossLine(put.losses, engine::CodeOf(*o.to).name));
+        return readStatus;
     }
 
     Output out(STDOUT_FILENO);
@@ -174,8 +216,9 @@ int Run(const CliOptions& o) {
 
 int RunCli(const std::vector<std::string>& args) {
     ParseResult parsed = ParseCommandLine(args);
-    if (parsed.help) {
-        (void)!::write(STDOUT_FILENO, kUsage, std::strlen(kUsage));
+    if (parsed.help || parsed.version) {
+        std::string text = parsed.help ? Usage() : VersionLine();
+        (void)!::write(STDOUT_FILENO, text.data(), text.size());
         return 0;
     }
     if (!parsed.error.empty()) {
@@ -187,7 +230,10 @@ int RunCli(const std::vector<std::string>& args) {
     try {
         return Run(parsed.options);
     } catch (const engine::IoError& e) {
-        PrintError(std::string("recode-cli: ") + e.what());
+        PrintError(std::string("recode-cli: ") + engine::MessageToUtf8(e.what()));
+        return 1;
+    } catch (const std::bad_alloc&) {
+        PrintError("recode-cli: not enough memory");
         return 1;
     }
 }

@@ -11,12 +11,14 @@ void BlockFile::startReading(InputFile& input, Unpacking unpacking) {
     BufferPos = -1;
     BufferCount = 0;
     ScanPos = 0;
+    RawCount = 0;
 }
 
 void BlockFile::FillBuffer() {
     ScanPos = 0;
     BufferPos = 1;
-    BufferCount = static_cast<std::int32_t>(input_->readBlock(BlockBuffer + 1, kBlockSize));
+    RawCount = input_->readBlock(BlockBuffer + 1, kBlockSize);
+    BufferCount = static_cast<std::int32_t>(RawCount);
     if (BufferCount == 0) return;
     switch (unpacking_) {
         case Unpacking::None:

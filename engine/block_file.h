@@ -65,6 +65,8 @@ class BlockFile {
     std::int32_t BufferCount = 0;
     std::int32_t ScanPos = 0;
     bool UnpackEnd = false;
+    // Bytes the last FillBuffer took from the file, before any unpacking.
+    std::size_t RawCount = 0;
 
   private:
     void writeBuffer();

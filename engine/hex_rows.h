@@ -43,6 +43,9 @@ class HexRows {
         else if (table_[raw_.back()] != c)
             makeCharsExplicit(c);
     }
+    // The character of the byte `back` places before the last one dumped; for reads whose
+    // character is known only bytes after it started. Needs explicit characters.
+    void SetDumpCharBack(std::size_t back, std::uint8_t c) { chars_[chars_.size() - 1 - back] = c; }
     // Keeps the per-byte characters in their own array from the start; for reads whose
     // characters are not a function of the byte (a Latin look-ahead).
     void useExplicitChars();

@@ -1,7 +1,7 @@
 #include "memory_ports.h"
 
 #include "help_text.h"
-#include "menu_texts.h"
+#include "codes.h"
 
 namespace engine {
 

@@ -91,11 +91,14 @@ class MemoryWindow : public WindowPort {
     std::string readCodeCaption(ReadCode code) const override;
     std::string writeCodeCaption(WriteCode code) const override;
     void syncMenu() override {}
+    void showMessage(std::string text) override { message = std::move(text); }
+    void clearMessage() override { message.clear(); }
 
     std::int64_t gaugeMax = 0;
     bool gaugeVisible = false;
     bool busyCursor = false;
     int front = kHelpView;
+    std::string message;  // the message bar's text; empty when it is closed
 
   private:
     std::string caption_;

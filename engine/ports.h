@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "code_id.h"
 #include "viewer_state.h"
 
 namespace engine {
@@ -85,6 +86,12 @@ class WindowPort {
 
     // The options or enabled flags in the state have changed; a window shows them.
     virtual void syncMenu() = 0;
+
+    // The message bar: one line (Windows-1251) above the views for what has no notice of its
+    // own, such as characters a read could not carry over. It never takes the focus; its own
+    // button or the next read closes it.
+    virtual void showMessage(std::string text) = 0;
+    virtual void clearMessage() = 0;
 };
 
 enum class NoticeKind { Warning = 0, Error = 1, Information = 2, Confirmation = 3, Custom = 4 };

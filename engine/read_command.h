@@ -1,9 +1,10 @@
 #pragma once
-// The read command: the whole input file, byte by byte through the block buffer, converted from
-// the chosen code into lines of the text view, rows of the hex view and the statistics report.
+// The read command of the menu: the read (document.h) with the prompt for a file, the menu's
+// marks and the notices around it.
 
 #include <optional>
 
+#include "document.h"
 #include "session.h"
 
 namespace engine {
@@ -17,7 +18,9 @@ enum class ReadOutcome {
 
 // sender: the read-code item clicked, or none to read again in the checked code.
 // fastPath: false forces the general byte loop (tests compare the two).
-ReadOutcome mnuReadClick(Session& s, std::optional<ReadCode> sender, bool fastPath = true);
+// result: where given, receives what the read gave.
+ReadOutcome mnuReadClick(Session& s, std::optional<ReadCode> sender, bool fastPath = true,
+                         ReadResult* result = nullptr);
 
 // Asks for the next input file and makes it current. fromNewFileItem: started by the menu item
 // itself (which then reads the new file), not by the read command asking for a name.

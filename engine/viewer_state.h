@@ -7,10 +7,10 @@
 #include <optional>
 #include <string>
 
+#include "code_id.h"
+
 namespace engine {
 
-enum class ReadCode { Windows, Dos, Koi8, Latin, Besm6 };
-enum class WriteCode { Windows, Dos, Koi8, Latin };
 enum class Unpacking { None, Base64, Uu, QuotedPrintable };
 enum class ViewMode { Text, Hex };
 enum class LineEnds { Dos, Unix };

@@ -1,8 +1,10 @@
 #pragma once
-// The write command: the text view's lines in the chosen code, each ended by CR LF or LF.
+// The write command of the menu: the write (document.h) with the prompt for a name, the menu's
+// marks, the caption and the notices around it.
 
 #include <string>
 
+#include "document.h"
 #include "session.h"
 
 namespace engine {

@@ -26,7 +26,8 @@
 #include "help_view.h"
 #include "hex_view_model.h"
 #include "line_operations.h"
-#include "menu_texts.h"
+#include "message_bar.h"
+#include "codes.h"
 #include "read_command.h"
 #include "text_codec.h"
 #include "text_view_model.h"
@@ -158,6 +159,8 @@ void TfmRecode::createComponents() {
     auto* panelLayout = new QVBoxLayout(Panel1);
     panelLayout->setContentsMargins(1, 1, 1, 1);
     panelLayout->setSpacing(0);
+    messageBar = new recode::MessageBar(Panel1);
+    panelLayout->addWidget(messageBar);
     panelLayout->addWidget(viewArea, 1);
     panelLayout->addWidget(Gauge1);
 }
@@ -408,6 +411,14 @@ void TfmRecode::restoreAfterError() {
 
 void TfmRecode::ShowView(int view) {
     engine::ShowView(*session_, view);
+}
+
+void TfmRecode::showMessage(const QString& text) {
+    messageBar->showMessage(text);
+}
+
+void TfmRecode::clearMessage() {
+    messageBar->clear();
 }
 
 // A cancelled file prompt ends the read: this program's own choice, since asking again until a

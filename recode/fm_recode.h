@@ -28,6 +28,7 @@ class HelpViewPort;
 class Gauge;
 class WindowAdapter;
 class DialogKitPort;
+class MessageBar;
 }  // namespace recode
 
 class TfmRecode : public QMainWindow {
@@ -58,6 +59,7 @@ class TfmRecode : public QMainWindow {
     QListView* ListBox1 = nullptr;    // the text view
     QPlainTextEdit* Memo1 = nullptr;  // the help view
     QMenuBar* MainMenu1 = nullptr;
+    recode::MessageBar* messageBar = nullptr;
 
     QMenu* mnuPreamb = nullptr;
     QAction *mnuNewFile = nullptr, *mnuNoUnpack = nullptr, *mnuBase64 = nullptr, *mnuUUE = nullptr,
@@ -93,6 +95,9 @@ class TfmRecode : public QMainWindow {
     void FormShow();
     void mnuNewFileClick(QAction* sender);
     void ShowView(int view);
+    // The message bar above the views (engine::WindowPort::showMessage).
+    void showMessage(const QString& text);
+    void clearMessage();
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

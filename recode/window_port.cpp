@@ -60,4 +60,12 @@ void WindowAdapter::syncMenu() {
     w_.syncMenu();
 }
 
+void WindowAdapter::showMessage(std::string text) {
+    w_.showMessage(FromMessage(text));
+}
+
+void WindowAdapter::clearMessage() {
+    w_.clearMessage();
+}
+
 }  // namespace recode

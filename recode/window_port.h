@@ -23,6 +23,8 @@ class WindowAdapter : public engine::WindowPort {
     std::string readCodeCaption(engine::ReadCode code) const override;
     std::string writeCodeCaption(engine::WriteCode code) const override;
     void syncMenu() override;
+    void showMessage(std::string text) override;
+    void clearMessage() override;
 
   private:
     TfmRecode& w_;

@@ -140,7 +140,9 @@ TEST(Cli, UsageErrorsAreOneLineAndStatus2) {
         {"show", "x"},
         {"view"},
         {"view", "a", "b"},
-        {"view", "--from", "utf8", "a"},
+        {"view", "--from", "ebcdic", "a"},
+        {"convert", "--to", "utf16", "-o", "b", "a"},
+        {"convert", "--to", "besm", "-o", "b", "a"},
         {"view", "--from"},
         {"view", "--bogus", "a"},
         {"convert", "--to", "dos", "a"},
@@ -181,11 +183,15 @@ TEST(Cli, FilesThatCannotBeReadGiveStatus1) {
         std::string err;
     };
     const Case cases[] = {
-        {{"view", missing}, Utf8("Увы, не могу открыть файл "_w) + missing + "\n"},
-        {{"hex", dir.file("")}, Utf8("Увы, не могу открыть файл "_w) + dir.file("") + "\n"},
+        {{"view", missing},
+         Utf8("Увы, не могу открыть файл "_w) + missing +
+             "\nrecode-cli: No such file or directory\n"},
+        {{"hex", dir.file("")},
+         Utf8("Увы, не могу открыть файл "_w) + dir.file("") + "\nrecode-cli: Is a directory\n"},
         {{"stats", empty}, Utf8("Файл "_w) + empty + Utf8(" пустой!"_w) + "\n"},
         {{"convert", "--to", "dos", "-o", dir.file("out"), missing},
-         Utf8("Увы, не могу открыть файл "_w) + missing + "\n"},
+         Utf8("Увы, не могу открыть файл "_w) + missing +
+             "\nrecode-cli: No such file or directory\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[0]);
@@ -317,11 +323,16 @@ TEST(Cli, ConvertToATargetThatCannotBeWritten) {
     std::string readOnly = dir.write("ro.txt", "keep me\n");
     ::chmod(readOnly.c_str(), 0444);
     std::filesystem::create_directory(dir.file("sub"));
-    for (const std::string& target : {readOnly, dir.file("sub"), dir.file("no/such/folder.txt")}) {
+    const std::pair<std::string, std::string> cases[] = {
+        {readOnly, "Permission denied"},
+        {dir.file("sub"), "Is a directory"},
+        {dir.file("no/such/folder.txt"), "No such file or directory"}};
+    for (const auto& [target, reason] : cases) {
         SCOPED_TRACE(target);
         Outcome o = RunCli({"convert", "--from", "koi", "--to", "dos", "-o", target, privet});
         EXPECT_EQ(o.status, 1);
-        EXPECT_EQ(o.err, Utf8("Увы, не могу открыть файл "_w) + target + "\n");
+        EXPECT_EQ(o.err,
+                  Utf8("Увы, не могу открыть файл "_w) + target + "\nrecode-cli: " + reason + "\n");
         EXPECT_EQ(dir.entries(), (std::vector<std::string>{"ro.txt", "sub"}));
     }
     EXPECT_EQ(ReadAll(readOnly), "keep me\n");

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -233,7 +234,11 @@ TEST(HostileInputs, CliPrintsTheNoticeAndExits) {
             EXPECT_EQ(r.err, "");
             EXPECT_EQ(r.out, "first line\nвторая строка\nthird\n");
         } else {
-            EXPECT_EQ(r.err, Utf8(notice) + "\n");
+            // The notice, then the system's reason where the file could not be opened.
+            const std::string first = Utf8(notice) + "\n";
+            EXPECT_TRUE(r.err == first || (r.err.starts_with(first + "recode-cli: ") &&
+                                           std::count(r.err.begin(), r.err.end(), '\n') == 2))
+                << r.err;
             EXPECT_EQ(r.out, "");
         }
     }
@@ -392,7 +397,8 @@ TEST(HostileOutputs, CliPrintsTheNoticeOrErrorAndExits) {
         if (c.error) {
             EXPECT_EQ(r.err, std::string("recode-cli: ") + c.error + "\n");
         } else if (c.outcome == engine::WriteOutcome::CannotOpen) {
-            EXPECT_EQ(r.err, Utf8(kCannotOpen + out) + "\n");
+            EXPECT_TRUE(r.err.starts_with(Utf8(kCannotOpen + out) + "\nrecode-cli: ")) << r.err;
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
             EXPECT_EQ(Entries(dir.path()), before);
         }
         if (c.fileUnchanged) {

@@ -1,0 +1,79 @@
+#include "codes.h"
+
+#include <vector>
+
+namespace engine {
+namespace {
+
+constexpr bool RowsInIdOrder() {
+    for (std::size_t i = 0; i < std::size(kCodes); ++i)
+        if (static_cast<std::size_t>(kCodes[i].id) != i) return false;
+    return true;
+}
+static_assert(RowsInIdOrder(), "CodeOf indexes the table by id");
+
+constexpr bool EveryRowConverts() {
+    for (const CodeInfo& c : kCodes) {
+        if (!c.readTable) return false;
+        if (c.writable() && !c.writeTable == !c.writeMulti) return false;
+    }
+    return true;
+}
+static_assert(EveryRowConverts(), "a writable code has exactly one write table");
+
+// The first codes come first, so that the menus keep their items' places.
+constexpr bool SeparatorSplitsOnce() {
+    bool after = false;
+    for (const CodeInfo& c : kCodes) {
+        if (after && !c.afterSeparator) return false;
+        after = c.afterSeparator;
+    }
+    return true;
+}
+static_assert(SeparatorSplitsOnce());
+
+char Lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 0x20) : c;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (Lower(a[i]) != Lower(b[i])) return false;
+    return true;
+}
+
+bool Names(const CodeInfo& c, std::string_view wanted) {
+    if (SameName(c.name, wanted)) return true;
+    std::string_view rest = c.aliases;
+    while (!rest.empty()) {
+        std::size_t blank = rest.find(' ');
+        std::string_view alias = rest.substr(0, blank);
+        if (!alias.empty() && SameName(alias, wanted)) return true;
+        if (blank == std::string_view::npos) break;
+        rest.remove_prefix(blank + 1);
+    }
+    return false;
+}
+
+}  // namespace
+
+std::optional<Code> FindCode(std::string_view nameOrAlias) {
+    for (const CodeInfo& c : kCodes)
+        if (Names(c, nameOrAlias)) return c.id;
+    return std::nullopt;
+}
+
+std::string CodeNames(bool writable) {
+    std::vector<std::string_view> names;
+    for (const CodeInfo& c : kCodes)
+        if (writable ? c.writable() : c.readable()) names.push_back(c.name);
+    std::string out;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) out += i + 1 == names.size() ? " or " : ", ";
+        out += names[i];
+    }
+    return out;
+}
+
+}  // namespace engine

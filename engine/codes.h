@@ -1,0 +1,162 @@
+#pragma once
+// The table of codes: every character code the program reads or writes, once, with its names,
+// captions, default output suffix and the way it converts. The menus, recode-cli's names and
+// help, the default output names, the hex view's character column and the fuzz targets all
+// derive from this table.
+
+#include <array>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "code_id.h"
+#include "code_pages.h"
+#include "cp1251.h"
+#include "unicode_pages.h"
+
+namespace engine {
+
+// How the bytes of a code become the Windows-1251 bytes the program holds its lines in.
+enum class Decoding : std::uint8_t {
+    Bytes,  // one byte to one byte by the row's read table
+    Latin,  // transliteration: a letter may take two bytes, so it looks one byte ahead
+    Besm6,  // a byte of 0x80 and above stands for that many blanks minus 0x80
+    Utf8,
+    Utf16,  // little- or big-endian by the byte-order mark the file must start with
+};
+
+// Windows-1251 byte -> up to four bytes of a code that writes more than one byte for some.
+using MultiByteTable = std::array<WriteBytes, 256>;
+
+struct CodeInfo {
+    Code id;
+    std::string_view name;          // recode-cli's name
+    std::string_view aliases;       // other names accepted, lower case, separated by blanks
+    std::string_view readCaption;   // Windows-1251; empty when the code cannot be read
+    std::string_view writeCaption;  // Windows-1251; empty when the code cannot be written
+    std::string_view suffix;        // of the default output name
+    bool afterSeparator;            // shown in the menus below the first codes
+    Decoding decoding;
+    const LossyTable* readTable;       // Bytes: the conversion; every code: the hex column
+    const LossyTable* writeTable;      // a write of one byte per byte
+    const MultiByteTable* writeMulti;  // a write of more bytes per byte
+    constexpr bool readable() const { return !readCaption.empty(); }
+    constexpr bool writable() const { return !writeCaption.empty(); }
+    constexpr bool multiByte() const {
+        return decoding == Decoding::Utf8 || decoding == Decoding::Utf16;
+    }
+};
+
+namespace detail {
+
+// The first write codes turn Ё and ё into Е and е before their conversion, as they always did.
+template <std::uint8_t (*F)(std::uint8_t)>
+inline constexpr LossyTable kFlattenedThen = [] {
+    LossyTable t;
+    for (int b = 0; b < 256; ++b) t.bytes[b] = F(FlattenYo(static_cast<std::uint8_t>(b)));
+    return t;
+}();
+
+inline constexpr MultiByteTable kLatinWrite = [] {
+    MultiByteTable t{};
+    for (int b = 0; b < 256; ++b) t[b] = WinToLatin(FlattenYo(static_cast<std::uint8_t>(b)));
+    return t;
+}();
+
+// Every Windows-1251 byte as the UTF-8 of its character: nothing is lost.
+inline constexpr MultiByteTable kUtf8Write = [] {
+    MultiByteTable t{};
+    for (int b = 0; b < 256; ++b) {
+        char32_t cp = Cp1251CodePoint(static_cast<std::uint8_t>(b));
+        WriteBytes& w = t[b];
+        if (cp < 0x80) {
+            w.bytes[w.count++] = static_cast<std::uint8_t>(cp);
+        } else if (cp < 0x800) {
+            w.bytes[w.count++] = static_cast<std::uint8_t>(0xC0 | (cp >> 6));
+            w.bytes[w.count++] = static_cast<std::uint8_t>(0x80 | (cp & 0x3F));
+        } else {
+            w.bytes[w.count++] = static_cast<std::uint8_t>(0xE0 | (cp >> 12));
+            w.bytes[w.count++] = static_cast<std::uint8_t>(0x80 | ((cp >> 6) & 0x3F));
+            w.bytes[w.count++] = static_cast<std::uint8_t>(0x80 | (cp & 0x3F));
+        }
+    }
+    return t;
+}();
+
+// The hex column of a multi-byte read: ASCII as itself until the decoder says otherwise.
+constexpr std::uint8_t AsciiOrDot(std::uint8_t b) {
+    return b < 0x80 ? b : '.';
+}
+
+}  // namespace detail
+
+// clang-format off
+inline constexpr CodeInfo kCodes[] = {
+    {Code::Windows, "win", "windows-1251 cp1251 1251 x-cp1251",
+     "в коде Windows"_w, "в коде Windows"_w, "win", false, Decoding::Bytes,
+     &kLosslessTableOf<Identity>, &detail::kFlattenedThen<Identity>, nullptr},
+    {Code::Dos, "dos", "ibm866 cp866 866 csibm866",
+     "в коде Dos"_w, "в коде Dos"_w, "dos", false, Decoding::Bytes,
+     &kLosslessTableOf<DosToWin>, &detail::kFlattenedThen<WinToDos>, nullptr},
+    {Code::Koi8, "koi", "koi8-r koi8r koi8 cskoi8r",
+     "в коде Koi-8"_w, "в коде Koi-8"_w, "koi", false, Decoding::Bytes,
+     &kLosslessTableOf<KoiToWin>, &detail::kFlattenedThen<WinToKoi>, nullptr},
+    {Code::Latin, "lat", "latin translit",
+     "в латинице"_w, "латиницей"_w, "lat", false, Decoding::Latin,
+     &kLosslessTableOf<Identity>, nullptr, &detail::kLatinWrite},
+    {Code::Besm6, "besm", "besm-6 besm6 iso-besm",
+     "в коде ISO БЭСМ-6"_w, {}, "besm", false, Decoding::Besm6,
+     &kLosslessTableOf<BesmByte>, nullptr, nullptr},
+    {Code::Utf8, "utf8", "utf-8",
+     "в коде UTF-8"_w, "в коде UTF-8"_w, "utf8", true, Decoding::Utf8,
+     &kLosslessTableOf<detail::AsciiOrDot>, nullptr, &detail::kUtf8Write},
+    {Code::Utf16, "utf16", "utf-16 utf-16le utf-16be ucs-2",
+     "в коде UTF-16"_w, {}, "utf16", true, Decoding::Utf16,
+     &kLosslessTableOf<detail::AsciiOrDot>, nullptr, nullptr},
+    {Code::Iso88595, "iso", "iso-8859-5 iso8859-5 iso_8859-5 cyrillic csisolatincyrillic",
+     "в коде ISO 8859-5"_w, "в коде ISO 8859-5"_w, "iso", true, Decoding::Bytes,
+     &kIso88595Read, &kIso88595Write, nullptr},
+    {Code::Mac, "mac", "x-mac-cyrillic mac-cyrillic maccyrillic",
+     "в коде Mac"_w, "в коде Mac"_w, "mac", true, Decoding::Bytes,
+     &kMacCyrillicRead, &kMacCyrillicWrite, nullptr},
+};
+// clang-format on
+
+constexpr const CodeInfo& CodeOf(Code code) {
+    return kCodes[static_cast<std::size_t>(code)];
+}
+
+// Every row in the order of the menus.
+constexpr std::span<const CodeInfo> AllCodes() {
+    return kCodes;
+}
+
+// A code by its name or an alias, letter case ignored.
+std::optional<Code> FindCode(std::string_view nameOrAlias);
+
+// "win, dos, koi, lat or besm" style lists of the names of the readable or the writable codes.
+std::string CodeNames(bool writable);
+
+constexpr std::string_view ReadCodeCaption(Code code) {
+    return CodeOf(code).readCaption;
+}
+constexpr std::string_view WriteCodeCaption(Code code) {
+    return CodeOf(code).writeCaption;
+}
+// The read and write items carry their suffix as a hint.
+constexpr std::string_view ReadCodeHint(Code code) {
+    return CodeOf(code).suffix;
+}
+constexpr std::string_view WriteCodeHint(Code code) {
+    return CodeOf(code).suffix;
+}
+
+// A menu may have given a caption an access key; texts built from captions drop the first "&".
+inline std::string StripFirstAmpersand(std::string_view caption) {
+    std::string s(caption);
+    if (auto pos = s.find('&'); pos != std::string::npos) s.erase(pos, 1);
+    return s;
+}
+
+}  // namespace engine

@@ -1,0 +1,46 @@
+#pragma once
+// What a read or a write could not carry over exactly: how many characters of each kind, and
+// where the first few were, so that no character is changed without the user being told where.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace engine {
+
+enum class LossKind : std::uint8_t {
+    NoEquivalent,  // the target code has no such character; "?" was put instead
+    Undefined,     // the source code leaves the byte undefined
+    IllFormed,     // a byte that does not fit the UTF-8 or UTF-16 sequence it is in
+    BoxDrawing,    // a DOS box-drawing character read into the Windows code
+};
+inline constexpr std::size_t kLossKinds = 4;
+
+struct LossPlace {
+    std::int64_t line = 0;    // from 1, in the text view
+    std::int64_t column = 0;  // from 1, in Windows-1251 bytes of that line
+    char32_t character = 0;   // the character lost; for an ill-formed byte, the byte
+    LossKind kind = LossKind::NoEquivalent;
+    friend bool operator==(const LossPlace&, const LossPlace&) = default;
+};
+
+struct LossReport {
+    static constexpr std::size_t kPlacesKept = 5;
+
+    std::array<std::int64_t, kLossKinds> counts{};
+    std::vector<LossPlace> first;  // the first kPlacesKept, in order
+
+    void note(LossKind kind, std::int64_t line, std::int64_t column, char32_t character) {
+        ++counts[static_cast<std::size_t>(kind)];
+        if (first.size() < kPlacesKept) first.push_back({line, column, character, kind});
+    }
+    std::int64_t count(LossKind kind) const { return counts[static_cast<std::size_t>(kind)]; }
+    std::int64_t total() const {
+        std::int64_t n = 0;
+        for (auto c : counts) n += c;
+        return n;
+    }
+    bool empty() const { return total() == 0; }
+};
+
+}  // namespace engine

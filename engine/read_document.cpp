@@ -1,0 +1,591 @@
+// The read: the whole input file, byte by byte through the block buffer, converted from the
+// chosen code into lines of the text view, rows of the hex view and the statistics report.
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include "codes.h"
+#include "cp1251.h"
+#include "document.h"
+#include "hex_rows.h"
+#include "io_error.h"
+#include "statistics.h"
+#include "utf_decoders.h"
+
+namespace engine {
+namespace {
+
+constexpr std::size_t kSplitLength = 250;  // a line longer than this is emitted at once
+constexpr std::size_t kMaxCurrentLine = kSplitLength + 1 + 127;  // a BESM-6 run may overshoot
+constexpr std::size_t kClearColumns = 72;
+constexpr std::size_t kHeaderNoticeLimit = 500;
+
+// Four interleaved tables, so that runs of one byte value do not wait on each other.
+void CountBytes(const std::uint8_t* bytes, std::size_t n, std::array<std::int64_t, 256>& counts) {
+    std::uint32_t partial[4][256] = {};
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        ++partial[0][bytes[i]];
+        ++partial[1][bytes[i + 1]];
+        ++partial[2][bytes[i + 2]];
+        ++partial[3][bytes[i + 3]];
+    }
+    for (; i < n; ++i) ++partial[0][bytes[i]];
+    for (std::size_t b = 0; b < 256; ++b)
+        counts[b] += partial[0][b] + partial[1][b] + partial[2][b] + partial[3][b];
+}
+
+// "CHARSET", "CONTENT-T", "MIME-VERS" or "UUENCODE" anywhere, with a-z taken as capitals.
+bool IsHeaderLine(std::string_view line) {
+    // Every key holds an E: most lines of Russian text have none and need no closer look.
+    if (!std::memchr(line.data(), 'E', line.size()) && !std::memchr(line.data(), 'e', line.size()))
+        return false;
+    static constexpr std::string_view keys[] = {"CHARSET", "CONTENT-T", "MIME-VERS", "UUENCODE"};
+    auto upper = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 0x20) : c; };
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        char c = upper(line[i]);
+        if (c != 'C' && c != 'M' && c != 'U') continue;
+        for (auto key : keys) {
+            if (key[0] != c || line.size() - i < key.size()) continue;
+            std::size_t j = 1;
+            while (j < key.size() && upper(line[i + j]) == key[j]) ++j;
+            if (j == key.size()) return true;
+        }
+    }
+    return false;
+}
+
+// The file as the read sees it. Its first bytes can be looked at before the read starts (a
+// stream cannot be asked twice), and the bytes taken from it are counted, since a stream has
+// no size in advance.
+class CountedInput : public InputFile {
+  public:
+    explicit CountedInput(InputFile& in) : in_(in) {}
+
+    // Reads up to n (at most 4) bytes ahead; returns how many there were.
+    std::size_t peek(std::size_t n) {
+        headSize_ = in_.readBlock(head_, std::min<std::size_t>(n, sizeof head_));
+        atEnd_ = headSize_ < n;
+        return headSize_;
+    }
+    const std::uint8_t* head() const { return head_; }
+
+    std::size_t readBlock(std::uint8_t* into, std::size_t max) override {
+        std::size_t got = std::min(max, headSize_ - headPos_);
+        std::memcpy(into, head_ + headPos_, got);
+        headPos_ += got;
+        if (got < max && !atEnd_) got += in_.readBlock(into + got, max - got);
+        taken_ += static_cast<std::int64_t>(got);
+        return got;
+    }
+    std::int64_t size() override { return in_.size(); }
+    std::int64_t taken() const { return taken_; }
+
+  private:
+    InputFile& in_;
+    std::uint8_t head_[4] = {};
+    std::size_t headSize_ = 0, headPos_ = 0;
+    bool atEnd_ = false;
+    std::int64_t taken_ = 0;
+};
+
+// The working state of one read and the steps that use it.
+class Reader {
+  public:
+    Reader(Session& s, const ReadSettings& settings, CountedInput& input, std::int64_t size)
+        : s_(s),
+          st_(s.state),
+          block_(s.block),
+          hex_(s.hex.rows()),
+          settings_(settings),
+          code_(CodeOf(settings.code)),
+          input_(input),
+          size_(size) {}
+
+    ReadResult run();
+
+  private:
+    void setUp();
+    void setHints(std::int64_t size);
+    std::uint8_t nextByte(bool qp);
+    // Whether a byte is there to take; skips blocks that unpacking left empty.
+    bool moreBytes() {
+        while (block_.BufferCount == 0) {
+            if (block_.RawCount == 0) return false;
+            block_.FillBuffer();
+        }
+        return true;
+    }
+    bool generalLoop();
+    bool decodingLoop();
+    template <bool Besm, bool Lossy>
+    bool fastLoopFor();
+    bool fastLoop();
+    template <bool Besm, bool Lossy>
+    void takeBytes(const std::uint8_t* from, const std::uint8_t* to);
+    void EmitLine();
+    void stopAsNotText();
+    void finish();
+    void append(std::uint8_t c) { line_[lineLength_++] = static_cast<char>(c); }
+    void appendLost(LossKind kind, char32_t character) {
+        result_.losses.note(kind, LinesAdded + 1, static_cast<std::int64_t>(lineLength_) + 1,
+                            character);
+        append('?');
+    }
+    void splitIfLong() {
+        if (lineLength_ > kSplitLength) EmitLine();
+    }
+    void noteLineEnd() {
+        ++LineEnds;
+        textLimit_ = std::max<std::int64_t>(1000, 200 * LineEnds);
+    }
+    // The text test: fewer than one LF per 200 bytes once past the first 1000 bytes. A read that
+    // decodes characters counts characters, so that two-byte letters weigh as one.
+    bool looksLikeText(std::int64_t taken) const { return taken <= textLimit_; }
+
+    Session& s_;
+    ViewerState& st_;
+    BlockFile& block_;
+    HexRows& hex_;
+    const ReadSettings& settings_;
+    const CodeInfo& code_;
+    CountedInput& input_;
+    const std::int64_t size_;  // -1: a stream, whose size is known only at its end
+
+    char line_[kMaxCurrentLine + 1];
+    std::size_t lineLength_ = 0;
+    int PendingByte = -1;
+    std::int64_t BytesRead = 0;
+    std::int64_t LineEnds = 0;
+    std::int64_t LinesAdded = 0;
+    std::int64_t textLimit_ = 1000;
+    std::string emitted_;
+    ReadResult result_;
+};
+
+void Reader::setHints(std::int64_t size) {
+    std::string codeCaption = StripFirstAmpersand(s_.window.readCodeCaption(code_.id));
+    std::string sizeText =
+        std::string("   (размер: "_w) + std::to_string(size) + std::string(" байт)"_w);
+    s_.text.setHint(std::string("Файл "_w) + settings_.path + "  " + codeCaption + sizeText);
+    s_.hex.setHint(std::string("Файл "_w) + settings_.path + std::string("  в 16-коде"_w) +
+                   sizeText);
+}
+
+void Reader::setUp() {
+    s_.window.setGaugeMax(std::max<std::int64_t>(size_, 0));
+    s_.window.setGaugeProgress(0);
+    s_.window.setGaugeVisible(true);
+    ShowView(s_, kGauge);
+    s_.window.setBusyCursor(true);
+
+    setHints(std::max<std::int64_t>(size_, 0));
+    s_.text.clear();
+    s_.text.setColor(kWhite);
+    s_.text.setVisible(false);
+    s_.hex.clear();
+    s_.hex.setColor(kAqua);
+    s_.hex.setVisible(false);
+    st_.TextChanged = false;
+    s_.window.setCaption(s_.text.hint());
+
+    block_.startReading(input_, settings_.unpacking);
+    hex_.StartDump(code_.readTable->bytes);
+    if (code_.decoding == Decoding::Latin || code_.multiByte()) hex_.useExplicitChars();
+    // Every byte that enters the loop came from the file, so its size bounds the dump. Where
+    // that much cannot be had up front (a huge sparse file, a memory limit), the dump grows
+    // with what is read: a binary file is told apart after a thousand bytes anyway.
+    if (size_ > 0) {
+        try {
+            hex_.reserve(static_cast<std::size_t>(size_));
+        } catch (const std::bad_alloc&) {
+        } catch (const std::length_error&) {
+        }
+    }
+
+    st_.HeaderNotice.clear();
+    st_.MaxLineLength = 0;
+    st_.ByteCounts.fill(0);
+    st_.NumberLines = settings_.numerate;
+}
+
+void Reader::EmitLine() {
+    ++LinesAdded;
+    std::size_t length = lineLength_;
+    if (settings_.clearColumns) {
+        length = std::min(length, kClearColumns);
+        while (length > 0 && static_cast<std::uint8_t>(line_[length - 1]) <= 0x20) --length;
+    }
+    std::string_view line(line_, length);
+    if (static_cast<std::int64_t>(length) > st_.MaxLineLength)
+        st_.MaxLineLength = static_cast<std::int64_t>(length);
+
+    bool header = IsHeaderLine(line);
+    std::int64_t index = 0;
+    if (header) {
+        ++result_.headerLines;
+        index = s_.text.count();
+        if (st_.HeaderNotice.empty())
+            st_.HeaderNotice = "В файле есть полезная для перекодировки информация :"_w;
+        if (st_.HeaderNotice.size() < kHeaderNoticeLimit) {
+            st_.HeaderNotice += '\r';
+            st_.HeaderNotice.append(line);
+        }
+    }
+    if (st_.NumberLines) {
+        emitted_.clear();
+        char prefix[10];
+        auto number = static_cast<unsigned>(LinesAdded % 1000000);
+        for (int k = 5; k >= 0; --k, number /= 10) prefix[k] = static_cast<char>('0' + number % 10);
+        std::memcpy(prefix + 6, length > kSplitLength ? " > " : " : ", 3);
+        emitted_.append(prefix, 9);
+        emitted_.append(line);
+        s_.text.append(emitted_);
+    } else {
+        s_.text.append(line);
+    }
+    if (header) s_.text.markSelected(index);
+    lineLength_ = 0;
+}
+
+void Reader::stopAsNotText() {
+    s_.dialogs.ShowNotice("Мне почему-то кажется, что Ваш файл - не текстовый!"_w,
+                          NoticeKind::Confirmation);
+    lineLength_ = 0;
+    s_.text.clear();
+    s_.hex.clear();
+}
+
+// The next byte of the input, after unpacking, counted and dumped.
+std::uint8_t Reader::nextByte(bool qp) {
+    ++BytesRead;
+    std::uint8_t b;
+    if (PendingByte >= 0) {
+        b = static_cast<std::uint8_t>(PendingByte);
+        PendingByte = -1;
+    } else {
+        b = block_.NextByte();
+    }
+    if (qp && b == '=') {
+        unsigned h = block_.NextHexDigit();
+        unsigned l = block_.NextHexDigit();
+        b = static_cast<std::uint8_t>((h << 4) | l);
+    }
+    ++st_.ByteCounts[b];
+    hex_.DumpByte(b);
+    return b;
+}
+
+bool Reader::generalLoop() {
+    const bool qp = settings_.unpacking == Unpacking::QuotedPrintable;
+    const auto& table = code_.readTable->bytes;
+    // A file that gave nothing at all has no byte to hand out, not even the buffer's old one.
+    block_.FillBuffer();
+    if (block_.RawCount == 0) return false;
+    do {
+        std::uint8_t b = nextByte(qp);
+        if (b == 0x0D) continue;
+        if (b == 0x0A) {
+            noteLineEnd();
+            EmitLine();
+            s_.window.setGaugeProgress(BytesRead);
+            continue;
+        }
+        switch (code_.decoding) {
+            case Decoding::Latin: {
+                int next = block_.BufferCount > 0 ? block_.NextByte() : -1;
+                LatinResult r = LatinToWin(b, next);
+                b = r.byte;
+                if (!r.nextConsumed && next >= 0) PendingByte = next;
+                break;
+            }
+            case Decoding::Besm6: {
+                BesmResult r = BesmToWin(b);
+                for (int k = 0; k < r.extraBlanks; ++k) append(' ');
+                b = r.byte;
+                break;
+            }
+            case Decoding::Bytes:
+            case Decoding::Utf8:
+            case Decoding::Utf16:
+                // A byte whose character Windows-1251 lacks is "?" in the table.
+                if (code_.readTable->lost[b])
+                    result_.losses.note(LossKind::NoEquivalent, LinesAdded + 1,
+                                        static_cast<std::int64_t>(lineLength_) + 1, b);
+                b = table[b];
+                break;
+        }
+        hex_.SetDumpChar(b);
+        append(b);
+        splitIfLong();
+        if (!looksLikeText(BytesRead)) {
+            stopAsNotText();
+            return true;
+        }
+    } while (block_.BufferCount > 0 || PendingByte >= 0);
+    return false;
+}
+
+// UTF-8 and UTF-16: bytes are decoded into characters, each of which becomes its Windows-1251
+// byte, or "?" when that code lacks it. In the hex view a character stands at its first byte;
+// the bytes that continue it show ".", and ill-formed bytes "?".
+bool Reader::decodingLoop() {
+    const bool qp = settings_.unpacking == Unpacking::QuotedPrintable;
+    const bool utf16 = code_.decoding == Decoding::Utf16;
+    Utf8Decoder utf8;
+    Utf16Decoder utf16Decoder(false);
+    std::int64_t units = 0;  // characters and ill-formed bytes: what the text test weighs
+    bool atStart = true;     // a byte-order mark is looked for here
+
+    block_.FillBuffer();
+    if (utf16) {
+        // The mark decides the order; without one the file is not UTF-16 to us.
+        std::uint8_t first = 0, second = 0;
+        if (moreBytes()) {
+            first = nextByte(qp);
+            hex_.SetDumpChar('.');
+        }
+        if (moreBytes()) {
+            second = nextByte(qp);
+            hex_.SetDumpChar('.');
+        }
+        bool le = first == 0xFF && second == 0xFE;
+        bool be = first == 0xFE && second == 0xFF;
+        if (!le && !be) {
+            result_.status = ReadStatus::NoByteOrderMark;
+            lineLength_ = 0;
+            s_.text.clear();
+            s_.hex.clear();
+            return true;
+        }
+        utf16Decoder = Utf16Decoder(be);
+        atStart = false;
+    }
+
+    while (moreBytes()) {
+        std::uint8_t b = nextByte(qp);
+        hex_.SetDumpChar('.');
+        DecodeStep step = utf16 ? utf16Decoder.feed(b) : utf8.feed(b);
+        for (int k = 0; k < step.abandoned; ++k) {
+            hex_.SetDumpCharBack(static_cast<std::size_t>(step.skipped + step.abandoned - k), '?');
+            appendLost(LossKind::IllFormed, 0);
+            ++units;
+            splitIfLong();
+        }
+        if (step.kind == DecodeStep::Pending) continue;
+        ++units;
+        if (step.kind == DecodeStep::Bad) {
+            hex_.SetDumpChar('?');
+            appendLost(LossKind::IllFormed, b);
+        } else if (atStart && step.cp == 0xFEFF) {
+            // The UTF-8 byte-order mark is skipped.
+        } else if (step.cp == 0x0D) {
+            hex_.SetDumpCharBack(step.length - 1u, 0x0D);
+        } else if (step.cp == 0x0A) {
+            hex_.SetDumpCharBack(step.length - 1u, 0x0A);
+            noteLineEnd();
+            EmitLine();
+            s_.window.setGaugeProgress(BytesRead);
+        } else {
+            int w = step.cp < 0x10000 ? detail::Cp1251ByteOf(step.cp) : -1;
+            if (w < 0) {
+                hex_.SetDumpCharBack(step.length - 1u, '?');
+                appendLost(LossKind::NoEquivalent, step.cp);
+            } else {
+                hex_.SetDumpCharBack(step.length - 1u, static_cast<std::uint8_t>(w));
+                append(static_cast<std::uint8_t>(w));
+            }
+        }
+        atStart = false;
+        splitIfLong();
+        if (!looksLikeText(units)) {
+            stopAsNotText();
+            return true;
+        }
+    }
+    // A sequence the file ends in the middle of.
+    int cut = utf16 ? utf16Decoder.finish() : utf8.finish();
+    for (int k = cut; k > 0; --k) {
+        hex_.SetDumpCharBack(static_cast<std::size_t>(k - 1), '?');
+        appendLost(LossKind::IllFormed, 0);
+        splitIfLong();
+    }
+    return false;
+}
+
+// Converts bytes other than CR (there is no LF among them) into the current line, emitting it
+// whenever it grows past the split length.
+template <bool Besm, bool Lossy>
+void Reader::takeBytes(const std::uint8_t* from, const std::uint8_t* to) {
+    const std::uint8_t* convert = code_.readTable->bytes.data();
+    // Locals, not members: stores into the line would otherwise reload them per byte.
+    char* line = line_;
+    std::size_t length = lineLength_;
+    for (; from < to; ++from) {
+        const std::uint8_t b = *from;
+        if (b == 0x0D) continue;
+        if constexpr (Besm) {
+            if (b >= 0x80)
+                for (int k = 0; k < (b & 0x7F); ++k) line[length++] = ' ';
+        }
+        if constexpr (Lossy) {
+            if (code_.readTable->lost[b])
+                result_.losses.note(LossKind::NoEquivalent, LinesAdded + 1,
+                                    static_cast<std::int64_t>(length) + 1, b);
+        }
+        line[length++] = static_cast<char>(convert[b]);
+        if (length > kSplitLength) {
+            lineLength_ = length;
+            EmitLine();
+            length = 0;
+        }
+    }
+    lineLength_ = length;
+}
+
+// The same steps as generalLoop for the codes whose conversion is a byte table and without
+// any unpacking, taken a block at a time straight from the buffer: a line's bytes up to its LF
+// are found with memchr, and the byte counts are made for the block in one pass.
+template <bool Besm, bool Lossy>
+bool Reader::fastLoopFor() {
+    block_.FillBuffer();
+    while (block_.BufferCount > 0) {
+        const std::uint8_t* buf = block_.BlockBuffer + 1;
+        const std::size_t n = static_cast<std::size_t>(block_.BufferCount);
+        std::size_t i = 0;
+        bool stopped = false;
+        while (i < n && !stopped) {
+            const void* lf = std::memchr(buf + i, 0x0A, n - i);
+            const std::size_t segmentEnd =
+                lf ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(lf) - buf) : n;
+            // The text test stops at the first byte past the limit; before it, no test is needed.
+            const std::int64_t firstIndex = BytesRead + static_cast<std::int64_t>(i) + 1;
+            const std::int64_t checkFrom = textLimit_ + 1 - firstIndex;  // offset into the segment
+            std::size_t end = segmentEnd;
+            if (checkFrom < static_cast<std::int64_t>(segmentEnd - i))
+                end = i + static_cast<std::size_t>(std::max<std::int64_t>(checkFrom, 0));
+            takeBytes<Besm, Lossy>(buf + i, buf + end);
+            i = end;
+            if (end < segmentEnd) {
+                // Past the limit: the first byte that is not CR stops the read.
+                while (i < segmentEnd && buf[i] == 0x0D) ++i;
+                if (i < segmentEnd) {
+                    takeBytes<Besm, Lossy>(buf + i, buf + i + 1);
+                    ++i;
+                    stopped = true;
+                    break;
+                }
+            }
+            if (lf) {
+                ++i;  // the LF
+                noteLineEnd();
+                EmitLine();
+                s_.window.setGaugeProgress(BytesRead + static_cast<std::int64_t>(i));
+            }
+        }
+        CountBytes(buf, i, st_.ByteCounts);
+        hex_.DumpBytes(buf, i);
+        BytesRead += static_cast<std::int64_t>(i);
+        if (stopped) {
+            stopAsNotText();
+            return true;
+        }
+        block_.FillBuffer();
+    }
+    return false;
+}
+
+bool Reader::fastLoop() {
+    const bool lossy = code_.readTable->anyLost;
+    if (code_.decoding == Decoding::Besm6) return fastLoopFor<true, false>();
+    return lossy ? fastLoopFor<false, true>() : fastLoopFor<false, false>();
+}
+
+void Reader::finish() {
+    if (lineLength_ > 0) EmitLine();
+    hex_.FinishDump();
+    // A stream's size is what it gave.
+    std::int64_t size = size_ >= 0 ? size_ : input_.taken();
+    if (size_ < 0) setHints(size);
+    s_.text.setVisible(true);
+    s_.hex.setVisible(true);
+    s_.window.setGaugeVisible(false);
+    ShowView(s_, settings_.viewMode == ViewMode::Text ? kTextView : kHexView);
+    WriteStatistics(s_.help, settings_.path, size, LineEnds, st_.MaxLineLength, st_.ByteCounts,
+                    st_.StatisticsLine);
+}
+
+ReadResult Reader::run() {
+    setUp();
+    bool stopped;
+    try {
+        if (code_.multiByte())
+            stopped = decodingLoop();
+        else if (settings_.fastPath && code_.decoding != Decoding::Latin &&
+                 settings_.unpacking == Unpacking::None)
+            // Unpacking can leave a first block empty, whose stale first byte the general loop
+            // still takes; the fast loop is kept to plain input, where that cannot happen.
+            stopped = fastLoop();
+        else
+            stopped = generalLoop();
+    } catch (const std::bad_alloc&) {
+        // What was held goes, so that the window can go on.
+        s_.text.clear();
+        s_.hex.clear();
+        hex_.StartDump(code_.readTable->bytes);
+        throw IoError("Not enough memory to hold " +
+                      std::to_string(std::max<std::int64_t>(size_, input_.taken())) + " bytes of " +
+                      settings_.path);
+    }
+    finish();
+    result_.fileBytes = input_.taken();
+    result_.lines = s_.text.count();
+    result_.lineEnds = LineEnds;
+    if (result_.status == ReadStatus::Completed && stopped) result_.status = ReadStatus::NotText;
+    return std::move(result_);
+}
+
+}  // namespace
+
+ReadResult ReadDocument(Session& s, const ReadSettings& settings) {
+    ReadResult result;
+    errno = 0;
+    std::unique_ptr<InputFile> file = s.block.files().openForReading(settings.path);
+    if (!file) {
+        result.status = ReadStatus::CannotOpen;
+        result.reason = std::strerror(errno != 0 ? errno : ENOENT);
+        return result;
+    }
+    std::int64_t size = file->size();
+    if (size == 0) {
+        result.status = ReadStatus::Empty;
+        return result;
+    }
+    CountedInput input(*file);
+    const bool utf16 = CodeOf(settings.code).decoding == Decoding::Utf16;
+    // A stream tells whether it is empty, and a UTF-16 file its order, only by its first bytes.
+    if (size < 0 || (utf16 && settings.unpacking == Unpacking::None)) {
+        std::size_t wanted = utf16 && settings.unpacking == Unpacking::None ? 2 : 1;
+        std::size_t got = input.peek(wanted);
+        if (got == 0) {
+            result.status = ReadStatus::Empty;
+            return result;
+        }
+        const std::uint8_t* h = input.head();
+        if (wanted == 2 &&
+            !(got == 2 && ((h[0] == 0xFF && h[1] == 0xFE) || (h[0] == 0xFE && h[1] == 0xFF)))) {
+            result.status = ReadStatus::NoByteOrderMark;
+            return result;
+        }
+    }
+
+    RestoreOnError restore(s);
+    Reader reader(s, settings, input, size);
+    result = reader.run();
+    s.block.stopReading();
+    return result;
+}
+
+}  // namespace engine

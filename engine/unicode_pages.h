@@ -1,0 +1,100 @@
+#pragma once
+// The one-byte codes that are defined by the Unicode character of each byte (ISO 8859-5, Mac
+// Cyrillic), and the Windows-1251 code the program holds its lines in, as code points. From them
+// the byte tables of reading (code -> Windows-1251) and writing (Windows-1251 -> code) are derived
+// at compile time; a character that the other side lacks becomes "?" and is marked as lost.
+
+#include <array>
+#include <cstdint>
+
+#include "cp1251.h"
+
+namespace engine {
+
+// The characters of bytes 0x80-0xFF; bytes below 0x80 are ASCII in every such code.
+using HighHalf = std::array<char32_t, 128>;
+
+inline constexpr HighHalf kIso88595High = [] {
+    HighHalf t{};
+    for (int b = 0x80; b <= 0xA0; ++b) t[b - 0x80] = static_cast<char32_t>(b);
+    for (int b = 0xA1; b <= 0xFF; ++b) t[b - 0x80] = static_cast<char32_t>(0x0401 + (b - 0xA1));
+    t[0xAD - 0x80] = 0x00AD;  // soft hyphen
+    t[0xF0 - 0x80] = 0x2116;  // numero sign
+    t[0xFD - 0x80] = 0x00A7;  // section sign
+    return t;
+}();
+
+// Mac Cyrillic as glibc's MAC-CYRILLIC has it (0xFF the currency sign).
+inline constexpr HighHalf kMacCyrillicHigh = [] {
+    HighHalf t{};
+    for (int b = 0x80; b <= 0x9F; ++b) t[b - 0x80] = static_cast<char32_t>(0x0410 + (b - 0x80));
+    constexpr char32_t a0ToDf[64] = {
+        0x2020, 0x00B0, 0x0490, 0x00A3, 0x00A7, 0x2022, 0x00B6, 0x0406, 0x00AE, 0x00A9, 0x2122,
+        0x0402, 0x0452, 0x2260, 0x0403, 0x0453, 0x221E, 0x00B1, 0x2264, 0x2265, 0x0456, 0x00B5,
+        0x0491, 0x0408, 0x0404, 0x0454, 0x0407, 0x0457, 0x0409, 0x0459, 0x040A, 0x045A, 0x0458,
+        0x0405, 0x00AC, 0x221A, 0x0192, 0x2248, 0x2206, 0x00AB, 0x00BB, 0x2026, 0x00A0, 0x040B,
+        0x045B, 0x040C, 0x045C, 0x0455, 0x2013, 0x2014, 0x201C, 0x201D, 0x2018, 0x2019, 0x00F7,
+        0x201E, 0x040E, 0x045E, 0x040F, 0x045F, 0x2116, 0x0401, 0x0451, 0x044F};
+    for (int i = 0; i < 64; ++i) t[0x20 + i] = a0ToDf[i];
+    for (int b = 0xE0; b <= 0xFE; ++b) t[b - 0x80] = static_cast<char32_t>(0x0430 + (b - 0xE0));
+    t[0xFF - 0x80] = 0x00A4;
+    return t;
+}();
+
+// The character of a Windows-1251 byte (0x98, which the code leaves free, as U+0098).
+constexpr char32_t Cp1251CodePoint(std::uint8_t b) {
+    if (b < 0x80) return b;
+    if (b >= 0xC0) return 0x0410 + (b - 0xC0);
+    return detail::kCp1251High[b - 0x80];
+}
+
+// A byte table with, for each byte, whether its character had no equivalent ("?" was put).
+struct LossyTable {
+    std::array<std::uint8_t, 256> bytes{};
+    std::array<bool, 256> lost{};
+    bool anyLost = false;
+};
+
+// Bytes of the code -> Windows-1251 bytes.
+constexpr LossyTable ReadTableOf(const HighHalf& high) {
+    LossyTable t;
+    for (int b = 0; b < 0x80; ++b) t.bytes[b] = static_cast<std::uint8_t>(b);
+    for (int b = 0x80; b < 0x100; ++b) {
+        int w = detail::Cp1251ByteOf(high[b - 0x80]);
+        t.bytes[b] = static_cast<std::uint8_t>(w < 0 ? '?' : w);
+        t.lost[b] = w < 0;
+        t.anyLost |= w < 0;
+    }
+    return t;
+}
+
+// Windows-1251 bytes -> bytes of the code.
+constexpr LossyTable WriteTableOf(const HighHalf& high) {
+    LossyTable t;
+    for (int w = 0; w < 0x80; ++w) t.bytes[w] = static_cast<std::uint8_t>(w);
+    for (int w = 0x80; w < 0x100; ++w) {
+        char32_t cp = Cp1251CodePoint(static_cast<std::uint8_t>(w));
+        int found = -1;
+        for (int i = 0; i < 128 && found < 0; ++i)
+            if (high[i] == cp) found = 0x80 + i;
+        t.bytes[w] = static_cast<std::uint8_t>(found < 0 ? '?' : found);
+        t.lost[w] = found < 0;
+        t.anyLost |= found < 0;
+    }
+    return t;
+}
+
+inline constexpr LossyTable kIso88595Read = ReadTableOf(kIso88595High);
+inline constexpr LossyTable kIso88595Write = WriteTableOf(kIso88595High);
+inline constexpr LossyTable kMacCyrillicRead = ReadTableOf(kMacCyrillicHigh);
+inline constexpr LossyTable kMacCyrillicWrite = WriteTableOf(kMacCyrillicHigh);
+
+// A table without losses, for the codes whose rules pass every byte.
+template <std::uint8_t (*F)(std::uint8_t)>
+inline constexpr LossyTable kLosslessTableOf = [] {
+    LossyTable t;
+    for (int b = 0; b < 256; ++b) t.bytes[b] = F(static_cast<std::uint8_t>(b));
+    return t;
+}();
+
+}  // namespace engine

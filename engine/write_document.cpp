@@ -1,0 +1,89 @@
+// The write: the text view's lines in the chosen code, each ended by CR LF or LF.
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "codes.h"
+#include "document.h"
+
+namespace engine {
+namespace {
+
+constexpr std::size_t kPrefixLength = 9;  // "000001 : " of a numbered read
+
+// The places of the bytes of a line that the code's table could not carry over.
+void NoteLosses(const LossyTable& table, std::string_view line, std::int64_t lineNumber,
+                LossReport& losses) {
+    for (std::size_t k = 0; k < line.size(); ++k) {
+        auto b = static_cast<std::uint8_t>(line[k]);
+        if (table.lost[b])
+            losses.note(LossKind::NoEquivalent, lineNumber, static_cast<std::int64_t>(k) + 1,
+                        Cp1251CodePoint(b));
+    }
+}
+
+}  // namespace
+
+WriteResult WriteDocument(Session& s, const WriteSettings& settings) {
+    WriteResult result;
+    result.path = settings.path;
+    if (s.text.count() == 0) {
+        result.status = WriteStatus::NothingToWrite;
+        return result;
+    }
+    errno = 0;
+    std::unique_ptr<OutputFile> output = s.block.files().createForWriting(settings.path);
+    if (!output) {
+        result.status = WriteStatus::CannotOpen;
+        result.reason = std::strerror(errno != 0 ? errno : EACCES);
+        return result;
+    }
+    const CodeInfo& code = CodeOf(settings.code);
+    BlockFile& block = s.block;
+    block.startWriting(*output);
+
+    RestoreOnError restore(s);
+    const std::int64_t lines = s.text.count();
+    s.window.setGaugeMax(lines);
+    s.window.setGaugeProgress(0);
+    s.window.setGaugeVisible(true);
+    ShowView(s, kGauge);
+    s.window.setBusyCursor(true);
+
+    if (settings.byteOrderMark && code.decoding == Decoding::Utf8)
+        for (std::uint8_t b : {0xEF, 0xBB, 0xBF}) block.PutByte(b);
+    const LossyTable* oneByte = code.writeTable;
+    const bool lossy = oneByte && oneByte->anyLost;
+    const bool crlf = settings.lineEnds == LineEnds::Dos;
+    for (std::int64_t i = 0; i < lines; ++i) {
+        std::string_view line = s.text.line(i);
+        s.window.setGaugeProgress(s.window.gaugeProgress() + 1);
+        if (s.state.NumberLines) line.remove_prefix(std::min(line.size(), kPrefixLength));
+        if (oneByte) {
+            if (lossy) NoteLosses(*oneByte, line, i + 1, result.losses);
+            block.PutTranslated(reinterpret_cast<const std::uint8_t*>(line.data()), line.size(),
+                                oneByte->bytes.data());
+        } else {
+            const MultiByteTable& multi = *code.writeMulti;
+            for (char c : line) {
+                const WriteBytes& out = multi[static_cast<std::uint8_t>(c)];
+                for (std::uint8_t k = 0; k < out.count; ++k) block.PutByte(out.bytes[k]);
+            }
+        }
+        if (crlf) block.PutByte(0x0D);
+        block.PutByte(0x0A);
+    }
+
+    block.Flush();
+    result.bytes = output->size();
+    output->commit();
+    block.stopWriting();
+    s.state.TextChanged = false;
+    s.window.setBusyCursor(false);
+    s.window.setGaugeVisible(false);
+    ShowView(s, kTextView);
+    return result;
+}
+
+}  // namespace engine
