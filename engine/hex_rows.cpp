@@ -12,9 +12,7 @@ constexpr std::size_t kFullHexWidth = 62;
 void HexRows::StartDump(const CharTable& table) {
     table_ = table;
     raw_.clear();
-    raw_.shrink_to_fit();
     chars_.clear();
-    chars_.shrink_to_fit();
     explicitChars_ = false;
     base_ = 0;
     rowAdded_ = false;
@@ -23,8 +21,7 @@ void HexRows::StartDump(const CharTable& table) {
 
 void HexRows::useExplicitChars() {
     if (explicitChars_) return;
-    chars_.reserve(raw_.capacity());
-    for (auto b : raw_) chars_.push_back(table_[b]);
+    for (std::size_t k = 0; k < raw_.size(); ++k) chars_.push_back(table_[raw_[k]]);
     explicitChars_ = true;
 }
 
@@ -38,9 +35,8 @@ void HexRows::clearAddedRows() {
     if (raw_.size() > kRowBytes) rowAdded_ = true;
     // While dumping, the bytes of the last (possibly full) row are the row under construction.
     std::size_t keepFrom = finished_ ? raw_.size() : ((raw_.size() - 1) / kRowBytes) * kRowBytes;
-    raw_.erase(raw_.begin(), raw_.begin() + static_cast<std::ptrdiff_t>(keepFrom));
-    if (explicitChars_)
-        chars_.erase(chars_.begin(), chars_.begin() + static_cast<std::ptrdiff_t>(keepFrom));
+    raw_.dropFront(keepFrom);
+    if (explicitChars_) chars_.dropFront(keepFrom);
     base_ += static_cast<std::int64_t>(keepFrom);
 }
 
@@ -61,7 +57,7 @@ void HexRows::appendFullRow(std::size_t start, std::string& out) const {
     for (int shift = 20; shift >= 0; shift -= 4) *p++ = digits[(position >> shift) & 15];
     std::memcpy(p, " :  ", 4);
     p += 4;
-    const std::uint8_t* bytes = raw_.data() + start;
+    const std::uint8_t* bytes = raw_.run(start);
     for (std::size_t k = 0; k < kRowBytes; ++k) {
         *p++ = digits[bytes[k] >> 4];
         *p++ = digits[bytes[k] & 15];
@@ -71,7 +67,7 @@ void HexRows::appendFullRow(std::size_t start, std::string& out) const {
     *p++ = ' ';
     *p++ = ' ';
     if (explicitChars_) {
-        std::memcpy(p, chars_.data() + start, kRowBytes);
+        std::memcpy(p, chars_.run(start), kRowBytes);
     } else {
         for (std::size_t k = 0; k < kRowBytes; ++k) p[k] = static_cast<char>(table_[bytes[k]]);
     }

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "byte_chunks.h"
+
 namespace engine {
 
 // Two upper-case hexadecimal digits of a byte.
@@ -26,14 +28,13 @@ class HexRows {
     // StartDump: forget every byte, with the character of a byte given by `table` until
     // SetDumpChar says otherwise.
     void StartDump(const CharTable& table);
-    void reserve(std::size_t bytes) { raw_.reserve(bytes); }
 
     void DumpByte(std::uint8_t b) {
         raw_.push_back(b);
         if (explicitChars_) chars_.push_back(table_[b]);
     }
     void DumpBytes(const std::uint8_t* bytes, std::size_t n) {
-        raw_.insert(raw_.end(), bytes, bytes + n);
+        raw_.append(bytes, n);
         if (explicitChars_)
             for (std::size_t k = 0; k < n; ++k) chars_.push_back(table_[bytes[k]]);
     }
@@ -45,7 +46,7 @@ class HexRows {
     }
     // The character of the byte `back` places before the last one dumped; for reads whose
     // character is known only bytes after it started. Needs explicit characters.
-    void SetDumpCharBack(std::size_t back, std::uint8_t c) { chars_[chars_.size() - 1 - back] = c; }
+    void SetDumpCharBack(std::size_t back, std::uint8_t c) { chars_.back(back) = c; }
     // Keeps the per-byte characters in their own array from the start; for reads whose
     // characters are not a function of the byte (a Latin look-ahead).
     void useExplicitChars();
@@ -71,8 +72,8 @@ class HexRows {
     }
 
     CharTable table_{};
-    std::vector<std::uint8_t> raw_;
-    std::vector<std::uint8_t> chars_;
+    ByteChunks raw_;
+    ByteChunks chars_;
     bool explicitChars_ = false;
     std::int64_t base_ = 0;  // position of raw_[0], a multiple of 16
     bool rowAdded_ = false;  // a row was added in this read: the last one gets padded

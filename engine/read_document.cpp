@@ -194,17 +194,6 @@ void Reader::setUp() {
     block_.startReading(input_, settings_.unpacking);
     hex_.StartDump(code_.readTable->bytes);
     if (code_.decoding == Decoding::Latin || code_.multiByte()) hex_.useExplicitChars();
-    // Every byte that enters the loop came from the file, so its size bounds the dump. Where
-    // that much cannot be had up front (a huge sparse file, a memory limit), the dump grows
-    // with what is read: a binary file is told apart after a thousand bytes anyway.
-    if (size_ > 0) {
-        try {
-            hex_.reserve(static_cast<std::size_t>(size_));
-        } catch (const std::bad_alloc&) {
-        } catch (const std::length_error&) {
-        }
-    }
-
     st_.HeaderNotice.clear();
     st_.MaxLineLength = 0;
     st_.ByteCounts.fill(0);
