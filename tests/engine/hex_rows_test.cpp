@@ -156,5 +156,44 @@ TEST(HexRows, ClearingTheViewKeepsOnlyTheRowBeingBuilt) {
     EXPECT_EQ(Rows(h), std::vector<std::string>{"000000 :  78   x"});
 }
 
+// The bytes are kept in chunks of 1 MiB: rows on either side of a chunk's end, and after the
+// view was cleared past one, read as rows of one long run do.
+TEST(HexRows, RowsAcrossChunkBoundaries) {
+    constexpr std::size_t kChunk = std::size_t{1} << 20;
+    std::string bytes(3 * kChunk + 21, '\0');
+    for (std::size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<char>('a' + k % 23);
+    auto expected = [&](std::size_t position) {
+        std::string row = "000000 :  ";
+        for (int shift : {20, 16, 12, 8, 4, 0})
+            row[5 - shift / 4] = "0123456789ABCDEF"[(position >> shift) & 15];
+        for (std::size_t k = 0; k < 16; ++k) {
+            auto h = ByteToHex(static_cast<std::uint8_t>(bytes[position + k]));
+            row.append(h.data(), 2);
+            row += ' ';
+            if (k % 4 == 3) row += ' ';
+        }
+        return row + "  " + bytes.substr(position, 16);
+    };
+    HexRows h;
+    h.StartDump(kTableOf<Identity>);
+    // Pieces that end off the chunk size, one byte at a time and in runs.
+    h.DumpBytes(reinterpret_cast<const std::uint8_t*>(bytes.data()), kChunk - 5);
+    for (std::size_t k = kChunk - 5; k < kChunk + 7; ++k)
+        h.DumpByte(static_cast<std::uint8_t>(bytes[k]));
+    h.DumpBytes(reinterpret_cast<const std::uint8_t*>(bytes.data()) + kChunk + 7,
+                bytes.size() - kChunk - 7);
+    for (std::size_t position : {kChunk - 16, kChunk, 2 * kChunk - 16, 3 * kChunk})
+        EXPECT_EQ(h.row(static_cast<std::int64_t>(position / 16)), expected(position));
+
+    // Cleared while dumping (the not-a-text stop): the row being built stays, wherever it is.
+    h.clearAddedRows();
+    h.DumpByte('z');
+    h.FinishDump();
+    ASSERT_EQ(h.rowCount(), 1);
+    EXPECT_TRUE(h.row(0).starts_with("300010 :  ")) << h.row(0);
+    EXPECT_TRUE(h.row(0).ends_with(bytes.substr(3 * kChunk + 16) + "z")) << h.row(0);
+    EXPECT_EQ(h.dumpPosition(), static_cast<std::int64_t>(bytes.size()) + 1);
+}
+
 }  // namespace
 }  // namespace engine

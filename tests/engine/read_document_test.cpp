@@ -1,0 +1,173 @@
+// The read as a document operation, where its input is not an ordinary file: streams without a
+// size, files that shrink after they were opened, and memory that runs out.
+
+#include <gtest/gtest.h>
+
+#include <new>
+#include <string>
+#include <vector>
+
+#include "document.h"
+#include "io_error.h"
+#include "memory_session.h"
+#include "read_command.h"
+
+namespace engine {
+namespace {
+
+using testing::MemorySession;
+using testing::W;
+
+// One input whose reported size and real content are set apart, handed out in pieces.
+class OddFiles : public FileSystem {
+  public:
+    std::string content;
+    std::int64_t reportedSize = -1;  // -1: a stream
+    std::size_t piece = 7;           // bytes per read request at most (a pipe's pace)
+
+    std::unique_ptr<InputFile> openForReading(const std::string&) override {
+        return std::make_unique<Input>(*this);
+    }
+    std::unique_ptr<OutputFile> createForWriting(const std::string&) override { return nullptr; }
+
+  private:
+    class Input : public InputFile {
+      public:
+        explicit Input(OddFiles& f) : f_(f) {}
+        std::size_t readBlock(std::uint8_t* into, std::size_t max) override {
+            // "Fewer only at the end": a short piece is followed by more until max is reached.
+            std::size_t got = 0;
+            while (got < max && pos_ < f_.content.size()) {
+                std::size_t n = std::min({max - got, f_.piece, f_.content.size() - pos_});
+                std::memcpy(into + got, f_.content.data() + pos_, n);
+                pos_ += n;
+                got += n;
+            }
+            return got;
+        }
+        std::int64_t size() override { return f_.reportedSize; }
+
+      private:
+        OddFiles& f_;
+        std::size_t pos_ = 0;
+    };
+};
+
+ReadSettings Settings(Code code = Code::Windows, Unpacking unpacking = Unpacking::None,
+                      bool fastPath = true) {
+    ReadSettings s;
+    s.path = "/dev/stdin";
+    s.code = code;
+    s.unpacking = unpacking;
+    s.fastPath = fastPath;
+    return s;
+}
+
+TEST(ReadDocument, StreamIsReadToItsEndAndItsSizeIsWhatItGave) {
+    const std::string text = "first\r\nвторая\r\nthird"_w.data();
+    for (bool fastPath : {true, false}) {
+        SCOPED_TRACE(fastPath ? "fast loop" : "general loop");
+        OddFiles files;
+        files.content = W("first\r\nвторая\r\nthird"_w);
+        MemorySession m(files);
+        ReadResult r = ReadDocument(m.s, Settings(Code::Windows, Unpacking::None, fastPath));
+        EXPECT_EQ(r.status, ReadStatus::Completed);
+        EXPECT_EQ(r.fileBytes, static_cast<std::int64_t>(files.content.size()));
+        EXPECT_EQ(m.lines(), (std::vector<std::string>{"first", W("вторая"_w), "third"}));
+        const std::string size = W("(размер: "_w) + std::to_string(files.content.size());
+        EXPECT_NE(m.text.hint().find(size), std::string::npos) << m.text.hint();
+        EXPECT_NE(m.hex.hint().find(size), std::string::npos);
+        EXPECT_NE(std::find(m.report().begin(), m.report().end(),
+                            W("Размер : "_w) + std::to_string(files.content.size()) + W(" байт"_w)),
+                  m.report().end());
+    }
+}
+
+TEST(ReadDocument, AStreamThatGivesNothingIsEmptyAndChangesNothing) {
+    OddFiles files;
+    MemorySession m(files);
+    m.text.append("kept");
+    m.state.InputFileName = "/dev/stdin";
+    EXPECT_EQ(mnuReadClick(m.s, Code::Dos), ReadOutcome::Failed);
+    ASSERT_EQ(m.dialogs.notices.size(), 1u);
+    EXPECT_EQ(m.dialogs.notices[0].text, W("Файл /dev/stdin пустой!"_w));
+    EXPECT_EQ(m.lines(), std::vector<std::string>{"kept"});
+}
+
+// A file that reports a size but gives no byte (cut short after it was opened): no loop may hand
+// out a byte it did not read.
+TEST(ReadDocument, AFileThatShrankToNothingGivesNoByte) {
+    struct Case {
+        const char* what;
+        Code code;
+        Unpacking unpacking;
+        bool fastPath;
+    };
+    const Case cases[] = {
+        {"fast loop", Code::Windows, Unpacking::None, true},
+        {"general loop", Code::Windows, Unpacking::None, false},
+        {"Latin look-ahead", Code::Latin, Unpacking::None, true},
+        {"quoted-printable", Code::Koi8, Unpacking::QuotedPrintable, true},
+        {"UTF-8", Code::Utf8, Unpacking::None, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        OddFiles files;
+        files.reportedSize = 10;
+        MemorySession m(files);
+        // A read before leaves the block buffer holding bytes.
+        ReadResult r = ReadDocument(m.s, Settings(c.code, c.unpacking, c.fastPath));
+        EXPECT_EQ(r.status, ReadStatus::Completed);
+        EXPECT_EQ(r.fileBytes, 0);
+        EXPECT_EQ(m.text.count(), 0);
+        EXPECT_EQ(m.hex.data.rowCount(), 0);
+        EXPECT_EQ(m.bytesCounted(), 0);
+    }
+}
+
+// A size far beyond memory is no reason to fail: nothing is set aside for it in advance.
+TEST(ReadDocument, AHugeReportedSizeReservesNothing) {
+    OddFiles files;
+    files.content = "a short text\n";
+    files.reportedSize = std::int64_t{1} << 50;
+    MemorySession m(files);
+    ReadResult r = ReadDocument(m.s, Settings());
+    EXPECT_EQ(r.status, ReadStatus::Completed);
+    EXPECT_EQ(m.lines(), std::vector<std::string>{"a short text"});
+    EXPECT_EQ(m.window.gaugeMax, std::int64_t{1} << 50);
+}
+
+// Running out of memory mid-read is an error with a clear message; the views let go of what
+// they held and the window is put back as between commands.
+TEST(ReadDocument, RunningOutOfMemoryIsAnErrorThatFreesTheViews) {
+    struct Starving : MemorySession {
+        using MemorySession::MemorySession;
+    };
+    class StarvingText : public MemoryTextView {
+      public:
+        void append(std::string_view text) override {
+            if (count() == 2) throw std::bad_alloc();
+            MemoryTextView::append(text);
+        }
+    };
+    testing::ScratchDir dir;
+    const std::string path = dir.write("big.txt", "one\ntwo\nthree\nfour\n");
+    MemorySession m;
+    StarvingText text;
+    Session s{m.state, m.block, text, m.hex, m.help, m.window, m.dialogs};
+    ReadSettings settings = Settings();
+    settings.path = path;
+    try {
+        ReadDocument(s, settings);
+        ADD_FAILURE() << "the failure went unnoticed";
+    } catch (const IoError& e) {
+        EXPECT_EQ(std::string(e.what()), "Not enough memory to hold 19 bytes of " + path);
+    }
+    EXPECT_EQ(text.count(), 0);
+    EXPECT_EQ(m.hex.data.rowCount(), 0);
+    EXPECT_FALSE(m.window.gaugeVisible);
+    EXPECT_FALSE(m.window.busyCursor);
+}
+
+}  // namespace
+}  // namespace engine
