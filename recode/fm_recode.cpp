@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "access_keys.h"
+#include "codes.h"
 #include "cp1251.h"
 #include "dialog_port.h"
 #include "dialogs/dialog_kit.h"
@@ -27,7 +28,6 @@
 #include "hex_view_model.h"
 #include "line_operations.h"
 #include "message_bar.h"
-#include "codes.h"
 #include "read_command.h"
 #include "text_codec.h"
 #include "text_view_model.h"
@@ -180,8 +180,6 @@ void TfmRecode::createActions() {
     MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
     MainMenu1->setNativeMenuBar(false);
 
-    // The code items' captions are the engine's, which also names the codes in its texts.
-    auto codeCaption = [](std::string_view cp1251) { return recode::FromCp1251(cp1251); };
     auto exclusive = [this] {
         auto* group = new QActionGroup(this);
         group->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
@@ -197,17 +195,8 @@ void TfmRecode::createActions() {
     mnuMIMEQP = addItem(mnuPreamb, QStringLiteral("Включить MIMEQP-распаковку"), unpacking);
 
     mnuRead = MainMenu1->addMenu(QStringLiteral("Прочитать файл"));
-    QActionGroup* readCodes = exclusive();
-    mnuRW = addItem(mnuRead, codeCaption(engine::ReadCodeCaption(engine::ReadCode::Windows)),
-                    readCodes);
-    mnuRD =
-        addItem(mnuRead, codeCaption(engine::ReadCodeCaption(engine::ReadCode::Dos)), readCodes);
-    mnuRK =
-        addItem(mnuRead, codeCaption(engine::ReadCodeCaption(engine::ReadCode::Koi8)), readCodes);
-    mnuRL =
-        addItem(mnuRead, codeCaption(engine::ReadCodeCaption(engine::ReadCode::Latin)), readCodes);
-    mnuRISO =
-        addItem(mnuRead, codeCaption(engine::ReadCodeCaption(engine::ReadCode::Besm6)), readCodes);
+    readItems_ =
+        addCodeItems(mnuRead, false, exclusive(), {&mnuRW, &mnuRD, &mnuRK, &mnuRL, &mnuRISO});
 
     mnuOptions = MainMenu1->addMenu(QStringLiteral("Дополнительно..."));
     QActionGroup* lineEnds = exclusive();
@@ -231,23 +220,9 @@ void TfmRecode::createActions() {
     N2->setEnabled(false);
 
     mnuWrite = MainMenu1->addMenu(QStringLiteral("Записать файл"));
-    QActionGroup* writeCodes = exclusive();
-    mnuWW = addItem(mnuWrite, codeCaption(engine::WriteCodeCaption(engine::WriteCode::Windows)),
-                    writeCodes);
-    mnuWD = addItem(mnuWrite, codeCaption(engine::WriteCodeCaption(engine::WriteCode::Dos)),
-                    writeCodes);
-    mnuWK = addItem(mnuWrite, codeCaption(engine::WriteCodeCaption(engine::WriteCode::Koi8)),
-                    writeCodes);
-    mnuWL = addItem(mnuWrite, codeCaption(engine::WriteCodeCaption(engine::WriteCode::Latin)),
-                    writeCodes);
+    writeItems_ = addCodeItems(mnuWrite, true, exclusive(), {&mnuWW, &mnuWD, &mnuWK, &mnuWL});
 
     mnuFinish = MainMenu1->addAction(QStringLiteral("Конец"));
-
-    // The code items carry their file-name suffixes as hints; the window shows no tooltips.
-    for (QAction* item : {mnuRW, mnuRD, mnuRK, mnuRL, mnuRISO})
-        item->setStatusTip(QString::fromLatin1(engine::ReadCodeHint(*readCodeOf(item))));
-    for (QAction* item : {mnuWW, mnuWD, mnuWK, mnuWL})
-        item->setStatusTip(QString::fromLatin1(engine::WriteCodeHint(*writeCodeOf(item))));
 
     const std::pair<QObject*, const char*> names[] = {{mnuPreamb, "mnuPreamb"},
                                                       {mnuNewFile, "mnuNewFile"},
@@ -289,7 +264,7 @@ void TfmRecode::createActions() {
     connect(mnuNewFile, &QAction::triggered, this, [this] { mnuNewFileClick(mnuNewFile); });
     for (QAction* item : {mnuNoUnpack, mnuBase64, mnuUUE, mnuMIMEQP})
         connect(item, &QAction::triggered, this, [this, item] { mnuPreambClick(item); });
-    for (QAction* item : {mnuRW, mnuRD, mnuRK, mnuRL, mnuRISO})
+    for (QAction* item : readItems_)
         connect(item, &QAction::triggered, this, [this, item] { mnuReadClick(item); });
     for (QAction* item : {mnuDosLines, mnuUnixLines})
         connect(item, &QAction::triggered, this, [this, item] { mnuLinesStyleClick(item); });
@@ -301,7 +276,7 @@ void TfmRecode::createActions() {
     connect(mnuAsText, &QAction::triggered, this, &TfmRecode::mnuAsTextClick);
     connect(mnuAsHex, &QAction::triggered, this, &TfmRecode::mnuAsHexClick);
     connect(mnuStatist, &QAction::triggered, this, &TfmRecode::mnuStatistClick);
-    for (QAction* item : {mnuWW, mnuWD, mnuWK, mnuWL})
+    for (QAction* item : writeItems_)
         connect(item, &QAction::triggered, this, [this, item] { mnuWriteClick(item); });
     connect(mnuFinish, &QAction::triggered, this, [this] { mnuFinishClick(mnuFinish); });
 }
@@ -320,9 +295,9 @@ void TfmRecode::giveAccessKeys() {
 // The state holds the options as typed values; the menu shows them.
 void TfmRecode::syncMenu() {
     const engine::Options& o = state_.options;
-    for (QAction* item : {mnuRW, mnuRD, mnuRK, mnuRL, mnuRISO})
+    for (QAction* item : readItems_)
         if (readCodeOf(item) == o.readCode) item->setChecked(true);
-    for (QAction* item : {mnuWW, mnuWD, mnuWK, mnuWL})
+    for (QAction* item : writeItems_)
         if (writeCodeOf(item) == o.writeCode) item->setChecked(true);
     for (QAction* item : {mnuNoUnpack, mnuBase64, mnuUUE, mnuMIMEQP})
         if (unpackingOf(item) == o.unpacking) item->setChecked(true);
@@ -336,20 +311,43 @@ void TfmRecode::syncMenu() {
 }
 
 std::optional<engine::ReadCode> TfmRecode::readCodeOf(QAction* item) const {
-    if (item == mnuRW) return engine::ReadCode::Windows;
-    if (item == mnuRD) return engine::ReadCode::Dos;
-    if (item == mnuRK) return engine::ReadCode::Koi8;
-    if (item == mnuRL) return engine::ReadCode::Latin;
-    if (item == mnuRISO) return engine::ReadCode::Besm6;
-    return std::nullopt;
+    if (!readItems_.contains(item)) return std::nullopt;
+    return static_cast<engine::Code>(item->data().toInt());
 }
 
 std::optional<engine::WriteCode> TfmRecode::writeCodeOf(QAction* item) const {
-    if (item == mnuWW) return engine::WriteCode::Windows;
-    if (item == mnuWD) return engine::WriteCode::Dos;
-    if (item == mnuWK) return engine::WriteCode::Koi8;
-    if (item == mnuWL) return engine::WriteCode::Latin;
-    return std::nullopt;
+    if (!writeItems_.contains(item)) return std::nullopt;
+    return static_cast<engine::Code>(item->data().toInt());
+}
+
+// One item per code of the table that can be read (or written), in its order; the codes that
+// came later stand below a separator. The first items keep the names the window has always
+// given them; the later ones are named after the code.
+QList<QAction*> TfmRecode::addCodeItems(QMenu* menu, bool writing, QActionGroup* group,
+                                        std::initializer_list<QAction**> firstItems) {
+    QList<QAction*> items;
+    auto named = firstItems.begin();
+    bool separated = false;
+    for (const engine::CodeInfo& code : engine::AllCodes()) {
+        if (!(writing ? code.writable() : code.readable())) continue;
+        if (code.afterSeparator && !separated) {
+            menu->addSeparator();
+            separated = true;
+        }
+        QAction* item = addItem(
+            menu, recode::FromCp1251(writing ? code.writeCaption : code.readCaption), group);
+        item->setData(static_cast<int>(code.id));
+        // The suffix of the default output name, as a hint; the window shows no tooltips.
+        item->setStatusTip(QString::fromLatin1(code.suffix));
+        if (named != firstItems.end())
+            **named++ = item;
+        else
+            item->setObjectName(QStringLiteral("%1_%2").arg(
+                writing ? QStringLiteral("mnuWrite") : QStringLiteral("mnuRead"),
+                QString::fromLatin1(code.name)));
+        items.push_back(item);
+    }
+    return items;
 }
 
 engine::Unpacking TfmRecode::unpackingOf(QAction* item) const {

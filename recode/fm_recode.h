@@ -2,8 +2,10 @@
 // The program's one window: the panel with the three stacked views and the gauge, the main menu,
 // the keys, and the handlers that start every command.
 
+#include <QList>
 #include <QMainWindow>
 #include <QStringList>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 
@@ -109,6 +111,8 @@ class TfmRecode : public QMainWindow {
     void createComponents();
     void createActions();
     QAction* addItem(QMenu* menu, const QString& caption, QActionGroup* group = nullptr);
+    QList<QAction*> addCodeItems(QMenu* menu, bool writing, QActionGroup* group,
+                                 std::initializer_list<QAction**> firstItems);
     void giveAccessKeys();
     void syncMenu();
     QWidget* viewWidget(int view) const;
@@ -123,6 +127,10 @@ class TfmRecode : public QMainWindow {
     std::optional<engine::ReadCode> readCodeOf(QAction* item) const;
     std::optional<engine::WriteCode> writeCodeOf(QAction* item) const;
     engine::Unpacking unpackingOf(QAction* item) const;
+
+    // The code items of the two menus, in the order of the table of codes.
+    QList<QAction*> readItems_;
+    QList<QAction*> writeItems_;
 
     engine::ViewerState state_;
     std::unique_ptr<engine::BlockFile> block_;

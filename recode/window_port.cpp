@@ -45,13 +45,13 @@ void WindowAdapter::raise(int view) {
 }
 
 std::string WindowAdapter::readCodeCaption(engine::ReadCode code) const {
-    for (QAction* item : {w_.mnuRW, w_.mnuRD, w_.mnuRK, w_.mnuRL, w_.mnuRISO})
+    for (QAction* item : w_.readItems_)
         if (w_.readCodeOf(item) == code) return ToCp1251(item->text());
     return {};
 }
 
 std::string WindowAdapter::writeCodeCaption(engine::WriteCode code) const {
-    for (QAction* item : {w_.mnuWW, w_.mnuWD, w_.mnuWK, w_.mnuWL})
+    for (QAction* item : w_.writeItems_)
         if (w_.writeCodeOf(item) == code) return ToCp1251(item->text());
     return {};
 }
