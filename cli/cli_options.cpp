@@ -10,7 +10,8 @@ const char* const kUsage =
     "recode-cli hex   (same options) FILE                the hex view's rows\n"
     "recode-cli stats (same options) FILE                the 69 lines of the statistics report\n"
     "recode-cli convert [READ OPTIONS] --to win|dos|koi|lat [--lines dos|unix] [--tabs] -o OUT "
-    "FILE\n";
+    "FILE\n"
+    "After --, the next argument is the FILE even when it starts with -.\n";
 
 namespace {
 
@@ -45,6 +46,7 @@ const std::map<std::string, engine::LineEnds> kLines = {{"dos", engine::LineEnds
 ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     ParseResult r;
     for (const auto& a : args) {
+        if (a == "--") break;  // "view -- --help" reads a file named --help
         if (a == "-h" || a == "--help") {
             r.help = true;
             return r;
@@ -63,9 +65,19 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     o.verb = *verb;
     const bool convert = o.verb == Verb::Convert;
     std::vector<std::string> files;
+    bool optionsEnded = false;
 
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
+        // After "--" every argument is a file, so that names starting with '-' can be given.
+        if (optionsEnded) {
+            files.push_back(a);
+            continue;
+        }
+        if (a == "--") {
+            optionsEnded = true;
+            continue;
+        }
         auto value = [&](const std::string& what) -> std::optional<std::string> {
             if (i + 1 >= args.size()) {
                 r.error = a + " needs a value (" + what + ")";
