@@ -5,12 +5,14 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 bash "$here/scripts/setup.sh"
-cmake -S "$here" -B "$here/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+# Quiet when the build succeeds; the compiler's messages when it fails.
+quiet() { bash "$here/scripts/quiet.sh" "$@"; }
+quiet cmake -S "$here" -B "$here/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release
 # Only the two programs: the tests, benchmarks and fuzz drivers are not needed to run them.
 targets=(recode-cli)
 # The window is configured only where Qt is found.
 [ -d "$here/build/release/recode" ] && targets+=(recode)
-cmake --build "$here/build/release" -j"$(nproc)" --target "${targets[@]}" >/dev/null
+quiet cmake --build "$here/build/release" -j"$(nproc)" --target "${targets[@]}"
 
 case "${1:-}" in
   --cli) shift; exec "$here/build/release/cli/recode-cli" "$@" ;;

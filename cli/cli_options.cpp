@@ -53,6 +53,7 @@ std::string Usage() {
            "recode-cli convert [READ OPTIONS] --to CODE [--lines dos|unix] [--tabs] [--bom]\n"
            "                 -o OUT FILE                        the lines written in CODE\n"
            "recode-cli --version | --help\n"
+           "After --, the next argument is the FILE even when it starts with -.\n"
            "\n"
            "--from: " +
            from +
@@ -72,6 +73,7 @@ std::string VersionLine() {
 ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     ParseResult r;
     for (const auto& a : args) {
+        if (a == "--") break;  // "view -- --help" reads a file named --help
         if (a == "-h" || a == "--help") {
             r.help = true;
             return r;
@@ -94,9 +96,19 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     o.verb = *verb;
     const bool convert = o.verb == Verb::Convert;
     std::vector<std::string> files;
+    bool optionsEnded = false;
 
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
+        // After "--" every argument is a file, so that names starting with '-' can be given.
+        if (optionsEnded) {
+            files.push_back(a);
+            continue;
+        }
+        if (a == "--") {
+            optionsEnded = true;
+            continue;
+        }
         auto value = [&](const std::string& what) -> std::optional<std::string> {
             if (i + 1 >= args.size()) {
                 r.error = a + " needs a value (" + what + ")";

@@ -1,5 +1,6 @@
 #include "cli_run.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -7,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string_view>
 
 #include "cli_options.h"
 #include "codes.h"
@@ -21,6 +23,27 @@
 namespace cli {
 namespace {
 
+using engine::Controls;
+
+// Writes all of `bytes`. A non-blocking descriptor (a terminal or pipe that another program set
+// so) answers EAGAIN when full: wait until it takes more. Returns 0, or the errno of the failure.
+int WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t k = ::write(fd, bytes.data(), bytes.size());
+        if (k > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(k));
+        } else if (k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd ready{fd, POLLOUT, 0};
+            if (::poll(&ready, 1, -1) < 0 && errno != EINTR) return errno;
+        } else if (k < 0 && errno != EINTR) {
+            return errno;
+        } else if (k == 0) {
+            return EIO;
+        }
+    }
+    return 0;
+}
+
 // Buffered output to a file descriptor: the views can hold hundreds of megabytes.
 class Output {
   public:
@@ -32,21 +55,12 @@ class Output {
         if (buffer_.size() >= kSize) flush();
     }
     void flush() {
-        const char* p = buffer_.data();
-        std::size_t n = buffer_.size();
-        while (n > 0) {
-            ssize_t k = ::write(fd_, p, n);
-            if (k < 0 && errno == EINTR) continue;
-            if (k <= 0) {
-                // Dropped, so that the destructor does not try again and throw out of itself.
-                buffer_.clear();
-                throw engine::IoError(std::string("Cannot write the output: ") +
-                                      std::strerror(errno));
-            }
-            p += k;
-            n -= static_cast<std::size_t>(k);
-        }
+        const int error = WriteAll(fd_, buffer_);
+        // Dropped also on failure, so that the destructor does not try again and throw out of
+        // itself.
         buffer_.clear();
+        if (error)
+            throw engine::IoError(std::string("Cannot write the output: ") + std::strerror(error));
     }
 
   private:
@@ -55,18 +69,35 @@ class Output {
     std::string buffer_;
 };
 
-void PrintError(const std::string& utf8) {
-    std::string line = utf8 + "\n";
-    (void)!::write(STDERR_FILENO, line.data(), line.size());
+// One line to stderr. `message` is the program's bytes (Windows-1251 texts with file names) or
+// UTF-8 made of them; either way no control byte in a name reaches the terminal.
+void PrintError(std::string_view message) {
+    (void)WriteAll(STDERR_FILENO, engine::MessageToUtf8(message, Controls::Picture) + "\n");
 }
 
 // Notices go to stderr; a CR in a notice starts a new line there too.
 void PrintNotice(const engine::Notice& notice) {
-    std::string utf8 = engine::MessageToUtf8(notice.text);
-    for (auto& c : utf8)
-        if (c == '\r') c = '\n';
-    PrintError(utf8);
+    std::string_view text = notice.text;
+    for (std::size_t cr; (cr = text.find('\r')) != std::string_view::npos;
+         text.remove_prefix(cr + 1))
+        PrintError(text.substr(0, cr));
+    PrintError(text);
 }
+
+// "-o -": our standard output as it is (its offset and append mode hold), waited on when full.
+class StandardOutput : public engine::OutputFile {
+  public:
+    void writeBlock(const std::uint8_t* from, std::size_t n) override {
+        if (int error = WriteAll(STDOUT_FILENO, {reinterpret_cast<const char*>(from), n}))
+            throw engine::IoError(std::string("Cannot write the output: ") + std::strerror(error));
+        written_ += static_cast<std::int64_t>(n);
+    }
+    std::int64_t size() override { return written_; }
+    void commit() override {}
+
+  private:
+    std::int64_t written_ = 0;
+};
 
 // "-o -" is standard output; everything else is the real file system.
 class CliFileSystem : public engine::FileSystem {
@@ -75,9 +106,8 @@ class CliFileSystem : public engine::FileSystem {
         return engine::RealFileSystem().openForReading(name);
     }
     std::unique_ptr<engine::OutputFile> createForWriting(const std::string& name) override {
-        // The engine writes /dev/stdout through the descriptor we were given, keeping its offset
-        // and append mode.
-        return engine::RealFileSystem().createForWriting(name == "-" ? "/dev/stdout" : name);
+        if (name == "-") return std::make_unique<StandardOutput>();
+        return engine::RealFileSystem().createForWriting(name);
     }
 };
 
@@ -87,7 +117,7 @@ void PrintTextView(const engine::MemoryTextView& text, bool raw, Output& out) {
         if (raw)
             out.buffer().append(line);
         else
-            out.buffer() += engine::Cp1251ToUtf8(line);
+            out.buffer() += engine::Cp1251ToUtf8(line, Controls::Picture);
         out.lineDone();
     }
 }
@@ -100,12 +130,14 @@ void PrintHexView(const engine::HexRows& rows, bool raw, Output& out) {
         } else {
             row.clear();
             rows.appendRow(i, row);
-            // The character column is the row's last bytes; control bytes there would upset a
-            // terminal.
+            // The character column is the row's last bytes. Its control bytes show as '.', as
+            // in other hex dumps: the hex column beside them already says which they are.
             std::size_t n = rows.rowBytes(i);
-            for (std::size_t k = row.size() - n; k < row.size(); ++k)
-                if (static_cast<std::uint8_t>(row[k]) < 0x20) row[k] = '.';
-            out.buffer() += engine::Cp1251ToUtf8(row);
+            for (std::size_t k = row.size() - n; k < row.size(); ++k) {
+                const auto b = static_cast<std::uint8_t>(row[k]);
+                if (b < 0x20 || b == 0x7F) row[k] = '.';
+            }
+            out.buffer() += engine::Cp1251ToUtf8(row, Controls::Picture);
         }
         out.lineDone();
     }
@@ -115,10 +147,10 @@ void PrintReport(const engine::MemoryHelpView& help, int marker, bool raw, Outpu
     for (std::size_t i = static_cast<std::size_t>(marker) + 1; i < help.lines.size(); ++i) {
         const std::string& line = help.lines[i];
         // The first line names the file as the user typed it.
-        out.buffer() +=
-            raw ? line
-                : (i == static_cast<std::size_t>(marker) + 1 ? engine::MessageToUtf8(line)
-                                                             : engine::Cp1251ToUtf8(line));
+        out.buffer() += raw ? line
+                            : (i == static_cast<std::size_t>(marker) + 1
+                                   ? engine::MessageToUtf8(line, Controls::Picture)
+                                   : engine::Cp1251ToUtf8(line, Controls::Picture));
         out.lineDone();
     }
 }
@@ -217,8 +249,7 @@ int Run(const CliOptions& o) {
 int RunCli(const std::vector<std::string>& args) {
     ParseResult parsed = ParseCommandLine(args);
     if (parsed.help || parsed.version) {
-        std::string text = parsed.help ? Usage() : VersionLine();
-        (void)!::write(STDOUT_FILENO, text.data(), text.size());
+        (void)WriteAll(STDOUT_FILENO, parsed.help ? Usage() : VersionLine());
         return 0;
     }
     if (!parsed.error.empty()) {

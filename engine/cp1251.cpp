@@ -16,6 +16,15 @@ void AppendUtf8(std::string& out, char32_t cp) {
     }
 }
 
+// c1: what a C1 code point becomes in a picture.
+char32_t Shown(char32_t cp, Controls controls, char32_t c1 = 0xFFFD) {
+    if (controls == Controls::Keep) return cp;
+    if (cp < 0x20 && cp != '\t') return 0x2400 + cp;
+    if (cp == 0x7F) return 0x2421;
+    if (cp >= 0x80 && cp < 0xA0) return c1;
+    return cp;
+}
+
 char32_t CodePointOf(unsigned char b) {
     if (b < 0x80) return b;
     if (b >= 0xC0) return 0x0410 + (b - 0xC0);
@@ -43,25 +52,41 @@ std::size_t Utf8SequenceAt(std::string_view s, std::size_t i) {
     return 0;
 }
 
+// U+0080-U+009F, as two bytes of UTF-8.
+bool IsC1(std::string_view sequence) {
+    return sequence.size() == 2 && static_cast<unsigned char>(sequence[0]) == 0xC2 &&
+           static_cast<unsigned char>(sequence[1]) < 0xA0;
+}
+
 }  // namespace
 
-std::string Cp1251ToUtf8(std::string_view bytes) {
+std::string Cp1251ToUtf8(std::string_view bytes, Controls controls) {
     std::string out;
     out.reserve(bytes.size() * 2);
-    for (char ch : bytes) AppendUtf8(out, CodePointOf(static_cast<unsigned char>(ch)));
+    // The text's one C1 character, 0x98 (U+0098), stays: the view must not lose a byte, and that
+    // control can at most make some terminals hide what follows, not act on them.
+    for (char ch : bytes) {
+        char32_t cp = CodePointOf(static_cast<unsigned char>(ch));
+        AppendUtf8(out, Shown(cp, controls, cp));
+    }
     return out;
 }
 
-std::string MessageToUtf8(std::string_view bytes) {
+std::string MessageToUtf8(std::string_view bytes, Controls controls) {
     std::string out;
     out.reserve(bytes.size() * 2);
     for (std::size_t i = 0; i < bytes.size();) {
         if (std::size_t n = Utf8SequenceAt(bytes, i)) {
-            out.append(bytes.substr(i, n));
+            std::string_view sequence = bytes.substr(i, n);
+            // A name's UTF-8 can spell a C1 control: U+009B acts as "ESC [" on some terminals.
+            if (controls == Controls::Picture && IsC1(sequence))
+                AppendUtf8(out, 0xFFFD);
+            else
+                out.append(sequence);
             i += n;
             continue;
         }
-        AppendUtf8(out, CodePointOf(static_cast<unsigned char>(bytes[i])));
+        AppendUtf8(out, Shown(CodePointOf(static_cast<unsigned char>(bytes[i])), controls));
         ++i;
     }
     return out;

@@ -94,13 +94,22 @@ constexpr std::string_view operator""_w() {
 }
 #endif
 
+// How a conversion for display treats control characters.
+enum class Controls {
+    Keep,  // as they are (the window)
+    // As visible symbols, for UTF-8 written to a terminal: each C0 byte but TAB as U+2400 + byte
+    // (ESC as U+241B), DEL as U+2421 and, in messages, a C1 code point as U+FFFD, so that no
+    // byte can act on the terminal. Text keeps 0x98 as U+0098: no byte of the text is lost.
+    Picture,
+};
+
 // For display at the edges of the program (the window, the CLI's UTF-8 output).
-std::string Cp1251ToUtf8(std::string_view bytes);
+std::string Cp1251ToUtf8(std::string_view bytes, Controls controls = Controls::Keep);
 
 // Messages and captions join our Windows-1251 texts with file names, which on this system are
 // the operating system's bytes (usually UTF-8). This decodes well-formed multi-byte UTF-8
 // sequences as UTF-8 and every other byte as Windows-1251. Our own texts never hold such
 // sequences, so only the names are affected.
-std::string MessageToUtf8(std::string_view bytes);
+std::string MessageToUtf8(std::string_view bytes, Controls controls = Controls::Keep);
 
 }  // namespace engine

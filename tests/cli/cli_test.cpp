@@ -32,6 +32,7 @@ struct RunOptions {
     std::string stdoutPath{};  // empty: a fresh file
     bool appendStdout = false;
     rlim_t fileSizeLimit = RLIM_INFINITY;
+    std::string workingDir{};  // empty: the test's own
 };
 
 Outcome RunCli(const std::vector<std::string>& args, const RunOptions& options = {}) {
@@ -55,6 +56,7 @@ Outcome RunCli(const std::vector<std::string>& args, const RunOptions& options =
         ::dup2(err, STDERR_FILENO);
         rlimit limit{options.fileSizeLimit, options.fileSizeLimit};
         ::setrlimit(RLIMIT_FSIZE, &limit);
+        if (!options.workingDir.empty() && ::chdir(options.workingDir.c_str()) != 0) ::_exit(122);
         ::execv(cargv[0], cargv.data());
         ::_exit(121);
     }
@@ -79,11 +81,13 @@ struct Golden {
     std::string input, expected;
 };
 
+// Each read code's folder and its --from value.
+const std::pair<const char*, const char*> kGoldenFolders[] = {
+    {"win", "win"}, {"dos", "dos"}, {"koi", "koi"}, {"latin", "lat"}, {"besm", "besm"}};
+
 std::vector<Golden> GoldenFiles() {
-    const std::pair<const char*, const char*> folders[] = {
-        {"win", "win"}, {"dos", "dos"}, {"koi", "koi"}, {"latin", "lat"}, {"besm", "besm"}};
     std::vector<Golden> out;
-    for (auto [folder, code] : folders) {
+    for (auto [folder, code] : kGoldenFolders) {
         std::filesystem::path dir = std::filesystem::path(kData) / folder;
         if (!std::filesystem::is_directory(dir)) continue;
         for (const auto& e : std::filesystem::directory_iterator(dir)) {
@@ -130,6 +134,14 @@ TEST(Cli, GoldenFilesArePresent) {
     bool koi = false;
     for (const auto& g : GoldenFiles()) koi |= g.input.ends_with("/koi/privet.txt");
     EXPECT_TRUE(koi);
+    // A missing or emptied folder would otherwise only make the suite above smaller.
+    for (auto [folder, code] : kGoldenFolders) {
+        SCOPED_TRACE(folder);
+        const auto files = GoldenFiles();
+        EXPECT_TRUE(std::any_of(files.begin(), files.end(),
+                                [&](const Golden& g) { return g.code == code; }))
+            << "no <case>.txt with its <case>.view.txt in tests/data/" << folder;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -145,6 +157,8 @@ TEST(Cli, UsageErrorsAreOneLineAndStatus2) {
         {"convert", "--to", "besm", "-o", "b", "a"},
         {"view", "--from"},
         {"view", "--bogus", "a"},
+        {"view", "--"},
+        {"view", "a", "--", "b"},
         {"convert", "--to", "dos", "a"},
         {"convert", "-o", "b", "a"},
         {"convert", "--raw", "--to", "dos", "-o", "b", "a"},
@@ -246,7 +260,8 @@ TEST(Cli, RawAndUtf8Output) {
     EXPECT_EQ(rawHex.out, "000000 :  61 62 0A 01  C1   ab\n\x01\xE0\n"s);
 
     Outcome numbered = RunCli({"view", "--numerate", "--clear-cols", path});
-    EXPECT_EQ(numbered.out, "000001 : ab\n000002 : " + Utf8("\x01\xC1"s) + "\n");
+    // A control byte shows as its symbol (U+2401 for 01), not as itself.
+    EXPECT_EQ(numbered.out, "000001 : ab\n000002 : \u2401" + Utf8("\xC1"s) + "\n");
 }
 
 TEST(Cli, StatsNamesTheFileAsTyped) {
@@ -353,6 +368,70 @@ TEST(Cli, ConvertToStandardOutput) {
                {.stdoutPath = log, .appendStdout = true});
     EXPECT_EQ(appended.status, 0);
     EXPECT_EQ(ReadAll(log), "earlier output\n" + std::string("Привет"_w) + "\tx\n");
+}
+
+TEST(Cli, DoubleDashEndsTheOptions) {
+    ScratchDir dir;
+    dir.write("-n", "dash\n");
+    dir.write("--help", "help\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+    };
+    const Case cases[] = {
+        {{"view", "--", "-n"}, "dash\n"},
+        {{"view", "--numerate", "--", "-n"}, "000001 : dash\n"},
+        {{"view", "--", "--help"}, "help\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        Outcome o = RunCli(c.args, {.workingDir = dir.file("")});
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(o.out, c.out);
+    }
+}
+
+TEST(Cli, NonBlockingStandardOutputIsWaitedOn) {
+    // Far more than a pipe holds, read only after a pause: the writes meet a full pipe.
+    ScratchDir dir;
+    std::string text;
+    while (text.size() < 400000) text += "a line of text that fills the pipe\n";
+    std::string path = dir.write("big.txt", text);
+
+    const std::vector<std::string> cases[] = {
+        {"view", path},
+        {"convert", "--to", "win", "--lines", "unix", "-o", "-", path},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args[0]);
+        int pipeFds[2];
+        ASSERT_EQ(::pipe(pipeFds), 0);
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(pipeFds[0]);
+            ::fcntl(pipeFds[1], F_SETFL, ::fcntl(pipeFds[1], F_GETFL) | O_NONBLOCK);
+            ::dup2(pipeFds[1], STDOUT_FILENO);
+            std::vector<std::string> argv = {RECODE_CLI};
+            argv.insert(argv.end(), args.begin(), args.end());
+            std::vector<char*> cargv;
+            for (auto& a : argv) cargv.push_back(a.data());
+            cargv.push_back(nullptr);
+            ::execv(cargv[0], cargv.data());
+            ::_exit(121);
+        }
+        ::close(pipeFds[1]);
+        ::usleep(200000);
+        std::string out;
+        char buffer[65536];
+        for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+            out.append(buffer, static_cast<std::size_t>(n));
+        ::close(pipeFds[0]);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_EQ(out.size(), text.size());
+        EXPECT_TRUE(out == text);  // not printed: 400 kB
+    }
 }
 
 TEST(Cli, FailingStandardOutputIsAnErrorNotACrash) {

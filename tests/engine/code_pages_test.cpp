@@ -385,6 +385,54 @@ TEST(Cp1251, ToUtf8AgreesWithIconvForEveryByte) {
     }
 }
 
+// What a terminal would act on: C0 bytes but TAB, DEL, and C1 code points (UTF-8 C2 80-C2 9F).
+std::string TerminalControlIn(std::string_view utf8) {
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        auto b = static_cast<std::uint8_t>(utf8[i]);
+        auto next = i + 1 < utf8.size() ? static_cast<std::uint8_t>(utf8[i + 1]) : 0;
+        // U+0098 is the text's own 0x98, kept so that the view loses no byte.
+        if ((b < 0x20 && b != '\t') || b == 0x7F ||
+            (b == 0xC2 && next >= 0x80 && next < 0xA0 && next != 0x98))
+            return "byte " + Hex(b) + " at " + std::to_string(i);
+    }
+    return {};
+}
+
+TEST(Cp1251, PicturesLeaveNoControlForATerminal) {
+    using engine::Controls;
+    for (int b = 0; b < 256; ++b) {
+        SCOPED_TRACE("byte " + Hex(b));
+        std::string in(1, static_cast<char>(b));
+        EXPECT_EQ(TerminalControlIn(engine::Cp1251ToUtf8(in, Controls::Picture)), "");
+        EXPECT_EQ(TerminalControlIn(engine::MessageToUtf8(in, Controls::Picture)), "");
+    }
+    for (int c1 = 0x80; c1 < 0xA0; ++c1) {
+        SCOPED_TRACE("U+00" + Hex(c1));
+        std::string name = "a\xC2" + std::string(1, static_cast<char>(c1));
+        EXPECT_EQ(engine::MessageToUtf8(name, Controls::Picture), "a\uFFFD");
+        EXPECT_EQ(engine::MessageToUtf8(name), name) << "the window's conversion keeps it";
+    }
+
+    struct Case {
+        std::string_view bytes;
+        std::string_view cp1251, message;  // the two conversions with Controls::Picture
+    };
+    const Case cases[] = {
+        {"\x1b]0;x\x07", "\u241B]0;x\u2407", "\u241B]0;x\u2407"},
+        {"a\tb\r\n", "a\tb\u240D\u240A", "a\tb\u240D\u240A"},
+        {std::string_view("\0\x1f\x7f", 3), "\u2400\u241F\u2421", "\u2400\u241F\u2421"},
+        {"\xCF\xF0\xE8", "\u041F\u0440\u0438", "\u041F\u0440\u0438"},
+        {"\x98", "\u0098", "\uFFFD"},
+        // UTF-8 in a file name stays UTF-8 in a message, and only there.
+        {"\xD0\x9F", "\u0420\u045F", "\u041F"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(engine::Cp1251ToUtf8(c.bytes));
+        EXPECT_EQ(engine::Cp1251ToUtf8(c.bytes, Controls::Picture), c.cp1251);
+        EXPECT_EQ(engine::MessageToUtf8(c.bytes, Controls::Picture), c.message);
+    }
+}
+
 TEST(Cp1251, LiteralsGiveWindowsBytes) {
     struct Case {
         std::string_view got;

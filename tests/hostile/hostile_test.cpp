@@ -465,4 +465,115 @@ TEST(HostileOutputs, FileSizeLimitStopsTheWriteAndKeepsTheOldFile) {
     }
 }
 
+// ---- Terminals -----------------------------------------------------------------------------
+
+// What a terminal would act on in UTF-8 output: a C0 byte but TAB and LF, DEL, or a C1 code
+// point (C2 80-C2 9F).
+// U+0098, the text's own 0x98, is let through: the view keeps every byte, and that control can
+// at most hide what follows on some terminals, not act on them.
+std::string TerminalControlIn(std::string_view utf8) {
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        const auto next = i + 1 < utf8.size() ? static_cast<unsigned char>(utf8[i + 1]) : 0;
+        if ((b < 0x20 && b != '\t' && b != '\n') || b == 0x7F ||
+            (b == 0xC2 && next >= 0x80 && next < 0xA0 && next != 0x98))
+            return "byte " + std::to_string(b) + " at " + std::to_string(i) +
+                   " in: " + std::string(utf8.substr(0, 200));
+    }
+    return {};
+}
+
+const std::string kSetTitle = "\x1b]2;owned\x07";
+// Lines that would clear the screen, ring, set the title and move the cursor; long enough that
+// a write of it meets a 1000-byte file size limit.
+std::string ControlText() {
+    std::string line = "a\x1b[2J\x07\x7f\x01" + kSetTitle + "\x9b" + "b\tc\x08\r\n";
+    std::string text;
+    while (text.size() < 3000) text += line;
+    return text;
+}
+
+struct TerminalCase {
+    const char* what;
+    std::function<std::vector<std::string>(const TempDir&)> args;  // text.txt holds ControlText()
+    int status;
+    std::function<void()> beforeExec = {};
+};
+
+void LimitFileSize() {
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit rl{1000, 1000};
+    ::setrlimit(RLIMIT_FSIZE, &rl);
+}
+
+const TerminalCase kTerminalCases[] = {
+    {"view",
+     [](const TempDir& d) {
+         return std::vector<std::string>{"view", d / "text.txt"};
+     },
+     0},
+    {"hex",
+     [](const TempDir& d) {
+         return std::vector<std::string>{"hex", d / "text.txt"};
+     },
+     0},
+    {"stats",
+     [](const TempDir& d) {
+         return std::vector<std::string>{"stats", d / "text.txt"};
+     },
+     0},
+    {"stats names a file whose name sets the title",
+     [](const TempDir& d) {
+         WriteFile(d / ("t" + kSetTitle), "text\n");
+         return std::vector<std::string>{"stats", d / ("t" + kSetTitle)};
+     },
+     0},
+    {"a notice names a missing file whose name sets the title",
+     [](const TempDir& d) {
+         return std::vector<std::string>{"view", d / ("m" + kSetTitle)};
+     },
+     1},
+    {"a notice names a file whose UTF-8 name holds a C1 control",
+     [](const TempDir& d) {
+         return std::vector<std::string>{"view", d / "m\xC2\x9B"
+                                                     "2J"};
+     },
+     1},
+    {"the written message names the output",
+     [](const TempDir& d) {
+         return std::vector<std::string>{"convert",     "--to", "dos", "-o", d / ("o" + kSetTitle),
+                                         d / "text.txt"};
+     },
+     0},
+    {"an error names the output",
+     [](const TempDir& d) {
+         return std::vector<std::string>{"convert",     "--to", "dos", "-o", d / ("o" + kSetTitle),
+                                         d / "text.txt"};
+     },
+     1, LimitFileSize},
+};
+
+TEST(HostileTerminal, NoControlByteReachesTheTerminal) {
+    for (const auto& c : kTerminalCases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        WriteFile(dir / "text.txt", ControlText());
+        const CliResult r = RunCli(c.args(dir), c.beforeExec);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_FALSE(r.out.empty() && r.err.empty()) << "it printed nothing to check";
+        EXPECT_EQ(TerminalControlIn(r.out), "");
+        EXPECT_EQ(TerminalControlIn(r.err), "");
+    }
+}
+
+TEST(HostileTerminal, ControlsShowAsSymbolsAndRawKeepsThem) {
+    TempDir dir;
+    WriteFile(dir / "text.txt", "a\x1b[2J\x07\x7f\tb\n");
+    EXPECT_EQ(RunCli({"view", dir / "text.txt"}).out, "a\u241B[2J\u2407\u2421\tb\n");
+    EXPECT_EQ(RunCli({"view", "--raw", dir / "text.txt"}).out, "a\x1b[2J\x07\x7f\tb\n");
+    EXPECT_EQ(RunCli({"view", dir / ("m" + kSetTitle)}).err,
+              Utf8(kCannotOpen) + dir / "m\u241B]2;owned\u2407" +
+                  "\nrecode-cli: No such file or directory\n");
+}
+
 }  // namespace

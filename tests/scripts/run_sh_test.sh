@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# ./run.sh over a stand-in tree whose recode-cli is one small file: when the build fails, the
+# compiler's message must reach the user; when it succeeds, the build says nothing and the
+# program runs.
+#   run_sh_test.sh SOURCE_ROOT
+set -euo pipefail
+root="$1"
+tree="$(mktemp -d)"
+trap 'rm -rf "$tree"' EXIT
+mkdir -p "$tree/scripts" "$tree/cli"
+cp "$root/run.sh" "$tree/"
+cp "$root/scripts/"*.sh "$tree/scripts/"
+cat >"$tree/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.25)
+project(standin LANGUAGES CXX)
+add_subdirectory(cli)
+CMAKE
+echo 'add_executable(recode-cli main.cpp)' >"$tree/cli/CMakeLists.txt"
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+echo 'int main() { return undeclared_on_purpose; }' >"$tree/cli/main.cpp"
+status=0
+"$tree/run.sh" --cli >"$tree/out" 2>"$tree/err" || status=$?
+((status != 0)) || fail "a broken build exits 0"
+grep -q undeclared_on_purpose "$tree/err" || fail "the compiler's message is not shown: $(cat "$tree/err")"
+
+printf '#include <cstdio>\nint main(int, char** argv) { std::puts(argv[1]); }\n' >"$tree/cli/main.cpp"
+"$tree/run.sh" --cli hello >"$tree/out" 2>"$tree/err" || fail "a good build fails: $(cat "$tree/err")"
+[ "$(cat "$tree/out")" = hello ] || fail "unexpected output: $(cat "$tree/out")"
+[ ! -s "$tree/err" ] || fail "a good build is not quiet: $(cat "$tree/err")"
+echo "run.sh: quiet on success, shows the compiler on failure"
