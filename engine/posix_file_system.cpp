@@ -297,14 +297,16 @@ bool AllDigits(std::string_view s, std::size_t maxLength) {
 bool IsOwnDescriptorFolder(const std::string& folder) {
     char resolved[PATH_MAX];
     // Without /proc mounted these do not resolve; their spelling still says what they are.
-    std::string_view dir = ::realpath(folder.c_str(), resolved) ? resolved : folder;
+    const std::string canonical = ::realpath(folder.c_str(), resolved) ? resolved : folder;
+    std::string_view dir = canonical;
     if (dir == "/proc/self/fd" || dir == "/proc/thread-self/fd" || dir == "/dev/fd") return true;
-    const std::string ownProc = "/proc/" + std::to_string(::getpid());
+    const std::string ownProc = "/proc/" + std::to_string(::getpid()) + "/";
     if (!dir.starts_with(ownProc)) return false;
     dir.remove_prefix(ownProc.size());
-    if (dir == "/fd") return true;
-    if (!dir.starts_with("/task/") || !dir.ends_with("/fd")) return false;
-    return AllDigits(dir.substr(6, dir.size() - 9), 10);
+    if (dir == "fd") return true;
+    // task/<thread>/fd
+    if (!dir.starts_with("task/") || !dir.ends_with("/fd")) return false;
+    return AllDigits(dir.substr(5, dir.size() - 8), 10);
 }
 
 constexpr int kNotADescriptor = -2;
