@@ -8,10 +8,21 @@
 
 namespace engine {
 
+namespace {
+
+template <typename T>
+std::unique_ptr<T> Failed(int err) {
+    errno = err;
+    return nullptr;
+}
+
+}  // namespace
+
 class MemoryFileSystem::Input : public InputFile {
   public:
-    Input(MemoryFileSystem& files, std::string name, std::shared_ptr<const std::string> bytes)
-        : files_(files), name_(std::move(name)), bytes_(std::move(bytes)) {}
+    Input(MemoryFileSystem& files, std::string name, std::shared_ptr<const std::string> bytes,
+          std::int64_t size)
+        : files_(files), name_(std::move(name)), bytes_(std::move(bytes)), size_(size) {}
 
     std::size_t readBlock(std::uint8_t* into, std::size_t max) override {
         files_.reads.push_back(max);
@@ -21,12 +32,13 @@ class MemoryFileSystem::Input : public InputFile {
         pos_ += n;
         return n;
     }
-    std::int64_t size() override { return static_cast<std::int64_t>(bytes_->size()); }
+    std::int64_t size() override { return size_; }
 
   private:
     MemoryFileSystem& files_;
     std::string name_;
     std::shared_ptr<const std::string> bytes_;
+    std::int64_t size_;
     std::size_t pos_ = 0;
 };
 
@@ -59,7 +71,19 @@ class MemoryFileSystem::Output : public OutputFile {
 };
 
 void MemoryFileSystem::add(const std::string& name, std::string bytes) {
+    reportedSizes_.erase(name);
     files_[name] = std::make_shared<const std::string>(std::move(bytes));
+}
+
+void MemoryFileSystem::add(const std::string& name, std::string bytes, std::int64_t reportedSize) {
+    add(name, std::move(bytes));
+    reportedSizes_[name] = reportedSize;
+}
+
+bool MemoryFileSystem::isFolder(const std::string& name) const {
+    const std::string below = name.ends_with('/') ? name : name + "/";
+    auto it = files_.lower_bound(below);
+    return it != files_.end() && it->first.starts_with(below);
 }
 
 const std::string* MemoryFileSystem::find(const std::string& name) const {
@@ -68,12 +92,19 @@ const std::string* MemoryFileSystem::find(const std::string& name) const {
 }
 
 std::unique_ptr<InputFile> MemoryFileSystem::openForReading(const std::string& name) {
+    if (isFolder(name)) return Failed<InputFile>(EISDIR);
     auto it = files_.find(name);
-    if (it == files_.end()) return nullptr;
-    return std::make_unique<Input>(*this, name, it->second);
+    if (it == files_.end()) return Failed<InputFile>(ENOENT);
+    auto reported = reportedSizes_.find(name);
+    const std::int64_t size = reported != reportedSizes_.end()
+                                  ? reported->second
+                                  : static_cast<std::int64_t>(it->second->size());
+    return std::make_unique<Input>(*this, name, it->second, size);
 }
 
 std::unique_ptr<OutputFile> MemoryFileSystem::createForWriting(const std::string& name) {
+    if (name.empty()) return Failed<OutputFile>(ENOENT);
+    if (isFolder(name)) return Failed<OutputFile>(EISDIR);
     return std::make_unique<Output>(*this, name);
 }
 

@@ -3,6 +3,7 @@
 // request the engine makes, keep what it writes, and can make one request fail as a disk would.
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -18,12 +19,17 @@ class MemoryFileSystem : public FileSystem {
   public:
     // Makes `bytes` the content of the file `name`, replacing what it held.
     void add(const std::string& name, std::string bytes);
+    // The same, with a size() that says reportedSize whatever the file holds: -1 for a pipe or
+    // a /proc file, more than it holds for a file cut short after it was opened.
+    void add(const std::string& name, std::string bytes, std::int64_t reportedSize);
     // The content of the file `name`; null when there is no such file.
     const std::string* find(const std::string& name) const;
 
-    // Null when there is no such file.
+    // A name with files below it ("dir" of "dir/a.txt") is a folder.
+    // Null with errno ENOENT when there is no such file, EISDIR for a folder.
     std::unique_ptr<InputFile> openForReading(const std::string& name) override;
-    // Never null. The bytes become the file's content on commit(), replacing what it held.
+    // Null with errno ENOENT for an empty name, EISDIR for a folder; otherwise never. The bytes
+    // become the file's content on commit(), replacing what it held.
     std::unique_ptr<OutputFile> createForWriting(const std::string& name) override;
 
     // The size of every read and write request, over all files in order, the failed one too.
@@ -46,6 +52,9 @@ class MemoryFileSystem : public FileSystem {
     // Shared with the inputs open on them: a file replaced while it is read stays whole for its
     // reader, as on disk, and opening one copies nothing.
     std::map<std::string, std::shared_ptr<const std::string>> files_;
+    std::map<std::string, std::int64_t> reportedSizes_;
+
+    bool isFolder(const std::string& name) const;
 };
 
 }  // namespace engine

@@ -1,17 +1,25 @@
-// Files on a POSIX system. Output never truncates its target in place: it is written to a new
-// file beside the target and renamed over it only once everything was written and closed, so a
-// full disk or a size limit midway leaves the old content whole.
+// Files on a POSIX system. A regular file is never truncated in place: the output is written to
+// a new file in the target's folder and renamed over the target only once everything was written
+// and synced, so a full disk or a size limit midway leaves the old content whole. That new file
+// has no name while it is written (O_TMPFILE) where the system allows, so no kill can leave it
+// behind; elsewhere it is a named one that INT, TERM and HUP remove.
 
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <poll.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "io_error.h"
+#include "temp_file_cleanup.h"
 #include "work_file.h"
 
 namespace engine {
@@ -21,6 +29,39 @@ void ThrowIoError(const std::string& what, const std::string& name, int err) {
 }
 
 namespace {
+
+// Null with errno set to err, whatever the cleanup before it did to errno.
+template <typename T>
+std::unique_ptr<T> Failed(int err) {
+    errno = err;
+    return nullptr;
+}
+
+template <typename T>
+std::unique_ptr<T> FailedDropping(std::unique_ptr<T>& file) {
+    int err = errno;
+    file.reset();
+    return Failed<T>(err);
+}
+
+// Kernel-made files whose size says nothing of what a read gives: /proc and cgroup files report
+// 0, sysfs attributes 4096, whatever they hold.
+bool OnPseudoFileSystem(int fd) {
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) != 0) return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+        case PROC_SUPER_MAGIC:
+        case SYSFS_MAGIC:
+        case DEBUGFS_MAGIC:
+        case TRACEFS_MAGIC:
+        case SECURITYFS_MAGIC:
+        case CGROUP_SUPER_MAGIC:
+        case CGROUP2_SUPER_MAGIC:
+            return true;
+        default:
+            return false;
+    }
+}
 
 class PosixInput : public InputFile {
   public:
@@ -44,7 +85,8 @@ class PosixInput : public InputFile {
     std::int64_t size() override {
         struct stat st {};
         if (::fstat(fd_, &st) != 0) ThrowIoError("Cannot get the size of", name_, errno);
-        return S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : 0;
+        if (!S_ISREG(st.st_mode) || OnPseudoFileSystem(fd_)) return -1;
+        return static_cast<std::int64_t>(st.st_size);
     }
 
   private:
@@ -57,6 +99,12 @@ void WriteAll(int fd, const std::uint8_t* from, std::size_t n, const std::string
         ssize_t k = ::write(fd, from, n);
         if (k < 0) {
             if (errno == EINTR) continue;
+            // A descriptor we share (standard output) may have been made non-blocking by
+            // another program: wait until it takes more.
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                pollfd p{fd, POLLOUT, 0};
+                if (::poll(&p, 1, -1) >= 0 || errno == EINTR) continue;
+            }
             ThrowIoError("Cannot write", name, errno);
         }
         if (k == 0) ThrowIoError("Cannot write", name, ENOSPC);
@@ -65,7 +113,8 @@ void WriteAll(int fd, const std::uint8_t* from, std::size_t n, const std::string
     }
 }
 
-// A device, a pipe or a terminal: written directly, never renamed over.
+// A device, a FIFO, a socket or a descriptor we were given: written directly, never renamed
+// over.
 class DirectOutput : public OutputFile {
   public:
     DirectOutput(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
@@ -89,17 +138,51 @@ class DirectOutput : public OutputFile {
     std::int64_t written_ = 0;
 };
 
+// ".recode-" and six random letters: short, so that a target whose name is as long as names can
+// be still has room beside it.
+std::string RandomTempName() {
+    static constexpr char kLetters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char random[6];
+    if (::getrandom(random, sizeof random, GRND_NONBLOCK) != sizeof random) {
+        static unsigned counter = 0;
+        unsigned long seed = static_cast<unsigned long>(std::time(nullptr)) ^
+                             (static_cast<unsigned long>(::getpid()) << 16) ^
+                             ++counter * 2654435761u;
+        for (auto& r : random) r = static_cast<unsigned char>(seed >>= 5);
+    }
+    std::string name = ".recode-";
+    for (unsigned char r : random) name += kLetters[r % (sizeof kLetters - 1)];
+    return name;
+}
+
+// The new content of a regular file: a file in the target's folder that takes the target's
+// place on commit.
 class ReplacingOutput : public OutputFile {
   public:
-    ReplacingOutput(int fd, std::string temp, std::string target, std::string shownName)
-        : fd_(fd),
-          temp_(std::move(temp)),
-          target_(std::move(target)),
-          name_(std::move(shownName)) {}
+    // Takes dirFd, the target's folder opened with O_PATH; `target` is the name in it.
+    ReplacingOutput(int dirFd, std::string target, std::string shownName)
+        : dirFd_(dirFd), target_(std::move(target)), name_(std::move(shownName)) {}
+
     ~ReplacingOutput() override {
         if (fd_ >= 0) ::close(fd_);
-        if (!committed_) ::unlink(temp_.c_str());
+        if (!temp_.empty()) {
+            CleanupSignalsBlocked blocked;
+            UnregisterTempFile(slot_);
+            ::unlinkat(dirFd_, temp_.c_str(), 0);
+        }
+        ::close(dirFd_);
     }
+
+    // False with errno set when no file can be made in the folder.
+    bool open(mode_t mode, const struct stat* replaced) {
+        if (!openUnnamed() && !openNamed()) return false;
+        // Owner first: a change of owner clears the set-id bits of the mode.
+        if (replaced) (void)::fchown(fd_, replaced->st_uid, replaced->st_gid);
+        ::fchmod(fd_, mode);
+        return true;
+    }
+
     void writeBlock(const std::uint8_t* from, std::size_t n) override {
         WriteAll(fd_, from, n, name_);
     }
@@ -109,18 +192,63 @@ class ReplacingOutput : public OutputFile {
         return static_cast<std::int64_t>(st.st_size);
     }
     void commit() override {
+        // A disk that fails to store the bytes says so here, while the old file still stands.
+        if (::fsync(fd_) != 0 && errno != EINVAL) ThrowIoError("Cannot write", name_, errno);
+        if (temp_.empty()) linkUnnamed();
         int fd = fd_;
         fd_ = -1;
         if (::close(fd) != 0) ThrowIoError("Cannot close", name_, errno);
-        if (::rename(temp_.c_str(), target_.c_str()) != 0)
+        CleanupSignalsBlocked blocked;
+        if (::renameat(dirFd_, temp_.c_str(), dirFd_, target_.c_str()) != 0)
             ThrowIoError("Cannot replace", name_, errno);
-        committed_ = true;
+        UnregisterTempFile(slot_);
+        temp_.clear();
     }
 
   private:
-    int fd_;
-    std::string temp_, target_, name_;
-    bool committed_ = false;
+    bool openUnnamed() {
+        // The name is given on commit through /proc/self/fd; without /proc it could not be.
+        if (::access("/proc/self/fd", X_OK) != 0) return false;
+        fd_ = ::openat(dirFd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        return fd_ >= 0;
+    }
+
+    bool openNamed() {
+        CleanupSignalsBlocked blocked;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::string name = RandomTempName();
+            fd_ = ::openat(dirFd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (fd_ >= 0) {
+                temp_ = name;
+                slot_ = RegisterTempFile(dirFd_, temp_.c_str());
+                return true;
+            }
+            if (errno != EEXIST) return false;
+        }
+        return false;
+    }
+
+    // rename() cannot take an unnamed file, and linkat() cannot replace one: name it first.
+    void linkUnnamed() {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+        CleanupSignalsBlocked blocked;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::string name = RandomTempName();
+            if (::linkat(AT_FDCWD, self.c_str(), dirFd_, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                temp_ = name;
+                slot_ = RegisterTempFile(dirFd_, temp_.c_str());
+                return;
+            }
+            if (errno != EEXIST) break;
+        }
+        ThrowIoError("Cannot replace", name_, errno);
+    }
+
+    int dirFd_;
+    int fd_ = -1;
+    std::string target_, name_;
+    std::string temp_;  // the temporary's name while it has one
+    int slot_ = -1;
 };
 
 std::string DirectoryOf(const std::string& path) {
@@ -130,34 +258,71 @@ std::string DirectoryOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
-// The file a chain of symbolic links ends at, for a chain whose last file does not exist yet
-// (realpath fails on it). A name that is no link is its own end.
-std::string LinkEnd(std::string path) {
-    for (int hop = 0; hop < 40; ++hop) {
-        char link[PATH_MAX];
-        ssize_t n = ::readlink(path.c_str(), link, sizeof link - 1);
-        if (n < 0) break;
-        std::string next(link, static_cast<std::size_t>(n));
-        path = next.starts_with('/') ? next : DirectoryOf(path) + "/" + next;
-    }
-    return path;
+std::string BaseOf(const std::string& path) {
+    auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The descriptor that /dev/stdout, /dev/stderr, /dev/fd/N or /proc/self/fd/N names, or -1.
-int InheritedDescriptor(const std::string& name) {
-    if (name == "/dev/stdout") return STDOUT_FILENO;
-    if (name == "/dev/stderr") return STDERR_FILENO;
-    for (const char* prefix : {"/dev/fd/", "/proc/self/fd/"}) {
-        std::string_view p(prefix);
-        if (!name.starts_with(p) || name.size() == p.size() || name.size() > p.size() + 6) continue;
-        int fd = 0;
-        for (char c : name.substr(p.size())) {
-            if (c < '0' || c > '9') return -1;
-            fd = fd * 10 + (c - '0');
-        }
-        return ::fcntl(fd, F_GETFD) >= 0 ? fd : -1;
+constexpr int kMaxLinks = 40;  // as the kernel allows
+
+// The next name in a chain of symbolic links, or empty when `path` is no link.
+std::string NextLink(const std::string& path) {
+    char link[PATH_MAX];
+    ssize_t n = ::readlink(path.c_str(), link, sizeof link);
+    if (n <= 0 || n == sizeof link) return {};
+    std::string next(link, static_cast<std::size_t>(n));
+    return next.starts_with('/') ? next : DirectoryOf(path) + "/" + next;
+}
+
+// The name a chain of symbolic links ends at: the name that is no link. Empty (errno ELOOP)
+// for a chain too long to follow.
+std::string LinkEnd(std::string path) {
+    for (int hop = 0; hop <= kMaxLinks; ++hop) {
+        std::string next = NextLink(path);
+        if (next.empty()) return path;
+        path = std::move(next);
     }
-    return -1;
+    errno = ELOOP;
+    return {};
+}
+
+bool AllDigits(std::string_view s, std::size_t maxLength) {
+    if (s.empty() || s.size() > maxLength) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+// /proc/self/fd, /dev/fd and what they stand for: the folder of this process's descriptors.
+bool IsOwnDescriptorFolder(const std::string& folder) {
+    char resolved[PATH_MAX];
+    // Without /proc mounted these do not resolve; their spelling still says what they are.
+    const std::string canonical = ::realpath(folder.c_str(), resolved) ? resolved : folder;
+    std::string_view dir = canonical;
+    if (dir == "/proc/self/fd" || dir == "/proc/thread-self/fd" || dir == "/dev/fd") return true;
+    const std::string ownProc = "/proc/" + std::to_string(::getpid()) + "/";
+    if (!dir.starts_with(ownProc)) return false;
+    dir.remove_prefix(ownProc.size());
+    if (dir == "fd") return true;
+    // task/<thread>/fd
+    if (!dir.starts_with("task/") || !dir.ends_with("/fd")) return false;
+    return AllDigits(dir.substr(5, dir.size() - 8), 10);
+}
+
+constexpr int kNotADescriptor = -2;
+
+// The descriptor that a name such as /dev/stdout, /dev/fd/N or /proc/self/fd/N leads to, -1
+// when it leads to one that is not open, kNotADescriptor for any other name.
+int DescriptorNamed(std::string path) {
+    for (int hop = 0; hop <= kMaxLinks && !path.empty(); ++hop) {
+        const std::string base = BaseOf(path);
+        if (AllDigits(base, 9) && IsOwnDescriptorFolder(DirectoryOf(path))) {
+            int fd = std::atoi(base.c_str());
+            return ::fcntl(fd, F_GETFD) >= 0 ? fd : -1;
+        }
+        path = NextLink(path);
+    }
+    return kNotADescriptor;
 }
 
 mode_t DefaultFileMode() {
@@ -166,67 +331,70 @@ mode_t DefaultFileMode() {
     return 0666 & ~mask;
 }
 
+// The file at the end of the links from `name` is made anew in its folder; `replaced` is the
+// file it replaces, or null for a new name.
+std::unique_ptr<OutputFile> CreateReplacing(const std::string& name, const struct stat* replaced) {
+    const std::string end = LinkEnd(name);
+    if (end.empty()) return nullptr;
+    const std::string base = BaseOf(end);
+    if (base.empty() || base == "." || base == "..") return Failed<OutputFile>(EISDIR);
+    int dirFd = ::open(DirectoryOf(end).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return nullptr;
+    auto output = std::make_unique<ReplacingOutput>(dirFd, base, name);
+    mode_t mode = replaced ? (replaced->st_mode & 07777) : DefaultFileMode();
+    if (!output->open(mode, replaced)) {
+        std::unique_ptr<OutputFile> dropped = std::move(output);
+        return FailedDropping(dropped);
+    }
+    return output;
+}
+
+std::unique_ptr<OutputFile> OpenDirect(const std::string& name, int fd) {
+    if (fd < 0) return nullptr;
+    return std::make_unique<DirectOutput>(fd, name);
+}
+
 class PosixFileSystem : public FileSystem {
   public:
     std::unique_ptr<InputFile> openForReading(const std::string& name) override {
         // Non-blocking, so that a FIFO without a writer does not hang the open.
-        int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) return nullptr;
+        auto input = std::make_unique<PosixInput>(fd, name);
         struct stat st {};
-        if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-            ::close(fd);
-            return nullptr;
+        if (::fstat(fd, &st) != 0) return FailedDropping(input);
+        if (S_ISDIR(st.st_mode)) {
+            input.reset();
+            return Failed<InputFile>(EISDIR);
         }
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-        return std::make_unique<PosixInput>(fd, name);
+        return input;
     }
 
     std::unique_ptr<OutputFile> createForWriting(const std::string& name) override {
-        if (name.empty()) return nullptr;
-        // Device paths (/dev/stdout, /dev/full, /proc/self/fd/N) are written as they are, even
-        // when they lead to a regular file: replacing them would replace the link itself.
-        if (name.starts_with("/dev/") || name.starts_with("/proc/")) {
-            // A name of one of our own descriptors shares it, so that its offset and append mode
-            // hold (reopening /dev/stdout of "cmd >> log" would write over the log's start).
-            int inherited = InheritedDescriptor(name);
-            int fd = inherited >= 0 ? ::fcntl(inherited, F_DUPFD_CLOEXEC, 0)
-                                    : ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
-            if (fd < 0) return nullptr;
-            return std::make_unique<DirectOutput>(fd, name);
+        if (name.empty()) return Failed<OutputFile>(ENOENT);
+        // One of our own descriptors (standard output, say) is shared, whatever it is, so that
+        // its offset and append mode hold: "cmd -o /dev/stdout >> log" appends to the log.
+        if (int fd = DescriptorNamed(name); fd != kNotADescriptor) {
+            if (fd < 0) return Failed<OutputFile>(EBADF);
+            return OpenDirect(name, ::fcntl(fd, F_DUPFD_CLOEXEC, 0));
         }
-        // A symbolic link is written through to the file it names.
-        std::string target = name;
-        char resolved[PATH_MAX];
-        if (::realpath(name.c_str(), resolved))
-            target = resolved;
-        else
-            target = LinkEnd(name);
-
+        // Decided by what the name leads to, never by how it is spelt.
         struct stat st {};
-        bool exists = ::stat(target.c_str(), &st) == 0;
-        if (exists && S_ISDIR(st.st_mode)) return nullptr;
-        if (exists && !S_ISREG(st.st_mode)) {
-            int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
-            if (fd < 0) return nullptr;
-            return std::make_unique<DirectOutput>(fd, name);
+        if (::stat(name.c_str(), &st) != 0) {
+            // A loop, a file used as a folder, a folder we may not search: as the shell would.
+            if (errno != ENOENT) return nullptr;
+            return CreateReplacing(name, nullptr);
         }
-        mode_t mode = DefaultFileMode();
-        if (exists) {
-            // A file marked read-only stays unwritten even for a user whose rights would allow it.
-            if ((st.st_mode & 0222) == 0) return nullptr;
-            int probe = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
-            if (probe < 0) return nullptr;
-            ::close(probe);
-            mode = st.st_mode & 07777;
-        }
-        // A short name of its own: the target's name may already be as long as names can be.
-        std::string temp = DirectoryOf(target) + "/.recode-XXXXXX";
-        int fd = ::mkstemp(temp.data());
-        if (fd < 0) return nullptr;
-        ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-        ::fchmod(fd, mode);
-        if (exists) (void)::fchown(fd, st.st_uid, st.st_gid);
-        return std::make_unique<ReplacingOutput>(fd, temp, target, name);
+        if (S_ISDIR(st.st_mode)) return Failed<OutputFile>(EISDIR);
+        if (!S_ISREG(st.st_mode))
+            return OpenDirect(name, ::open(name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+        // A file marked read-only stays unwritten even for a user whose rights would allow it.
+        if ((st.st_mode & 0222) == 0) return Failed<OutputFile>(EACCES);
+        int probe = ::open(name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (probe < 0) return nullptr;
+        ::close(probe);
+        return CreateReplacing(name, &st);
     }
 };
 

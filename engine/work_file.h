@@ -13,6 +13,9 @@ class InputFile {
     virtual ~InputFile() = default;
     // Reads up to max bytes; fewer only at the end of the file. Throws IoError.
     virtual std::size_t readBlock(std::uint8_t* into, std::size_t max) = 0;
+    // The size of a regular file; -1 when it is not known before the end is read: a pipe, a
+    // FIFO, a device, a /proc or /sys file (they report 0 or 4096 whatever they hold). Only a
+    // size of 0 means an empty file. Throws IoError.
     virtual std::int64_t size() = 0;
 };
 
@@ -30,9 +33,16 @@ class OutputFile {
 class FileSystem {
   public:
     virtual ~FileSystem() = default;
-    // Null when the file cannot be opened for reading.
+    // Null when the file cannot be opened for reading; errno then holds the reason (ENOENT,
+    // EACCES, EISDIR for a directory, ELOOP, ...), for the caller to take before its next call.
     virtual std::unique_ptr<InputFile> openForReading(const std::string& name) = 0;
-    // Null when the target cannot be written (a directory, a read-only file, a missing folder).
+    // Null when the target cannot be written (a directory, a read-only file, a missing folder,
+    // a loop of symbolic links); errno then holds the reason, as for openForReading.
+    // What the name leads to decides how it is written: a regular file or a new name is
+    // replaced whole on commit (a new file, so hard links to the old one keep the old content);
+    // a device, FIFO or socket is written directly; a name of one of the process's own
+    // descriptors (/dev/stdout, /dev/fd/N, /proc/self/fd/N) writes through that descriptor,
+    // keeping its offset and append mode, whatever file it is.
     virtual std::unique_ptr<OutputFile> createForWriting(const std::string& name) = 0;
 };
 

@@ -1,6 +1,5 @@
 #include "block_file.h"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -11,14 +10,13 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "io_error.h"
 #include "memory_files.h"
+#include "scratch_folder.h"
 #include "work_file.h"
 
 namespace {
@@ -219,74 +217,41 @@ TEST(BlockFileWrite, FailingFlushThrows) {
     EXPECT_THROW(block.Flush(), IoError);
 }
 
-// A fresh directory for one test, removed with everything in it afterwards.
-class PosixFiles : public testing::Test {
-  protected:
-    void SetUp() override {
-        std::string tmpl = testing::TempDir() + "block_file_test.XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-    }
-    void TearDown() override {
-        std::string cmd = "chmod -R u+w '" + dir_ + "' && rm -rf '" + dir_ + "'";
-        EXPECT_EQ(std::system(cmd.c_str()), 0);
-    }
-    std::string path(const std::string& name) const { return dir_ + "/" + name; }
-
-    static void WriteFile(const std::string& name, const std::string& bytes, mode_t mode = 0644) {
-        std::ofstream(name, std::ios::binary) << bytes;
-        ASSERT_EQ(::chmod(name.c_str(), mode), 0);
-    }
-    static std::string ReadFile(const std::string& name) {
-        std::ifstream in(name, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
-    std::set<std::string> Entries() const {
-        std::set<std::string> names;
-        DIR* d = ::opendir(dir_.c_str());
-        while (dirent* e = ::readdir(d))
-            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-                names.insert(e->d_name);
-        ::closedir(d);
-        return names;
-    }
-    static mode_t ModeOf(const std::string& name) {
-        struct stat st {};
-        EXPECT_EQ(::stat(name.c_str(), &st), 0);
-        return st.st_mode & 07777;
-    }
-    static void Write(engine::OutputFile& out, const std::string& bytes) {
-        BlockFile block;
-        block.startWriting(out);
-        for (char c : bytes) block.PutByte(static_cast<std::uint8_t>(c));
-        block.Flush();
-        block.stopWriting();
-    }
-
-    engine::FileSystem& files = engine::RealFileSystem();
-    std::string dir_;
-};
-
 TEST_F(PosixFiles, UnwritableTargetsGiveNullAndStayIntact) {
     WriteFile(path("readonly.txt"), "old", 0444);
     ASSERT_EQ(::mkdir(path("sub").c_str(), 0755), 0);
+    ASSERT_EQ(::symlink("self", path("self").c_str()), 0);
+    ASSERT_EQ(::symlink("pong", path("ping").c_str()), 0);
+    ASSERT_EQ(::symlink("ping", path("pong").c_str()), 0);
     struct Case {
         const char* name;
         std::string target;
+        int error;  // errno after the call
     };
     const Case cases[] = {
-        {"read-only file", path("readonly.txt")},
-        {"directory", path("sub")},
-        {"missing folder", path("missing/out.txt")},
-        {"empty name", ""},
+        {"read-only file", path("readonly.txt"), EACCES},
+        {"directory", path("sub"), EISDIR},
+        {"missing folder", path("missing/out.txt"), ENOENT},
+        {"a file as a folder", path("readonly.txt/out.txt"), ENOTDIR},
+        {"empty name", "", ENOENT},
+        {"link to itself", path("self"), ELOOP},
+        {"two links to each other", path("ping"), ELOOP},
+        {"a loop as a folder", path("ping/out.txt"), ELOOP},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        errno = 0;
         EXPECT_EQ(files.createForWriting(c.target), nullptr);
+        EXPECT_EQ(errno, c.error) << std::strerror(errno);
     }
     EXPECT_EQ(ReadFile(path("readonly.txt")), "old");
     EXPECT_EQ(ModeOf(path("readonly.txt")), 0444u);
-    EXPECT_EQ(Entries(), (std::set<std::string>{"readonly.txt", "sub"}));
+    EXPECT_EQ(Entries(), (std::set<std::string>{"readonly.txt", "sub", "self", "ping", "pong"}));
+    for (const char* link : {"self", "ping", "pong"}) {
+        struct stat st {};
+        ASSERT_EQ(::lstat(path(link).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << link << " stays a link";
+    }
 }
 
 TEST_F(PosixFiles, CommitReplacesContentAndKeepsPermissions) {
@@ -425,7 +390,9 @@ TEST_F(PosixFiles, OpenForReading) {
     WriteFile(path("readonly.txt"), data, 0444);
     ASSERT_EQ(::mkdir(path("sub").c_str(), 0755), 0);
     EXPECT_EQ(files.openForReading(path("sub")), nullptr);
+    EXPECT_EQ(errno, EISDIR);
     EXPECT_EQ(files.openForReading(path("missing.txt")), nullptr);
+    EXPECT_EQ(errno, ENOENT);
 
     auto in = files.openForReading(path("readonly.txt"));
     ASSERT_NE(in, nullptr);

@@ -337,6 +337,12 @@ const HostileOutput kHostileOutputs[] = {
      engine::WriteOutcome::CannotOpen, nullptr, 1, true},
     {"a path in a missing folder", [](const TempDir& d) { return d / "missing/out.txt"; },
      engine::WriteOutcome::CannotOpen, nullptr, 1, false},
+    {"a symbolic-link loop",
+     [](const TempDir& d) {
+         ::symlink("loop", (d / "loop").c_str());
+         return d / "loop";
+     },
+     engine::WriteOutcome::CannotOpen, nullptr, 1, false},
     {"/dev/full", [](const TempDir&) { return std::string("/dev/full"); },
      engine::WriteOutcome::Written, "Cannot write /dev/full: No space left on device", 1, false},
     {"a name with blanks, a newline and bytes that are not UTF-8",
