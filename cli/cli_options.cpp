@@ -46,7 +46,8 @@ std::string Usage() {
         aliases += std::string(c.aliases) + "\n";
     }
     return "recode-cli view  [--from CODE] [--unpack none|base64|uu|qp] [--numerate]\n"
-           "                 [--clear-cols] [--raw] FILE        the text view's lines\n"
+           "                 [--clear-cols] [--exact] [--strict] [--raw] FILE\n"
+           "                                                    the text view's lines\n"
            "recode-cli hex   (same options) FILE                the hex view's rows\n"
            "recode-cli stats (same options) FILE                the 69 lines of the statistics "
            "report\n"
@@ -62,6 +63,10 @@ std::string Usage() {
            to +
            "\n"
            "--bom:  start UTF-8 output with a byte-order mark\n"
+           "--exact: carry signs and box drawing by their meaning (the target's own character,\n"
+           "        else a plain ASCII stand-in); without it only the Russian letters are recoded\n"
+           "--strict: a character lost or changed is an error (exit status 4); convert then\n"
+           "        writes nothing\n"
            "Each code is also known by these names (letter case ignored):\n" +
            aliases;
 }
@@ -143,6 +148,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             if (ok) o.from = *code;
         } else if (a == "--unpack") {
             ok = choose(o.unpack, kUnpack, "none, base64, uu or qp");
+        } else if (a == "--exact") {
+            o.exact = true;
+        } else if (a == "--strict") {
+            o.strict = true;
         } else if (a == "--numerate") {
             o.numerate = true;
         } else if (a == "--clear-cols") {

@@ -20,6 +20,8 @@ struct CliOptions {
     bool raw = false;
     std::optional<engine::WriteCode> to;
     bool byteOrderMark = false;
+    bool exact = false;
+    bool strict = false;
     engine::LineEnds lines = engine::LineEnds::Dos;
     bool tabs = false;
     std::string output;

@@ -173,6 +173,7 @@ int Run(const CliOptions& o) {
     read.unpacking = o.unpack;
     read.numerate = o.numerate;
     read.clearColumns = o.clearColumns;
+    read.exact = o.exact;
     state.InputFileName = o.file;
     engine::ReadResult got = engine::ReadDocument(s, read);
     switch (got.status) {
@@ -195,15 +196,21 @@ int Run(const CliOptions& o) {
     if (!got.losses.empty())
         PrintError("recode-cli: reading " + o.file + ": " +
                    engine::LossLine(got.losses, engine::CodeOf(engine::Code::Windows).name));
-    const int readStatus = got.status == engine::ReadStatus::NotText ? 3 : 0;
+    const int readStatus = got.status == engine::ReadStatus::NotText ? 3
+                           : o.strict && !got.losses.empty()         ? 4
+                                                                     : 0;
 
     if (o.verb == Verb::Convert) {
+        // Strict: what the read lost is lost already; nothing is written.
+        if (readStatus == 4) return 4;
         if (o.tabs) engine::mnuTabsClick(s);
         engine::WriteSettings write;
         write.path = o.output;
         write.code = *o.to;
         write.lineEnds = o.lines;
         write.byteOrderMark = o.byteOrderMark;
+        write.exact = o.exact;
+        write.keepTargetOnLoss = o.strict;
         engine::WriteResult put = engine::WriteDocument(s, write);
         switch (put.status) {
             case engine::WriteStatus::NothingToWrite:
@@ -213,6 +220,11 @@ int Run(const CliOptions& o) {
             case engine::WriteStatus::CannotOpen:
                 PrintFailure(engine::CannotOpenNotice(o.output), put.reason);
                 return 1;
+            case engine::WriteStatus::NotWrittenForLoss:
+                PrintError("recode-cli: writing " + o.output + ": " +
+                           engine::LossLine(put.losses, engine::CodeOf(*o.to).name) +
+                           "; nothing was written (--strict)");
+                return 4;
             case engine::WriteStatus::Written:
                 break;
         }

@@ -13,6 +13,7 @@
 #include "code_id.h"
 #include "code_pages.h"
 #include "cp1251.h"
+#include "meaning_tables.h"
 #include "unicode_pages.h"
 
 namespace engine {
@@ -26,9 +27,6 @@ enum class Decoding : std::uint8_t {
     Utf16,  // little- or big-endian by the byte-order mark the file must start with
 };
 
-// Windows-1251 byte -> up to four bytes of a code that writes more than one byte for some.
-using MultiByteTable = std::array<WriteBytes, 256>;
-
 struct CodeInfo {
     Code id;
     std::string_view name;          // recode-cli's name
@@ -41,6 +39,9 @@ struct CodeInfo {
     const LossyTable* readTable;       // Bytes: the conversion; every code: the hex column
     const LossyTable* writeTable;      // a write of one byte per byte
     const MultiByteTable* writeMulti;  // a write of more bytes per byte
+    // Exact recoding (by each character's meaning); null where the rules above already are.
+    const MultiByteTable* exactRead;
+    const MultiByteTable* exactWrite;
     constexpr bool readable() const { return !readCaption.empty(); }
     constexpr bool writable() const { return !writeCaption.empty(); }
     constexpr bool multiByte() const {
@@ -50,26 +51,33 @@ struct CodeInfo {
 
 namespace detail {
 
-// The first write codes turn Ё and ё into Е and е before their conversion, as they always did.
-template <std::uint8_t (*F)(std::uint8_t)>
+// The byte rules of the first codes: Ё and ё become Е and е before the conversion, as they always
+// did; the marks say which characters that changes.
+template <std::uint8_t (*F)(std::uint8_t), const HighHalf& To>
 inline constexpr LossyTable kFlattenedThen = [] {
-    LossyTable t;
-    for (int b = 0; b < 256; ++b) t.bytes[b] = F(FlattenYo(static_cast<std::uint8_t>(b)));
-    return t;
+    std::array<std::uint8_t, 256> bytes{};
+    for (int b = 0; b < 256; ++b) bytes[b] = F(FlattenYo(static_cast<std::uint8_t>(b)));
+    return MarkedWrite(bytes, To);
 }();
 
-inline constexpr MultiByteTable kLatinWrite = [] {
-    MultiByteTable t{};
-    for (int b = 0; b < 256; ++b) t[b] = WinToLatin(FlattenYo(static_cast<std::uint8_t>(b)));
-    return t;
-}();
+template <std::uint8_t (*F)(std::uint8_t), const HighHalf& From>
+inline constexpr LossyTable kReadByRules = MarkedRead(kLosslessTableOf<F>.bytes, From,
+                                                      &From == &kCp1251HighHalf);
+
+template <const HighHalf& From>
+inline constexpr MultiByteTable kExactRead = ExactRead(From);
+template <const HighHalf& To>
+inline constexpr MultiByteTable kExactWrite = ExactWrite(To);
+
+inline constexpr MultiByteTable kLatinWrite = MarkedLatinWrite(false);
+inline constexpr MultiByteTable kLatinExactWrite = MarkedLatinWrite(true);
 
 // Every Windows-1251 byte as the UTF-8 of its character: nothing is lost.
 inline constexpr MultiByteTable kUtf8Write = [] {
     MultiByteTable t{};
     for (int b = 0; b < 256; ++b) {
         char32_t cp = Cp1251CodePoint(static_cast<std::uint8_t>(b));
-        WriteBytes& w = t[b];
+        WriteBytes& w = t.out[b];
         if (cp < 0x80) {
             w.bytes[w.count++] = static_cast<std::uint8_t>(cp);
         } else if (cp < 0x800) {
@@ -89,37 +97,49 @@ constexpr std::uint8_t AsciiOrDot(std::uint8_t b) {
     return b < 0x80 ? b : '.';
 }
 
+inline constexpr LossyTable kIsoRead = MarkedRead(kIso88595Read.bytes, kIso88595High, false);
+inline constexpr LossyTable kMacRead = MarkedRead(kMacCyrillicRead.bytes, kMacCyrillicHigh, false);
+
 }  // namespace detail
 
 // clang-format off
 inline constexpr CodeInfo kCodes[] = {
     {Code::Windows, "win", "windows-1251 cp1251 1251 x-cp1251",
      "в коде Windows"_w, "в коде Windows"_w, "win", false, Decoding::Bytes,
-     &kLosslessTableOf<Identity>, &detail::kFlattenedThen<Identity>, nullptr},
+     &detail::kReadByRules<Identity, kCp1251HighHalf>,
+     &detail::kFlattenedThen<Identity, kCp1251HighHalf>, nullptr,
+     &detail::kExactRead<kCp1251HighHalf>, &detail::kExactWrite<kCp1251HighHalf>},
     {Code::Dos, "dos", "ibm866 cp866 866 csibm866",
      "в коде Dos"_w, "в коде Dos"_w, "dos", false, Decoding::Bytes,
-     &kLosslessTableOf<DosToWin>, &detail::kFlattenedThen<WinToDos>, nullptr},
+     &detail::kReadByRules<DosToWin, kCp866High>,
+     &detail::kFlattenedThen<WinToDos, kCp866High>, nullptr,
+     &detail::kExactRead<kCp866High>, &detail::kExactWrite<kCp866High>},
     {Code::Koi8, "koi", "koi8-r koi8r koi8 cskoi8r",
      "в коде Koi-8"_w, "в коде Koi-8"_w, "koi", false, Decoding::Bytes,
-     &kLosslessTableOf<KoiToWin>, &detail::kFlattenedThen<WinToKoi>, nullptr},
+     &detail::kReadByRules<KoiToWin, kKoi8rHigh>,
+     &detail::kFlattenedThen<WinToKoi, kKoi8rHigh>, nullptr,
+     &detail::kExactRead<kKoi8rHigh>, &detail::kExactWrite<kKoi8rHigh>},
     {Code::Latin, "lat", "latin translit",
      "в латинице"_w, "латиницей"_w, "lat", false, Decoding::Latin,
-     &kLosslessTableOf<Identity>, nullptr, &detail::kLatinWrite},
+     &kLosslessTableOf<Identity>, nullptr, &detail::kLatinWrite,
+     nullptr, &detail::kLatinExactWrite},
     {Code::Besm6, "besm", "besm-6 besm6 iso-besm",
      "в коде ISO БЭСМ-6"_w, {}, "besm", false, Decoding::Besm6,
-     &kLosslessTableOf<BesmByte>, nullptr, nullptr},
+     &kLosslessTableOf<BesmByte>, nullptr, nullptr, nullptr, nullptr},
     {Code::Utf8, "utf8", "utf-8",
      "в коде UTF-8"_w, "в коде UTF-8"_w, "utf8", true, Decoding::Utf8,
-     &kLosslessTableOf<detail::AsciiOrDot>, nullptr, &detail::kUtf8Write},
+     &kLosslessTableOf<detail::AsciiOrDot>, nullptr, &detail::kUtf8Write, nullptr, nullptr},
     {Code::Utf16, "utf16", "utf-16 utf-16le utf-16be ucs-2",
      "в коде UTF-16"_w, {}, "utf16", true, Decoding::Utf16,
-     &kLosslessTableOf<detail::AsciiOrDot>, nullptr, nullptr},
+     &kLosslessTableOf<detail::AsciiOrDot>, nullptr, nullptr, nullptr, nullptr},
     {Code::Iso88595, "iso", "iso-8859-5 iso8859-5 iso_8859-5 cyrillic csisolatincyrillic",
      "в коде ISO 8859-5"_w, "в коде ISO 8859-5"_w, "iso", true, Decoding::Bytes,
-     &kIso88595Read, &kIso88595Write, nullptr},
+     &detail::kIsoRead, &kIso88595Write, nullptr,
+     &detail::kExactRead<kIso88595High>, &detail::kExactWrite<kIso88595High>},
     {Code::Mac, "mac", "x-mac-cyrillic mac-cyrillic maccyrillic",
      "в коде Mac"_w, "в коде Mac"_w, "mac", true, Decoding::Bytes,
-     &kMacCyrillicRead, &kMacCyrillicWrite, nullptr},
+     &detail::kMacRead, &kMacCyrillicWrite, nullptr,
+     &detail::kExactRead<kMacCyrillicHigh>, &detail::kExactWrite<kMacCyrillicHigh>},
 };
 // clang-format on
 

@@ -21,7 +21,8 @@ struct ReadSettings {
     bool numerate = false;
     bool clearColumns = false;
     ViewMode viewMode = ViewMode::Text;  // the view brought to the front when the read ends
-    bool fastPath = true;                // false forces the general byte loop (tests compare)
+    bool exact = false;    // signs and box drawing by their meaning, not by the byte rules
+    bool fastPath = true;  // false forces the general byte loop (tests compare)
 };
 
 enum class ReadStatus {
@@ -51,13 +52,16 @@ struct WriteSettings {
     std::string path;
     Code code = Code::Windows;
     LineEnds lineEnds = LineEnds::Dos;
-    bool byteOrderMark = false;  // UTF-8 only: start the file with EF BB BF
+    bool byteOrderMark = false;     // UTF-8 only: start the file with EF BB BF
+    bool exact = false;             // signs by their meaning, not by the byte rules
+    bool keepTargetOnLoss = false;  // a write that loses a character leaves the target as it was
 };
 
 enum class WriteStatus {
     Written,
-    NothingToWrite,  // the text view is empty
-    CannotOpen,      // the target cannot be written; `reason` says why; it is unchanged
+    NothingToWrite,     // the text view is empty
+    CannotOpen,         // the target cannot be written; `reason` says why; it is unchanged
+    NotWrittenForLoss,  // keepTargetOnLoss: characters would be lost, the target is unchanged
 };
 
 struct WriteResult {

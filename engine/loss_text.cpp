@@ -1,5 +1,7 @@
 #include "loss_text.h"
 
+#include <cstdio>
+
 #include "cp1251.h"
 
 namespace engine {
@@ -10,39 +12,85 @@ std::string Place(const LossPlace& p, std::string_view line, std::string_view co
            std::to_string(p.column);
 }
 
+std::int64_t Unmapped(const LossReport& losses) {
+    return losses.count(LossKind::NoEquivalent) + losses.count(LossKind::Undefined);
+}
+
+// The characters themselves, as far as Windows-1251 can show them.
+std::string CharactersIn(const LossReport& losses, bool utf8) {
+    std::string out;
+    for (char32_t c : losses.characters) {
+        if (!out.empty()) out += ' ';
+        if (utf8) {
+            std::string cp1251;
+            int b = c < 0x10000 ? detail::Cp1251ByteOf(c) : -1;
+            if (b >= 0x20 && b != 0x7F && b != 0x98) {
+                cp1251 += static_cast<char>(b);
+                out += Cp1251ToUtf8(cp1251);
+            } else {
+                char hex[16];
+                std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(c));
+                out += hex;
+            }
+        } else {
+            int b = c < 0x10000 ? detail::Cp1251ByteOf(c) : -1;
+            if (b >= 0x20 && b != 0x7F && b != 0x98) {
+                out += static_cast<char>(b);
+            } else {
+                char hex[16];
+                std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(c));
+                out += hex;
+            }
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string LossMessage(const LossReport& losses, std::string_view target) {
     std::string text;
-    const std::int64_t unmapped = losses.count(LossKind::NoEquivalent) +
-                                  losses.count(LossKind::Undefined) +
-                                  losses.count(LossKind::BoxDrawing);
-    if (unmapped > 0)
-        text += std::string("Знаков без соответствия "_w) + std::string(target) + ": " +
-                std::to_string(unmapped);
-    if (losses.count(LossKind::IllFormed) > 0) {
-        if (!text.empty()) text += ", ";
-        text += std::string(text.empty() ? "Неверных байтов: "_w : "неверных байтов: "_w) +
-                std::to_string(losses.count(LossKind::IllFormed));
-    }
-    text += std::string(" (заменены на \"?\")."_w);
+    auto add = [&](std::string part) {
+        if (!text.empty()) text += "; ";
+        text += part;
+    };
+    if (std::int64_t n = Unmapped(losses))
+        add(std::string("Знаков без соответствия "_w) + std::string(target) + ": " +
+            std::to_string(n));
+    if (std::int64_t n = losses.count(LossKind::BoxDrawing))
+        add(std::string("знаков псевдографики: "_w) + std::to_string(n));
+    if (std::int64_t n = losses.count(LossKind::IllFormed))
+        add(std::string("неверных байтов: "_w) + std::to_string(n));
+    if (std::int64_t n = losses.count(LossKind::Simplified))
+        add(std::string("Ё/ё записаны как Е/е: "_w) + std::to_string(n));
+    // A sentence starts with a capital, whichever part came first.
+    if (!text.empty() && static_cast<std::uint8_t>(text[0]) >= 0xE0)
+        text[0] = static_cast<char>(text[0] - 0x20);
+    if (!losses.characters.empty()) text += " (" + CharactersIn(losses, false) + ")";
+    text += ".";
     if (!losses.first.empty())
         text += Place(losses.first.front(), " Первый: строка "_w, ", позиция "_w) + ".";
     return text;
 }
 
 std::string LossLine(const LossReport& losses, std::string_view targetName) {
-    const std::int64_t illFormed = losses.count(LossKind::IllFormed);
-    const std::int64_t unmapped = losses.total() - illFormed;
     std::string text;
-    if (unmapped > 0)
-        text += std::to_string(unmapped) + " character" + (unmapped == 1 ? "" : "s") +
-                " without an equivalent in " + std::string(targetName);
-    if (illFormed > 0) {
-        if (!text.empty()) text += " and ";
-        text += std::to_string(illFormed) + " ill-formed byte" + (illFormed == 1 ? "" : "s");
-    }
-    text += " became '?'";
+    auto add = [&](std::string part) {
+        if (!text.empty()) text += ", ";
+        text += part;
+    };
+    auto plural = [](std::int64_t n, const char* word) {
+        return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+    };
+    if (std::int64_t n = Unmapped(losses))
+        add(plural(n, "character") + " without an equivalent in " + std::string(targetName));
+    if (std::int64_t n = losses.count(LossKind::BoxDrawing))
+        add(plural(n, "box-drawing character") + " without an equivalent in " +
+            std::string(targetName));
+    if (std::int64_t n = losses.count(LossKind::IllFormed)) add(plural(n, "ill-formed byte"));
+    if (std::int64_t n = losses.count(LossKind::Simplified))
+        add(plural(n, "Yo") + " written as Ye");
+    text += " (" + CharactersIn(losses, true) + ")";
     if (!losses.first.empty())
         text += Place(losses.first.front(), "; the first at line ", ", column ");
     return text;

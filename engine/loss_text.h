@@ -6,6 +6,8 @@
 #include <string_view>
 
 #include "losses.h"
+#include "ports.h"
+#include "viewer_state.h"
 
 namespace engine {
 
@@ -14,5 +16,13 @@ std::string LossMessage(const LossReport& losses, std::string_view target);
 
 // targetName: the code's name as recode-cli knows it ("win").
 std::string LossLine(const LossReport& losses, std::string_view targetName);
+
+// The message bar offers to do a command again exactly when that would change something: exact
+// recoding is off, and not everything lost is of a kind it cannot help (ill-formed bytes).
+inline WindowPort::Offer ExactOffer(const ViewerState& state, const LossReport& losses) {
+    bool helps = losses.total() > losses.count(LossKind::IllFormed);
+    return !state.options.exact && helps ? WindowPort::Offer::RepeatExactly
+                                         : WindowPort::Offer::None;
+}
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 // What a read or a write could not carry over exactly: how many characters of each kind, and
 // where the first few were, so that no character is changed without the user being told where.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -12,9 +13,10 @@ enum class LossKind : std::uint8_t {
     NoEquivalent,  // the target code has no such character; "?" was put instead
     Undefined,     // the source code leaves the byte undefined
     IllFormed,     // a byte that does not fit the UTF-8 or UTF-16 sequence it is in
-    BoxDrawing,    // a DOS box-drawing character read into the Windows code
+    BoxDrawing,    // a box-drawing character of DOS or KOI-8 read into the Windows code
+    Simplified,    // Ё or ё written as Е or е
 };
-inline constexpr std::size_t kLossKinds = 4;
+inline constexpr std::size_t kLossKinds = 5;
 
 struct LossPlace {
     std::int64_t line = 0;    // from 1, in the text view
@@ -27,12 +29,18 @@ struct LossPlace {
 struct LossReport {
     static constexpr std::size_t kPlacesKept = 5;
 
+    static constexpr std::size_t kCharactersKept = 6;
+
     std::array<std::int64_t, kLossKinds> counts{};
-    std::vector<LossPlace> first;  // the first kPlacesKept, in order
+    std::vector<LossPlace> first;      // the first kPlacesKept, in order
+    std::vector<char32_t> characters;  // the first kCharactersKept different ones
 
     void note(LossKind kind, std::int64_t line, std::int64_t column, char32_t character) {
         ++counts[static_cast<std::size_t>(kind)];
         if (first.size() < kPlacesKept) first.push_back({line, column, character, kind});
+        if (characters.size() < kCharactersKept &&
+            std::find(characters.begin(), characters.end(), character) == characters.end())
+            characters.push_back(character);
     }
     std::int64_t count(LossKind kind) const { return counts[static_cast<std::size_t>(kind)]; }
     std::int64_t total() const {

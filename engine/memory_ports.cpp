@@ -1,7 +1,7 @@
 #include "memory_ports.h"
 
-#include "help_text.h"
 #include "codes.h"
+#include "help_text.h"
 
 namespace engine {
 

@@ -91,14 +91,21 @@ class MemoryWindow : public WindowPort {
     std::string readCodeCaption(ReadCode code) const override;
     std::string writeCodeCaption(WriteCode code) const override;
     void syncMenu() override {}
-    void showMessage(std::string text) override { message = std::move(text); }
-    void clearMessage() override { message.clear(); }
+    void showMessage(std::string text, Offer offer) override {
+        message = std::move(text);
+        messageOffer = offer;
+    }
+    void clearMessage() override {
+        message.clear();
+        messageOffer = Offer::None;
+    }
 
     std::int64_t gaugeMax = 0;
     bool gaugeVisible = false;
     bool busyCursor = false;
     int front = kHelpView;
     std::string message;  // the message bar's text; empty when it is closed
+    Offer messageOffer = Offer::None;
 
   private:
     std::string caption_;

@@ -89,8 +89,10 @@ class WindowPort {
 
     // The message bar: one line (Windows-1251) above the views for what has no notice of its
     // own, such as characters a read could not carry over. It never takes the focus; its own
-    // button or the next read closes it.
-    virtual void showMessage(std::string text) = 0;
+    // button or the next read closes it. `offer`: a button that does the command again with
+    // exact recoding turned on.
+    enum class Offer { None, RepeatExactly };
+    virtual void showMessage(std::string text, Offer offer = Offer::None) = 0;
     virtual void clearMessage() = 0;
 };
 

@@ -28,6 +28,7 @@ ReadOutcome mnuReadClick(Session& s, std::optional<ReadCode> sender, bool fastPa
     settings.numerate = st.options.numerate;
     settings.clearColumns = st.options.clearColumns;
     settings.viewMode = st.options.viewMode;
+    settings.exact = st.options.exact;
     settings.fastPath = fastPath;
     s.window.clearMessage();
     ReadResult read = ReadDocument(s, settings);
@@ -63,7 +64,8 @@ ReadOutcome mnuReadClick(Session& s, std::optional<ReadCode> sender, bool fastPa
         s.dialogs.ShowNotice(st.HeaderNotice, NoticeKind::Information);
     st.ShowHeaderNotice = false;
     if (!read.losses.empty())
-        s.window.showMessage(LossMessage(read.losses, WriteCodeCaption(Code::Windows)));
+        s.window.showMessage(LossMessage(read.losses, WriteCodeCaption(Code::Windows)),
+                             ExactOffer(s.state, read.losses));
     return read.status == ReadStatus::NotText ? ReadOutcome::NotText : ReadOutcome::Completed;
 }
 

@@ -101,6 +101,7 @@ class Reader {
           hex_(s.hex.rows()),
           settings_(settings),
           code_(CodeOf(settings.code)),
+          exact_(settings.exact ? CodeOf(settings.code).exactRead : nullptr),
           input_(input),
           size_(size) {}
 
@@ -129,9 +130,12 @@ class Reader {
     void stopAsNotText();
     void finish();
     void append(std::uint8_t c) { line_[lineLength_++] = static_cast<char>(c); }
-    void appendLost(LossKind kind, char32_t character) {
+    void noteLoss(LossKind kind, char32_t character) {
         result_.losses.note(kind, LinesAdded + 1, static_cast<std::int64_t>(lineLength_) + 1,
                             character);
+    }
+    void appendLost(LossKind kind, char32_t character) {
+        noteLoss(kind, character);
         append('?');
     }
     void splitIfLong() {
@@ -151,6 +155,7 @@ class Reader {
     HexRows& hex_;
     const ReadSettings& settings_;
     const CodeInfo& code_;
+    const MultiByteTable* exact_;  // the exact read's table, when asked for and there is one
     CountedInput& input_;
     const std::int64_t size_;  // -1: a stream, whose size is known only at its end
 
@@ -240,6 +245,8 @@ void Reader::EmitLine() {
 }
 
 void Reader::stopAsNotText() {
+    // What was lost on the way went with the views.
+    result_.losses = {};
     s_.dialogs.ShowNotice("Мне почему-то кажется, что Ваш файл - не текстовый!"_w,
                           NoticeKind::Confirmation);
     lineLength_ = 0;
@@ -299,10 +306,21 @@ bool Reader::generalLoop() {
             case Decoding::Bytes:
             case Decoding::Utf8:
             case Decoding::Utf16:
-                // A byte whose character Windows-1251 lacks is "?" in the table.
+                if (exact_) {
+                    // By meaning: one byte may give a stand-in of several.
+                    const WriteBytes& out = exact_->out[b];
+                    if (exact_->lost[b]) noteLoss(exact_->kind[b], exact_->meaning[b]);
+                    hex_.SetDumpChar(out.bytes[0]);
+                    for (std::uint8_t k = 0; k < out.count; ++k) append(out.bytes[k]);
+                    splitIfLong();
+                    if (!looksLikeText(BytesRead)) {
+                        stopAsNotText();
+                        return true;
+                    }
+                    continue;
+                }
                 if (code_.readTable->lost[b])
-                    result_.losses.note(LossKind::NoEquivalent, LinesAdded + 1,
-                                        static_cast<std::int64_t>(lineLength_) + 1, b);
+                    noteLoss(code_.readTable->kind[b], code_.readTable->meaning[b]);
                 b = table[b];
                 break;
         }
@@ -379,7 +397,12 @@ bool Reader::decodingLoop() {
             s_.window.setGaugeProgress(BytesRead);
         } else {
             int w = step.cp < 0x10000 ? detail::Cp1251ByteOf(step.cp) : -1;
-            if (w < 0) {
+            if (w < 0 && settings_.exact) {
+                std::string_view standIn = StandIn(step.cp);
+                hex_.SetDumpCharBack(step.length - 1u, static_cast<std::uint8_t>(standIn[0]));
+                noteLoss(LossKind::NoEquivalent, step.cp);
+                for (char c : standIn) append(static_cast<std::uint8_t>(c));
+            } else if (w < 0) {
                 hex_.SetDumpCharBack(step.length - 1u, '?');
                 appendLost(LossKind::NoEquivalent, step.cp);
             } else {
@@ -421,8 +444,9 @@ void Reader::takeBytes(const std::uint8_t* from, const std::uint8_t* to) {
         }
         if constexpr (Lossy) {
             if (code_.readTable->lost[b])
-                result_.losses.note(LossKind::NoEquivalent, LinesAdded + 1,
-                                    static_cast<std::int64_t>(length) + 1, b);
+                result_.losses.note(code_.readTable->kind[b], LinesAdded + 1,
+                                    static_cast<std::int64_t>(length) + 1,
+                                    code_.readTable->meaning[b]);
         }
         line[length++] = static_cast<char>(convert[b]);
         if (length > kSplitLength) {
@@ -512,7 +536,7 @@ ReadResult Reader::run() {
     try {
         if (code_.multiByte())
             stopped = decodingLoop();
-        else if (settings_.fastPath && code_.decoding != Decoding::Latin &&
+        else if (settings_.fastPath && !exact_ && code_.decoding != Decoding::Latin &&
                  settings_.unpacking == Unpacking::None)
             // Unpacking can leave a first block empty, whose stale first byte the general loop
             // still takes; the fast loop is kept to plain input, where that cannot happen.

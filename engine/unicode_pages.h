@@ -7,7 +7,9 @@
 #include <array>
 #include <cstdint>
 
+#include "code_pages.h"
 #include "cp1251.h"
+#include "losses.h"
 
 namespace engine {
 
@@ -48,10 +50,68 @@ constexpr char32_t Cp1251CodePoint(std::uint8_t b) {
     return detail::kCp1251High[b - 0x80];
 }
 
-// A byte table with, for each byte, whether its character had no equivalent ("?" was put).
+// Windows-1251 itself, 0x98 included as U+0098.
+inline constexpr HighHalf kCp1251HighHalf = [] {
+    HighHalf t{};
+    for (int b = 0x80; b < 0x100; ++b) t[b - 0x80] = Cp1251CodePoint(static_cast<std::uint8_t>(b));
+    return t;
+}();
+
+// DOS (IBM 866).
+inline constexpr HighHalf kCp866High = [] {
+    HighHalf t{};
+    for (int b = 0x80; b <= 0xAF; ++b) t[b - 0x80] = static_cast<char32_t>(0x0410 + (b - 0x80));
+    constexpr char32_t b0ToDf[48] = {
+        0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563,
+        0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534, 0x252C, 0x251C,
+        0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550,
+        0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,
+        0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580};
+    for (int i = 0; i < 48; ++i) t[0x30 + i] = b0ToDf[i];
+    for (int b = 0xE0; b <= 0xEF; ++b) t[b - 0x80] = static_cast<char32_t>(0x0440 + (b - 0xE0));
+    constexpr char32_t f0ToFf[16] = {0x0401, 0x0451, 0x0404, 0x0454, 0x0407, 0x0457,
+                                     0x040E, 0x045E, 0x00B0, 0x2219, 0x00B7, 0x221A,
+                                     0x2116, 0x00A4, 0x25A0, 0x00A0};
+    for (int i = 0; i < 16; ++i) t[0x70 + i] = f0ToFf[i];
+    return t;
+}();
+
+// KOI8-R: box drawing and signs below 0xC0, the letters in KOI order above.
+inline constexpr HighHalf kKoi8rHigh = [] {
+    HighHalf t{};
+    constexpr char32_t x80ToBf[64] = {
+        0x2500, 0x2502, 0x250C, 0x2510, 0x2514, 0x2518, 0x251C, 0x2524, 0x252C, 0x2534, 0x253C,
+        0x2580, 0x2584, 0x2588, 0x258C, 0x2590, 0x2591, 0x2592, 0x2593, 0x2320, 0x25A0, 0x2219,
+        0x221A, 0x2248, 0x2264, 0x2265, 0x00A0, 0x2321, 0x00B0, 0x00B2, 0x00B7, 0x00F7, 0x2550,
+        0x2551, 0x2552, 0x0451, 0x2553, 0x2554, 0x2555, 0x2556, 0x2557, 0x2558, 0x2559, 0x255A,
+        0x255B, 0x255C, 0x255D, 0x255E, 0x255F, 0x2560, 0x2561, 0x0401, 0x2562, 0x2563, 0x2564,
+        0x2565, 0x2566, 0x2567, 0x2568, 0x2569, 0x256A, 0x256B, 0x256C, 0x00A9};
+    for (int i = 0; i < 64; ++i) t[i] = x80ToBf[i];
+    for (int i = 0; i < 64; ++i)
+        t[0x40 + i] = Cp1251CodePoint(KoiOrder[static_cast<std::size_t>(i)]);
+    return t;
+}();
+
+constexpr char32_t CodePointIn(const HighHalf& high, std::uint8_t b) {
+    return b < 0x80 ? b : high[b - 0x80];
+}
+
+// A byte table with, for each byte, whether its character is lost on the way (changed into
+// another, or "?" put for it), and how.
 struct LossyTable {
     std::array<std::uint8_t, 256> bytes{};
     std::array<bool, 256> lost{};
+    std::array<LossKind, 256> kind{};
+    std::array<char32_t, 256> meaning{};  // the character each byte stood for
+    bool anyLost = false;
+};
+
+// The same for conversions that give up to four bytes for one.
+struct MultiByteTable {
+    std::array<WriteBytes, 256> out{};
+    std::array<bool, 256> lost{};
+    std::array<LossKind, 256> kind{};
+    std::array<char32_t, 256> meaning{};
     bool anyLost = false;
 };
 
@@ -63,6 +123,8 @@ constexpr LossyTable ReadTableOf(const HighHalf& high) {
         int w = detail::Cp1251ByteOf(high[b - 0x80]);
         t.bytes[b] = static_cast<std::uint8_t>(w < 0 ? '?' : w);
         t.lost[b] = w < 0;
+        t.kind[b] = LossKind::NoEquivalent;
+        t.meaning[b] = high[b - 0x80];
         t.anyLost |= w < 0;
     }
     return t;
@@ -79,6 +141,8 @@ constexpr LossyTable WriteTableOf(const HighHalf& high) {
             if (high[i] == cp) found = 0x80 + i;
         t.bytes[w] = static_cast<std::uint8_t>(found < 0 ? '?' : found);
         t.lost[w] = found < 0;
+        t.kind[w] = LossKind::NoEquivalent;
+        t.meaning[w] = cp;
         t.anyLost |= found < 0;
     }
     return t;
@@ -88,13 +152,5 @@ inline constexpr LossyTable kIso88595Read = ReadTableOf(kIso88595High);
 inline constexpr LossyTable kIso88595Write = WriteTableOf(kIso88595High);
 inline constexpr LossyTable kMacCyrillicRead = ReadTableOf(kMacCyrillicHigh);
 inline constexpr LossyTable kMacCyrillicWrite = WriteTableOf(kMacCyrillicHigh);
-
-// A table without losses, for the codes whose rules pass every byte.
-template <std::uint8_t (*F)(std::uint8_t)>
-inline constexpr LossyTable kLosslessTableOf = [] {
-    LossyTable t;
-    for (int b = 0; b < 256; ++b) t.bytes[b] = F(static_cast<std::uint8_t>(b));
-    return t;
-}();
 
 }  // namespace engine

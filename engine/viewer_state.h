@@ -49,6 +49,7 @@ struct Options {
     ViewMode viewMode = ViewMode::Text;
     LineEnds lineEnds = LineEnds::Dos;
     WriteCode writeCode = WriteCode::Windows;
+    bool exact = false;  // "Точная перекодировка знаков": signs by their meaning
 };
 
 // Enabled flags of the menu items whose availability changes.

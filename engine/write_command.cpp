@@ -41,8 +41,9 @@ WriteOutcome mnuWriteClick(Session& s, WriteCode sender) {
     settings.path = st.OutputFileName;
     settings.code = sender;
     settings.lineEnds = st.options.lineEnds;
+    settings.exact = st.options.exact;
     WriteResult written = WriteDocument(s, settings);
-    if (written.status != WriteStatus::Written) {
+    if (written.status == WriteStatus::CannotOpen) {
         s.dialogs.ShowNotice(CannotOpenNotice(st.OutputFileName), NoticeKind::Error);
         return WriteOutcome::CannotOpen;
     }
@@ -50,7 +51,8 @@ WriteOutcome mnuWriteClick(Session& s, WriteCode sender) {
     if (written.losses.empty())
         s.window.clearMessage();
     else
-        s.window.showMessage(LossMessage(written.losses, codeName));
+        s.window.showMessage(LossMessage(written.losses, codeName),
+                             ExactOffer(s.state, written.losses));
     return WriteOutcome::Written;
 }
 

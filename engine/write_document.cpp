@@ -12,13 +12,14 @@ namespace {
 
 constexpr std::size_t kPrefixLength = 9;  // "000001 : " of a numbered read
 
-// The places of the bytes of a line that the code's table could not carry over.
-void NoteLosses(const LossyTable& table, std::string_view line, std::int64_t lineNumber,
+// The places of the bytes of a line that the write could not carry over as they were.
+template <class Table>
+void NoteLosses(const Table& table, std::string_view line, std::int64_t lineNumber,
                 LossReport& losses) {
     for (std::size_t k = 0; k < line.size(); ++k) {
         auto b = static_cast<std::uint8_t>(line[k]);
         if (table.lost[b])
-            losses.note(LossKind::NoEquivalent, lineNumber, static_cast<std::int64_t>(k) + 1,
+            losses.note(table.kind[b], lineNumber, static_cast<std::int64_t>(k) + 1,
                         Cp1251CodePoint(b));
     }
 }
@@ -53,8 +54,10 @@ WriteResult WriteDocument(Session& s, const WriteSettings& settings) {
 
     if (settings.byteOrderMark && code.decoding == Decoding::Utf8)
         for (std::uint8_t b : {0xEF, 0xBB, 0xBF}) block.PutByte(b);
-    const LossyTable* oneByte = code.writeTable;
-    const bool lossy = oneByte && oneByte->anyLost;
+    const MultiByteTable* multi =
+        settings.exact && code.exactWrite ? code.exactWrite : code.writeMulti;
+    const LossyTable* oneByte = multi ? nullptr : code.writeTable;
+    const bool lossy = multi ? multi->anyLost : oneByte->anyLost;
     const bool crlf = settings.lineEnds == LineEnds::Dos;
     for (std::int64_t i = 0; i < lines; ++i) {
         std::string_view line = s.text.line(i);
@@ -65,9 +68,9 @@ WriteResult WriteDocument(Session& s, const WriteSettings& settings) {
             block.PutTranslated(reinterpret_cast<const std::uint8_t*>(line.data()), line.size(),
                                 oneByte->bytes.data());
         } else {
-            const MultiByteTable& multi = *code.writeMulti;
+            if (lossy) NoteLosses(*multi, line, i + 1, result.losses);
             for (char c : line) {
-                const WriteBytes& out = multi[static_cast<std::uint8_t>(c)];
+                const WriteBytes& out = multi->out[static_cast<std::uint8_t>(c)];
                 for (std::uint8_t k = 0; k < out.count; ++k) block.PutByte(out.bytes[k]);
             }
         }
@@ -77,7 +80,11 @@ WriteResult WriteDocument(Session& s, const WriteSettings& settings) {
 
     block.Flush();
     result.bytes = output->size();
-    output->commit();
+    if (settings.keepTargetOnLoss && !result.losses.empty())
+        result.status = WriteStatus::NotWrittenForLoss;
+    else
+        output->commit();
+    output.reset();
     block.stopWriting();
     s.state.TextChanged = false;
     s.window.setBusyCursor(false);

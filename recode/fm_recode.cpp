@@ -214,6 +214,8 @@ void TfmRecode::createActions() {
     mnuAsText = addItem(mnuOptions, QStringLiteral("выдать как текст  (F4)"), viewModes);
     mnuAsHex = addItem(mnuOptions, QStringLiteral("в шестнадцатиричном виде"), viewModes);
     mnuStatist = addItem(mnuOptions, QStringLiteral("Статистика по файлу"));
+    mnuExact = addItem(mnuOptions, QStringLiteral("Точная перекодировка знаков"));
+    mnuExact->setCheckable(true);
     mnuNumerate->setCheckable(true);
     mnuClearCol->setCheckable(true);
     N1->setEnabled(false);
@@ -249,6 +251,7 @@ void TfmRecode::createActions() {
                                                       {mnuAsText, "mnuAsText"},
                                                       {mnuAsHex, "mnuAsHex"},
                                                       {mnuStatist, "mnuStatist"},
+                                                      {mnuExact, "mnuExact"},
                                                       {mnuWrite, "mnuWrite"},
                                                       {mnuWW, "mnuWW"},
                                                       {mnuWD, "mnuWD"},
@@ -276,6 +279,7 @@ void TfmRecode::createActions() {
     connect(mnuAsText, &QAction::triggered, this, &TfmRecode::mnuAsTextClick);
     connect(mnuAsHex, &QAction::triggered, this, &TfmRecode::mnuAsHexClick);
     connect(mnuStatist, &QAction::triggered, this, &TfmRecode::mnuStatistClick);
+    connect(mnuExact, &QAction::triggered, this, &TfmRecode::mnuExactClick);
     for (QAction* item : writeItems_)
         connect(item, &QAction::triggered, this, [this, item] { mnuWriteClick(item); });
     connect(mnuFinish, &QAction::triggered, this, [this] { mnuFinishClick(mnuFinish); });
@@ -303,6 +307,7 @@ void TfmRecode::syncMenu() {
         if (unpackingOf(item) == o.unpacking) item->setChecked(true);
     mnuNumerate->setChecked(o.numerate);
     mnuClearCol->setChecked(o.clearColumns);
+    mnuExact->setChecked(o.exact);
     (o.viewMode == engine::ViewMode::Text ? mnuAsText : mnuAsHex)->setChecked(true);
     (o.lineEnds == engine::LineEnds::Dos ? mnuDosLines : mnuUnixLines)->setChecked(true);
     mnuOptions->menuAction()->setEnabled(state_.enabled.options);
@@ -411,8 +416,19 @@ void TfmRecode::ShowView(int view) {
     engine::ShowView(*session_, view);
 }
 
-void TfmRecode::showMessage(const QString& text) {
-    messageBar->showMessage(text);
+void TfmRecode::showMessage(const QString& text, bool offerExact) {
+    std::vector<recode::MessageAction> actions;
+    QAction* repeat = lastCommand_;
+    if (offerExact && repeat)
+        actions.push_back({QStringLiteral("Перекодировать точно"), [this, repeat] {
+                               state_.options.exact = true;
+                               syncMenu();
+                               if (readItems_.contains(repeat))
+                                   mnuReadClick(repeat);
+                               else
+                                   mnuWriteClick(repeat);
+                           }});
+    messageBar->showMessage(text, std::move(actions));
 }
 
 void TfmRecode::clearMessage() {
@@ -422,6 +438,9 @@ void TfmRecode::clearMessage() {
 // A cancelled file prompt ends the read: this program's own choice, since asking again until a
 // file is chosen would leave the user no way out.
 void TfmRecode::mnuReadClick(QAction* sender) {
+    engine::ReadCode code = readCodeOf(sender).value_or(state_.options.readCode);
+    for (QAction* item : readItems_)
+        if (readCodeOf(item) == code) lastCommand_ = item;
     guarded([&] { engine::mnuReadClick(*session_, readCodeOf(sender)); });
 }
 
@@ -431,6 +450,8 @@ void TfmRecode::mnuNewFileClick(QAction* sender) {
 
 void TfmRecode::mnuWriteClick(QAction* sender) {
     engine::WriteCode code = writeCodeOf(sender).value_or(state_.options.writeCode);
+    for (QAction* item : writeItems_)
+        if (writeCodeOf(item) == code) lastCommand_ = item;
     guarded([&] { engine::mnuWriteClick(*session_, code); });
 }
 
@@ -481,6 +502,13 @@ void TfmRecode::mnuClearColClick() {
     state_.options.clearColumns = !state_.options.clearColumns;
     syncMenu();
     mnuReadClick(nullptr);
+}
+
+// Exact recoding changes what a read gives, so the file is read again, as for the switches above.
+void TfmRecode::mnuExactClick() {
+    state_.options.exact = !state_.options.exact;
+    syncMenu();
+    if (state_.FileLoaded) mnuReadClick(nullptr);
 }
 
 void TfmRecode::mnuPreambClick(QAction* sender) {

@@ -73,7 +73,7 @@ class TfmRecode : public QMainWindow {
     QAction *mnuDosLines = nullptr, *mnuUnixLines = nullptr, *N1 = nullptr,
             *mnuCutSelected = nullptr, *mnuTabs = nullptr, *mnuNumerate = nullptr,
             *mnuClearCol = nullptr, *mnuBackToLatin = nullptr, *N2 = nullptr, *mnuAsText = nullptr,
-            *mnuAsHex = nullptr, *mnuStatist = nullptr;
+            *mnuAsHex = nullptr, *mnuStatist = nullptr, *mnuExact = nullptr;
     QMenu* mnuWrite = nullptr;
     QAction *mnuWW = nullptr, *mnuWD = nullptr, *mnuWK = nullptr, *mnuWL = nullptr;
     QAction* mnuFinish = nullptr;
@@ -93,12 +93,14 @@ class TfmRecode : public QMainWindow {
     void mnuStatistClick();
     void mnuNumerateClick();
     void mnuClearColClick();
+    void mnuExactClick();
     void mnuPreambClick(QAction* sender);
     void FormShow();
     void mnuNewFileClick(QAction* sender);
     void ShowView(int view);
-    // The message bar above the views (engine::WindowPort::showMessage).
-    void showMessage(const QString& text);
+    // The message bar above the views (engine::WindowPort::showMessage); offerExact adds a
+    // button that turns exact recoding on and does the last read or write again.
+    void showMessage(const QString& text, bool offerExact = false);
     void clearMessage();
 
   protected:
@@ -127,6 +129,9 @@ class TfmRecode : public QMainWindow {
     std::optional<engine::ReadCode> readCodeOf(QAction* item) const;
     std::optional<engine::WriteCode> writeCodeOf(QAction* item) const;
     engine::Unpacking unpackingOf(QAction* item) const;
+
+    // The code item of the last read or write, which the message bar's button repeats.
+    QAction* lastCommand_ = nullptr;
 
     // The code items of the two menus, in the order of the table of codes.
     QList<QAction*> readItems_;

@@ -60,8 +60,8 @@ void WindowAdapter::syncMenu() {
     w_.syncMenu();
 }
 
-void WindowAdapter::showMessage(std::string text) {
-    w_.showMessage(FromMessage(text));
+void WindowAdapter::showMessage(std::string text, Offer offer) {
+    w_.showMessage(FromMessage(text), offer == Offer::RepeatExactly);
 }
 
 void WindowAdapter::clearMessage() {
