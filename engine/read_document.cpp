@@ -313,7 +313,8 @@ bool Reader::generalLoop() {
                 // A byte whose character Windows-1251 lacks is "?" in the table.
                 if (code_.readTable->lost[b])
                     result_.losses.note(LossKind::NoEquivalent, LinesAdded + 1,
-                                        static_cast<std::int64_t>(lineLength_) + 1, b);
+                                        static_cast<std::int64_t>(lineLength_) + 1,
+                                        code_.readTable->lostCharacter[b]);
                 b = table[b];
                 break;
         }
@@ -338,6 +339,12 @@ bool Reader::decodingLoop() {
     Utf16Decoder utf16Decoder(false);
     std::int64_t units = 0;  // characters and ill-formed bytes: what the text test weighs
     bool atStart = true;     // a byte-order mark is looked for here
+    // The last four bytes fed, the latest lowest: a sequence found ill-formed only later names
+    // its bytes from here.
+    std::uint32_t recent = 0;
+    auto recentByte = [&recent](std::size_t back) {
+        return static_cast<char32_t>((recent >> (8 * back)) & 0xFF);
+    };
 
     block_.FillBuffer();
     if (utf16) {
@@ -367,10 +374,12 @@ bool Reader::decodingLoop() {
     while (moreBytes()) {
         std::uint8_t b = nextByte(qp);
         hex_.SetDumpChar('.');
+        recent = (recent << 8) | b;
         DecodeStep step = utf16 ? utf16Decoder.feed(b) : utf8.feed(b);
         for (int k = 0; k < step.abandoned; ++k) {
-            hex_.SetDumpCharBack(static_cast<std::size_t>(step.skipped + step.abandoned - k), '?');
-            appendLost(LossKind::IllFormed, 0);
+            const auto back = static_cast<std::size_t>(step.skipped + step.abandoned - k);
+            hex_.SetDumpCharBack(back, '?');
+            appendLost(LossKind::IllFormed, recentByte(back));
             ++units;
             splitIfLong();
         }
@@ -409,7 +418,7 @@ bool Reader::decodingLoop() {
     int cut = utf16 ? utf16Decoder.finish() : utf8.finish();
     for (int k = cut; k > 0; --k) {
         hex_.SetDumpCharBack(static_cast<std::size_t>(k - 1), '?');
-        appendLost(LossKind::IllFormed, 0);
+        appendLost(LossKind::IllFormed, recentByte(static_cast<std::size_t>(k - 1)));
         splitIfLong();
     }
     return false;
@@ -433,7 +442,8 @@ void Reader::takeBytes(const std::uint8_t* from, const std::uint8_t* to) {
         if constexpr (Lossy) {
             if (code_.readTable->lost[b])
                 result_.losses.note(LossKind::NoEquivalent, LinesAdded + 1,
-                                    static_cast<std::int64_t>(length) + 1, b);
+                                    static_cast<std::int64_t>(length) + 1,
+                                    code_.readTable->lostCharacter[b]);
         }
         line[length++] = static_cast<char>(convert[b]);
         if (length > kSplitLength) {

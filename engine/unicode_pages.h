@@ -48,10 +48,12 @@ constexpr char32_t Cp1251CodePoint(std::uint8_t b) {
     return detail::kCp1251High[b - 0x80];
 }
 
-// A byte table with, for each byte, whether its character had no equivalent ("?" was put).
+// A byte table with, for each byte, whether its character had no equivalent ("?" was put), and
+// that character, for the loss report.
 struct LossyTable {
     std::array<std::uint8_t, 256> bytes{};
     std::array<bool, 256> lost{};
+    std::array<char32_t, 256> lostCharacter{};
     bool anyLost = false;
 };
 
@@ -63,6 +65,7 @@ constexpr LossyTable ReadTableOf(const HighHalf& high) {
         int w = detail::Cp1251ByteOf(high[b - 0x80]);
         t.bytes[b] = static_cast<std::uint8_t>(w < 0 ? '?' : w);
         t.lost[b] = w < 0;
+        if (w < 0) t.lostCharacter[b] = high[b - 0x80];
         t.anyLost |= w < 0;
     }
     return t;
@@ -79,6 +82,7 @@ constexpr LossyTable WriteTableOf(const HighHalf& high) {
             if (high[i] == cp) found = 0x80 + i;
         t.bytes[w] = static_cast<std::uint8_t>(found < 0 ? '?' : found);
         t.lost[w] = found < 0;
+        if (found < 0) t.lostCharacter[w] = cp;
         t.anyLost |= found < 0;
     }
     return t;
