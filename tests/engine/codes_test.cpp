@@ -600,6 +600,16 @@ TEST(CodeTable, FindsCodesByNameOrAliasInAnyCase) {
     }
 }
 
+TEST(CodeTable, EveryRowConverts) {
+    for (const CodeInfo& c : AllCodes()) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NE(c.readTable, nullptr);
+        if (c.writable()) {
+            EXPECT_NE(c.writeTable == nullptr, c.writeMulti == nullptr);
+        }
+    }
+}
+
 // No name or alias is given to two rows.
 TEST(CodeTable, EveryNameFindsItsOwnRow) {
     for (const CodeInfo& c : AllCodes()) {
