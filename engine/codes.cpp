@@ -12,14 +12,8 @@ constexpr bool RowsInIdOrder() {
 }
 static_assert(RowsInIdOrder(), "CodeOf indexes the table by id");
 
-constexpr bool EveryRowConverts() {
-    for (const CodeInfo& c : kCodes) {
-        if (!c.readTable) return false;
-        if (c.writable() && !c.writeTable == !c.writeMulti) return false;
-    }
-    return true;
-}
-static_assert(EveryRowConverts(), "a writable code has exactly one write table");
+// That every row has its tables is checked by the tests, not here: GCC's null-pointer sanitizer
+// keeps it from taking the address of a table as non-null at compile time.
 
 // The first codes come first, so that the menus keep their items' places.
 constexpr bool SeparatorSplitsOnce() {

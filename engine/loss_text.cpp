@@ -16,31 +16,45 @@ std::int64_t Unmapped(const LossReport& losses) {
     return losses.count(LossKind::NoEquivalent) + losses.count(LossKind::Undefined);
 }
 
-// The characters themselves, as far as Windows-1251 can show them.
+void AppendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// The characters themselves: in Windows-1251 for the window, in UTF-8 for recode-cli; an
+// ill-formed byte as 0xNN, and what neither can show (controls) as U+NNNN.
 std::string CharactersIn(const LossReport& losses, bool utf8) {
     std::string out;
+    char hex[16];
     for (char32_t c : losses.characters) {
         if (!out.empty()) out += ' ';
-        if (utf8) {
-            std::string cp1251;
-            int b = c < 0x10000 ? detail::Cp1251ByteOf(c) : -1;
-            if (b >= 0x20 && b != 0x7F && b != 0x98) {
-                cp1251 += static_cast<char>(b);
-                out += Cp1251ToUtf8(cp1251);
-            } else {
-                char hex[16];
-                std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(c));
-                out += hex;
-            }
+        if (c >= 0xDC00 && c <= 0xDCFF) {
+            std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned>(c & 0xFF));
+            out += hex;
+            continue;
+        }
+        const bool control = c < 0x20 || (c >= 0x7F && c < 0xA0);
+        int b = c < 0x10000 ? detail::Cp1251ByteOf(c) : -1;
+        if (!control && utf8) {
+            AppendUtf8(out, c);
+        } else if (!control && b >= 0) {
+            out += static_cast<char>(b);
         } else {
-            int b = c < 0x10000 ? detail::Cp1251ByteOf(c) : -1;
-            if (b >= 0x20 && b != 0x7F && b != 0x98) {
-                out += static_cast<char>(b);
-            } else {
-                char hex[16];
-                std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(c));
-                out += hex;
-            }
+            std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(c));
+            out += hex;
         }
     }
     return out;
@@ -90,7 +104,7 @@ std::string LossLine(const LossReport& losses, std::string_view targetName) {
     if (std::int64_t n = losses.count(LossKind::IllFormed)) add(plural(n, "ill-formed byte"));
     if (std::int64_t n = losses.count(LossKind::Simplified))
         add(plural(n, "Yo") + " written as Ye");
-    text += " (" + CharactersIn(losses, true) + ")";
+    text += " (" + CharactersIn(losses, true) + ") lost";
     if (!losses.first.empty())
         text += Place(losses.first.front(), "; the first at line ", ", column ");
     return text;

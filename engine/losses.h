@@ -38,6 +38,8 @@ struct LossReport {
     void note(LossKind kind, std::int64_t line, std::int64_t column, char32_t character) {
         ++counts[static_cast<std::size_t>(kind)];
         if (first.size() < kPlacesKept) first.push_back({line, column, character, kind});
+        // An ill-formed byte is kept as U+DC00 + byte, apart from the characters.
+        if (kind == LossKind::IllFormed) character = 0xDC00 | (character & 0xFF);
         if (characters.size() < kCharactersKept &&
             std::find(characters.begin(), characters.end(), character) == characters.end())
             characters.push_back(character);

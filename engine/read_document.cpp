@@ -345,6 +345,12 @@ bool Reader::decodingLoop() {
     Utf16Decoder utf16Decoder(false);
     std::int64_t units = 0;  // characters and ill-formed bytes: what the text test weighs
     bool atStart = true;     // a byte-order mark is looked for here
+    // The last four bytes fed, the latest lowest: a sequence found ill-formed only later names
+    // its bytes from here.
+    std::uint32_t recent = 0;
+    auto recentByte = [&recent](std::size_t back) {
+        return static_cast<char32_t>((recent >> (8 * back)) & 0xFF);
+    };
 
     block_.FillBuffer();
     if (utf16) {
@@ -374,10 +380,12 @@ bool Reader::decodingLoop() {
     while (moreBytes()) {
         std::uint8_t b = nextByte(qp);
         hex_.SetDumpChar('.');
+        recent = (recent << 8) | b;
         DecodeStep step = utf16 ? utf16Decoder.feed(b) : utf8.feed(b);
         for (int k = 0; k < step.abandoned; ++k) {
-            hex_.SetDumpCharBack(static_cast<std::size_t>(step.skipped + step.abandoned - k), '?');
-            appendLost(LossKind::IllFormed, 0);
+            const auto back = static_cast<std::size_t>(step.skipped + step.abandoned - k);
+            hex_.SetDumpCharBack(back, '?');
+            appendLost(LossKind::IllFormed, recentByte(back));
             ++units;
             splitIfLong();
         }
@@ -421,7 +429,7 @@ bool Reader::decodingLoop() {
     int cut = utf16 ? utf16Decoder.finish() : utf8.finish();
     for (int k = cut; k > 0; --k) {
         hex_.SetDumpCharBack(static_cast<std::size_t>(k - 1), '?');
-        appendLost(LossKind::IllFormed, 0);
+        appendLost(LossKind::IllFormed, recentByte(static_cast<std::size_t>(k - 1)));
         splitIfLong();
     }
     return false;

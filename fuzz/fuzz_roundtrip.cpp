@@ -1,12 +1,17 @@
 // Read, expand tabs, then write in every write code and line-end style. Whatever the input,
 // the hex rows keep their layout and every written file is exactly the bytes put; a plain
-// Windows text comes back byte for byte, with CR LF line ends.
+// Windows text comes back byte for byte, with CR LF line ends; and what was written reads back,
+// in its code, as the lines through the code's tables (UTF-8: the very lines).
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "codes.h"
 #include "cp1251.h"
+#include "document.h"
 #include "fuzz_support.h"
 #include "line_operations.h"
 #include "read_command.h"
@@ -18,9 +23,27 @@ using engine::operator""_w;
 
 constexpr const char* kName = "input.txt";
 
-constexpr engine::WriteCode kWriteCodes[] = {engine::WriteCode::Windows, engine::WriteCode::Dos,
-                                             engine::WriteCode::Koi8, engine::WriteCode::Latin};
 constexpr engine::LineEnds kLineEnds[] = {engine::LineEnds::Dos, engine::LineEnds::Unix};
+constexpr std::size_t kNumberPrefix = 9;  // "000001 : " of a numbered read
+
+// Whether the code writes Ё and ё as Е and е, as the first codes do.
+bool FlattensYo(const engine::CodeInfo& code) {
+    if (code.writeTable)
+        return code.writeTable->bytes[0xA8] == code.writeTable->bytes[0xC5] &&
+               code.writeTable->bytes[0xB8] == code.writeTable->bytes[0xE5];
+    const auto same = [&](int a, int b) {
+        const engine::WriteBytes& x = code.writeMulti->out[a];
+        const engine::WriteBytes& y = code.writeMulti->out[b];
+        return x.count == y.count &&
+               std::equal(x.bytes.begin(), x.bytes.begin() + x.count, y.bytes.begin());
+    };
+    return same(0xA8, 0xC5) && same(0xB8, 0xE5);
+}
+
+std::string OutputName(engine::WriteCode code, engine::LineEnds ends) {
+    return "output-" + std::string(engine::CodeOf(code).name) + "-" +
+           std::to_string(static_cast<int>(ends)) + ".txt";
+}
 
 // A text that a Windows read keeps whole: no Ё or ё (written as Е and е), no CR but in CR LF
 // (a lone CR is dropped), no line over 250 bytes (split into two lines).
@@ -70,8 +93,7 @@ std::string WithLineEnds(const std::string& file, const char* end, bool expandTa
 const std::string& Write(fuzz::Harness& h, engine::MemoryFileSystem& files, engine::WriteCode code,
                          engine::LineEnds ends) {
     static const std::string kNothing;
-    const std::string name = "output-" + std::to_string(static_cast<int>(code)) + "-" +
-                             std::to_string(static_cast<int>(ends)) + ".txt";
+    const std::string name = OutputName(code, ends);
     h.state.options.lineEnds = ends;
     h.dialogs.outputAnswers.push_back(name);
     files.writes.clear();
@@ -114,11 +136,55 @@ const std::string& Write(fuzz::Harness& h, engine::MemoryFileSystem& files, engi
     fuzz::Check(lfs == h.text.count(), "one LF per line");
     // Lines never hold CR: the read drops it.
     fuzz::Check(crlfs == (ends == engine::LineEnds::Dos ? lfs : 0), "line ends as the style says");
-    // Ё and ё are flattened in every code; in DOS the same two byte values are other letters.
-    if (code != engine::WriteCode::Dos)
-        for (unsigned char c : bytes)
-            fuzz::Check(c != 0xA8 && c != 0xB8, "no Ё or ё reaches a written file");
+    // The codes that flatten Ё and ё write no byte that reads back as either.
+    const engine::CodeInfo& info = engine::CodeOf(code);
+    if (FlattensYo(info))
+        for (unsigned char c : bytes) {
+            const std::uint8_t read = info.readTable->bytes[c];
+            fuzz::Check(read != 0xA8 && read != 0xB8, "no Ё or ё reaches a written file");
+        }
     return bytes;
+}
+
+// The text view's lines as the write takes them: without the numbering of a numbered read.
+std::vector<std::string> LinesWritten(const fuzz::Harness& h) {
+    std::vector<std::string> lines;
+    for (std::int64_t i = 0; i < h.text.count(); ++i) {
+        std::string_view line = h.text.line(i);
+        if (h.state.NumberLines) line.remove_prefix(std::min(line.size(), kNumberPrefix));
+        lines.emplace_back(line);
+    }
+    return lines;
+}
+
+// Reads the written file back in its code. Lines of up to 150 bytes without CR or LF can be
+// neither split nor taken for a file that is not a text, so they come back one for one: UTF-8
+// loses nothing, a one-byte code gives each byte through its write and read tables.
+void CheckReadBack(fuzz::Harness& back, const std::vector<std::string>& lines,
+                   engine::WriteCode code, engine::LineEnds ends) {
+    const engine::CodeInfo& info = engine::CodeOf(code);
+    if (info.decoding != engine::Decoding::Utf8 && info.decoding != engine::Decoding::Bytes) return;
+    for (const auto& line : lines)
+        if (line.size() > 150 || line.find_first_of("\r\n") != std::string::npos) return;
+    const engine::ReadResult r =
+        engine::ReadDocument(back.s, {.path = OutputName(code, ends), .code = code});
+    fuzz::Check(r.status == engine::ReadStatus::Completed, "a written file reads back");
+    // The later codes put "?" for what they lack, so their files read back whole; the first
+    // codes pass signs as bytes, which their reads then count as changed.
+    if (info.afterSeparator)
+        fuzz::Check(r.losses.empty(), "a written file reads back without a loss");
+    fuzz::Check(back.text.count() == static_cast<std::int64_t>(lines.size()),
+                "a written file reads back as many lines");
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::string expected = lines[i];
+        if (info.writeTable)
+            for (char& c : expected)
+                c = static_cast<char>(
+                    info.readTable->bytes[info.writeTable->bytes[static_cast<std::uint8_t>(c)]]);
+        fuzz::Check(back.text.line(static_cast<std::int64_t>(i)) == expected,
+                    "a written file reads back as its lines",
+                    std::string(info.name) + " line " + std::to_string(i));
+    }
 }
 
 }  // namespace
@@ -149,9 +215,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::int64_t i = 0; i < h.text.count(); ++i)
         fuzz::Check(h.text.line(i).find('\t') == std::string_view::npos, "no tab is left");
 
-    for (auto code : kWriteCodes) {
+    const std::vector<std::string> lines = LinesWritten(h);
+    fuzz::Harness back(files);
+    for (auto code : fuzz::kWriteCodes) {
         for (auto ends : kLineEnds) {
             const std::string& written = Write(h, files, code, ends);
+            // One style is enough: reading back is as slow as all the writes.
+            if (!lines.empty() && ends == engine::LineEnds::Unix)
+                CheckReadBack(back, lines, code, ends);
             if (!identity || code != engine::WriteCode::Windows) continue;
             const std::string expected =
                 WithLineEnds(choice.file, ends == engine::LineEnds::Dos ? "\r\n" : "\n", hadTabs);

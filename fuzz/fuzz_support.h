@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "block_file.h"
+#include "codes.h"
 #include "hex_rows.h"
 #include "memory_files.h"
 #include "memory_ports.h"
@@ -33,11 +34,22 @@ inline void Check(bool ok, const char* what, const std::string& detail = {}) {
 // A whole run's worth of state, views and ports, as the CLI holds them.
 using Harness = engine::MemorySession;
 
-// The first input byte chooses the read: bits 0-2 the code (taken modulo 5), bits 3-4 the
-// unpacking, bit 5 numbering, bit 6 column clearing, bit 7 a file built by repeating the rest
-// until it crosses the first block boundary, when also the second byte's low three bits are 0
-// (such reads are slow: one in sixteen inputs keeps the fuzzer's pace up); the second byte then
-// says by how much.
+// The rows of the table of codes that can be read (or written), in its order.
+inline std::vector<engine::Code> CodesThat(bool (engine::CodeInfo::*can)() const) {
+    std::vector<engine::Code> out;
+    for (const engine::CodeInfo& c : engine::AllCodes())
+        if ((c.*can)()) out.push_back(c.id);
+    return out;
+}
+inline const std::vector<engine::Code> kReadCodes = CodesThat(&engine::CodeInfo::readable);
+inline const std::vector<engine::Code> kWriteCodes = CodesThat(&engine::CodeInfo::writable);
+
+// The first input byte chooses the read: bits 0-2 the code (the readable rows of the table in
+// order; 7, when there are more than eight, takes the next byte as well, which chooses among the
+// eighth and later ones), bits 3-4 the unpacking, bit 5 numbering, bit 6 column clearing, bit 7
+// a file built by repeating the rest until it crosses the first block boundary, when also the
+// rest's first byte has its low three bits 0 (such reads are slow: one in sixteen inputs keeps
+// the fuzzer's pace up); that byte then says by how much.
 struct ReadChoice {
     engine::ReadCode code = engine::ReadCode::Windows;
     engine::Unpacking unpacking = engine::Unpacking::None;
@@ -50,12 +62,20 @@ inline ReadChoice DecodeInput(const std::uint8_t* data, std::size_t size) {
     ReadChoice c;
     if (size == 0) return c;
     const std::uint8_t flags = data[0];
-    c.code = static_cast<engine::ReadCode>((flags & 7) % 5);
+    std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
+    const std::size_t pick = flags & 7;
+    if (pick < 7 || kReadCodes.size() <= 8) {
+        c.code = kReadCodes[pick % kReadCodes.size()];
+    } else if (rest.empty()) {
+        c.code = kReadCodes[7];
+    } else {
+        c.code = kReadCodes[7 + static_cast<std::uint8_t>(rest[0]) % (kReadCodes.size() - 7)];
+        rest.remove_prefix(1);
+    }
     c.unpacking = static_cast<engine::Unpacking>((flags >> 3) & 3);
     c.numerate = (flags & 0x20) != 0;
     c.clearColumns = (flags & 0x40) != 0;
     const bool straddle = (flags & 0x80) != 0;
-    std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
     if (!straddle || rest.size() < 2 || (static_cast<std::uint8_t>(rest[0]) & 7) != 0) {
         c.file.assign(rest);
         return c;
@@ -88,8 +108,8 @@ inline unsigned HexValue(char c) {
 // Every row: six hex digits of offset, " :  ", "XX " per byte with one more blank after every
 // fourth, padding (the last row, when there is more than one), two blanks, one character per
 // byte. Offsets climb by 16. Returns the hex digits' bytes, in order, for callers that know
-// what the dump must hold.
-inline std::string CheckHexRows(const engine::HexRows& rows) {
+// what the dump must hold; `chars`, where given, receives the character of each.
+inline std::string CheckHexRows(const engine::HexRows& rows, std::string* chars = nullptr) {
     std::string dumped;
     const std::int64_t count = rows.rowCount();
     std::uint32_t previousOffset = 0;
@@ -135,6 +155,7 @@ inline std::string CheckHexRows(const engine::HexRows& rows) {
         if (last && count > 1) check(hexWidth == 62, "the last of several rows is padded to 62");
         check(row.size() == hexWidth + 2 + n, "row length");
         check(row.compare(hexWidth, 2, "  ") == 0, "two blanks before the characters");
+        if (chars) chars->append(row, hexWidth + 2, n);
     }
     return dumped;
 }

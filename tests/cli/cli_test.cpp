@@ -2,17 +2,20 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <iconv.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "cp1251.h"
 #include "memory_session.h"
+#include "notices.h"
 
 namespace {
 
@@ -155,6 +158,10 @@ TEST(Cli, UsageErrorsAreOneLineAndStatus2) {
         {"view", "--from", "ebcdic", "a"},
         {"convert", "--to", "utf16", "-o", "b", "a"},
         {"convert", "--to", "besm", "-o", "b", "a"},
+        {"convert", "--to", "UTF-16LE", "-o", "b", "a"},
+        {"convert", "--to", "ucs-2", "-o", "b", "a"},
+        {"convert", "--to", "besm-6", "-o", "b", "a"},
+        {"view", "--from", "windows-1252", "a"},
         {"view", "--from"},
         {"view", "--bogus", "a"},
         {"view", "--"},
@@ -447,6 +454,132 @@ TEST(Cli, FailingStandardOutputIsAnErrorNotACrash) {
         RunCli({"convert", "--to", "win", "-o", "-", privet}, {.stdoutPath = "/dev/full"});
     EXPECT_EQ(convert.status, 1);
     EXPECT_TRUE(convert.err.starts_with("recode-cli: ")) << convert.err;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The codes of the table beyond the first five, as recode-cli names and converts them.
+
+// glibc iconv of a whole text that it can convert.
+std::string Iconv(const char* from, const char* to, std::string in) {
+    iconv_t cd = iconv_open(to, from);
+    EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1)) << from << " to " << to;
+    if (cd == reinterpret_cast<iconv_t>(-1)) return {};
+    std::string out(in.size() * 4 + 16, '\0');
+    char* src = in.data();
+    std::size_t srcLeft = in.size();
+    char* dst = out.data();
+    std::size_t dstLeft = out.size();
+    std::size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+    iconv_close(cd);
+    EXPECT_NE(r, static_cast<std::size_t>(-1)) << from << " to " << to;
+    out.resize(out.size() - dstLeft);
+    return out;
+}
+
+std::string WithCrLf(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+// The same Russian text, without Ё and ё (the DOS write flattens them), in KOI-8 and UTF-8.
+TEST(Cli, ConvertGivesWhatIconvGives) {
+    ScratchDir dir;
+    const std::string koi = kData + "/koi/privet.txt";
+    const std::string utf8 = kData + "/utf8/privet.txt";
+    ASSERT_EQ(ReadAll(utf8), Iconv("KOI8-R", "UTF-8", ReadAll(koi)));
+    const std::string iso = dir.write("privet.iso", Iconv("UTF-8", "ISO-8859-5", ReadAll(utf8)));
+    const std::string mac = dir.write("privet.mac", Iconv("UTF-8", "MAC-CYRILLIC", ReadAll(utf8)));
+    struct Case {
+        const char* from;
+        std::string input;
+        const char* to;
+        const char* iconvFrom;
+        const char* iconvTo;
+    };
+    const Case cases[] = {
+        {"koi", koi, "utf8", "KOI8-R", "UTF-8"},
+        {"utf8", utf8, "dos", "UTF-8", "CP866"},
+        {"utf8", utf8, "iso", "UTF-8", "ISO-8859-5"},
+        {"utf8", utf8, "mac", "UTF-8", "MAC-CYRILLIC"},
+        {"iso", iso, "utf8", "ISO-8859-5", "UTF-8"},
+        {"mac", mac, "koi", "MAC-CYRILLIC", "KOI8-R"},
+    };
+    for (const auto& c : cases) {
+        for (const char* lines : {"unix", "dos"}) {
+            SCOPED_TRACE(std::string(c.from) + " to " + c.to + ", " + lines + " line ends");
+            const std::string out = dir.file(std::string("out.") + c.to);
+            Outcome o = RunCli(
+                {"convert", "--from", c.from, "--to", c.to, "--lines", lines, "-o", out, c.input});
+            EXPECT_EQ(o.status, 0) << o.err;
+            EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+            const std::string want = Iconv(c.iconvFrom, c.iconvTo, ReadAll(c.input));
+            EXPECT_EQ(ReadAll(out), std::string(lines) == "dos" ? WithCrLf(want) : want);
+        }
+    }
+}
+
+TEST(Cli, CodesByAlias) {
+    ScratchDir dir;
+    const std::string utf8 = kData + "/utf8/privet.txt";
+    const std::pair<const char*, const char*> from[] = {
+        {"UTF-8", "utf8"},         {"Windows-1251", "win"}, {"cp866", "dos"},   {"KOI8-R", "koi"},
+        {"x-mac-cyrillic", "mac"}, {"ISO-8859-5", "iso"},   {"utf-16", "utf16"}};
+    for (const auto& [alias, name] : from) {
+        SCOPED_TRACE(std::string("--from ") + alias);
+        Outcome byAlias = RunCli({"view", "--raw", "--from", alias, utf8});
+        EXPECT_EQ(byAlias.status, RunCli({"view", "--raw", "--from", name, utf8}).status);
+        EXPECT_EQ(byAlias.out, RunCli({"view", "--raw", "--from", name, utf8}).out);
+    }
+    const std::pair<const char*, const char*> to[] = {
+        {"utf-8", "utf8"}, {"CP1251", "win"},         {"IBM866", "dos"},
+        {"koi8-r", "koi"}, {"X-MAC-CYRILLIC", "mac"}, {"iso-8859-5", "iso"}};
+    for (const auto& [alias, name] : to) {
+        SCOPED_TRACE(std::string("--to ") + alias);
+        const std::string a = dir.file("alias"), n = dir.file("name");
+        EXPECT_EQ(RunCli({"convert", "--from", "utf8", "--to", alias, "-o", a, utf8}).status, 0);
+        EXPECT_EQ(RunCli({"convert", "--from", "utf8", "--to", name, "-o", n, utf8}).status, 0);
+        EXPECT_EQ(ReadAll(a), ReadAll(n));
+    }
+}
+
+TEST(Cli, ByteOrderMarkWhenAsked) {
+    ScratchDir dir;
+    const std::string koi = kData + "/koi/privet.txt";
+    const std::string out = dir.file("out");
+    Outcome o = RunCli(
+        {"convert", "--from", "koi", "--to", "utf8", "--bom", "--lines", "unix", "-o", out, koi});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(ReadAll(out), "\xEF\xBB\xBF" + ReadAll(kData + "/utf8/privet.txt"));
+}
+
+TEST(Cli, ReadLossesAreOneLineOnStandardError) {
+    ScratchDir dir;
+    const std::string path = dir.write("lossy.txt", "a∞b\n\xFF\n");
+    Outcome o = RunCli({"view", "--from", "utf8", path});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, "a?b\n?\n");
+    EXPECT_EQ(o.err, "recode-cli: reading " + path +
+                         ": 1 character without an equivalent in win, 1 ill-formed byte (∞ 0xFF) "
+                         "lost; the first at line 1, column 2\n");
+
+    // A file that is not UTF-16 to this program is a failure, told once.
+    const std::string noMark = dir.write("no-mark.txt", "a\0b\0"s);
+    Outcome utf16 = RunCli({"view", "--from", "utf16", noMark});
+    EXPECT_EQ(utf16.status, 1);
+    EXPECT_EQ(utf16.out, "");
+    EXPECT_EQ(utf16.err, engine::MessageToUtf8(engine::NoByteOrderMarkNotice(noMark)) + "\n");
+}
+
+TEST(Cli, VersionGoesToStdoutWithStatus0) {
+    Outcome o = RunCli({"--version"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_TRUE(std::regex_match(o.out, std::regex("recode-cli [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+        << o.out;
+    EXPECT_EQ(o.err, "");
 }
 
 }  // namespace
