@@ -149,6 +149,9 @@ void TfmRecode::createComponents() {
     // The three views share one rectangle, only the one in front shown; the gauge takes a strip
     // below it while it is shown.
     auto* viewArea = new QWidget(Panel1);
+    viewArea->setObjectName(QStringLiteral("viewArea"));
+    viewArea->installEventFilter(this);
+    viewArea_ = viewArea;
     auto* views = new QStackedLayout(viewArea);
     views->setContentsMargins(0, 0, 0, 0);
     views->addWidget(ListBox2);
@@ -550,20 +553,25 @@ void TfmRecode::KeyDown(QObject* sender, int key) {
 }
 
 bool TfmRecode::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return QMainWindow::eventFilter(watched, event);
     // The views share the window's key handler; the key then goes on to the view as usual.
-    if (event->type() == QEvent::KeyPress &&
-        (watched == ListBox1 || watched == ListBox2 || watched == Memo1))
+    if (watched == ListBox1 || watched == ListBox2 || watched == Memo1) {
         KeyDown(watched, static_cast<QKeyEvent*>(event)->key());
+        return false;
+    }
+    // A key the view left unused climbs to its parents. It has had its KeyDown: it ends here, or
+    // the window's own handler would run it a second time, after that first run may have moved
+    // the focus (a modal notice) and changed the state (the reminder clears TextChanged).
+    if (watched == viewArea_) {
+        event->accept();
+        return true;
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 
+// Only keys sent to the window itself arrive here: those of the views end at their parent.
 void TfmRecode::keyPressEvent(QKeyEvent* event) {
-    // A key a view did not use comes up to the window; the view's filter has handled it already.
-    QWidget* focus = QApplication::focusWidget();
-    bool fromView = focus && (focus == ListBox1 || focus == ListBox2 || focus == Memo1 ||
-                              ListBox1->isAncestorOf(focus) || ListBox2->isAncestorOf(focus) ||
-                              Memo1->isAncestorOf(focus));
-    if (!fromView) KeyDown(this, event->key());
+    KeyDown(this, event->key());
     QMainWindow::keyPressEvent(event);
 }
 

@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "cp1251.h"
+#include "dialogs/dialog_kit.h"
 #include "fm_recode.h"
 #include "hex_view_model.h"
 #include "memory_files.h"
@@ -60,6 +61,24 @@ class FailingFiles : public engine::MemoryFileSystem {
     }
 };
 
+// The dialogs answered from memory; with realNotices set, a notice is also shown as the user
+// meets it: a real modal notice box, which takes the focus away from the window, closed by Enter
+// pressed in it.
+class TestDialogs : public engine::MemoryDialogs {
+  public:
+    void ShowNotice(std::string_view text, engine::NoticeKind kind) override {
+        MemoryDialogs::ShowNotice(text, kind);
+        if (!realNotices) return;
+        QTimer::singleShot(0, [] {
+            if (QWidget* box = QApplication::activeModalWidget())
+                QTest::keyClick(box, Qt::Key_Return);
+        });
+        dialogs::ShowNotice(recode::FromMessage(text), static_cast<int>(kind), owner);
+    }
+    bool realNotices = false;
+    QWidget* owner = nullptr;
+};
+
 // Closes the next modal message box once it is up, keeping its text.
 class MessageBoxCloser : public QObject {
   public:
@@ -82,13 +101,14 @@ class MessageBoxCloser : public QObject {
 };
 
 struct Harness {
-    engine::MemoryDialogs dialogs;
+    TestDialogs dialogs;
     FailingFiles files;
     std::unique_ptr<TfmRecode> w;
 
     // Creates and shows the window with this command line; start-up has run on return.
     bool start(const QStringList& args = {QStringLiteral("recode")}) {
         w = std::make_unique<TfmRecode>(&dialogs, &files);
+        dialogs.owner = w.get();
         w->setArguments(args);
         w->show();
         w->activateWindow();
@@ -110,6 +130,11 @@ struct Harness {
         QWidget* target = QApplication::focusWidget();
         QVERIFY2(target, "no widget has the focus");
         QTest::keyClick(target, static_cast<Qt::Key>(k));
+    }
+    // A key pressed where the focus is, or sent to the window when nothing in it has the focus.
+    void keyWherever(int k) {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : w.get(), static_cast<Qt::Key>(k));
     }
     void read(QAction* item, const QString& path) {
         dialogs.inputAnswers.push_back(Name(path));
@@ -435,22 +460,37 @@ void WindowTest::koi8ReadWrittenAsDos() {
 
 void WindowTest::exitAfterChangeRemindsOnce_data() {
     QTest::addColumn<QString>("how");
-    QTest::newRow("menu item") << QStringLiteral("menu");
-    QTest::newRow("Esc in the text view") << QStringLiteral("esc");
-    QTest::newRow("close box") << QStringLiteral("close");
+    QTest::addColumn<bool>("realNotice");
+    QTest::newRow("menu item") << QStringLiteral("menu") << false;
+    QTest::newRow("Esc in the text view") << QStringLiteral("esc") << false;
+    QTest::newRow("close box") << QStringLiteral("close") << false;
+    // A real notice takes the focus: the Esc that showed it must not reach the window's own
+    // handler as well, which would exit a second time once the box is closed.
+    QTest::newRow("menu item, real notice") << QStringLiteral("menu") << true;
+    QTest::newRow("Esc in the text view, real notice") << QStringLiteral("esc") << true;
+    QTest::newRow("Esc in the hex view, real notice") << QStringLiteral("esc in hex") << true;
+    QTest::newRow("Esc sent to the window, real notice") << QStringLiteral("esc to window") << true;
+    QTest::newRow("close box, real notice") << QStringLiteral("close") << true;
 }
 
 void WindowTest::exitAfterChangeRemindsOnce() {
     QFETCH(QString, how);
+    QFETCH(bool, realNotice);
     Harness h;
+    h.dialogs.realNotices = realNotice;
     QVERIFY(h.start());
     h.read(h.w->mnuRW, DataFile("tabs.txt"));
     h.w->mnuTabs->trigger();
     QVERIFY(h.st().TextChanged);
     QVERIFY(!h.w->textModel().index(0).data().toString().contains(QLatin1Char('\t')));
+    if (how == QLatin1String("esc in hex")) {
+        h.key(Qt::Key_F4);
+        QCOMPARE(QApplication::focusWidget(), h.w->ListBox2);
+    }
+    if (how == QLatin1String("esc to window")) QApplication::focusWidget()->clearFocus();
     auto exit = [&] {
         if (how == QLatin1String("menu")) h.w->mnuFinish->trigger();
-        if (how == QLatin1String("esc")) h.key(Qt::Key_Escape);
+        if (how.startsWith(QLatin1String("esc"))) h.keyWherever(Qt::Key_Escape);
         if (how == QLatin1String("close")) h.w->close();
     };
     exit();
@@ -460,6 +500,9 @@ void WindowTest::exitAfterChangeRemindsOnce() {
     QCOMPARE(h.dialogs.notices[0].text, std::string("А Вы не забыли записать файл ?"_w) + "\r" +
                                             std::string("(больше напоминать не буду!!!)"_w));
     QVERIFY(!h.st().TextChanged);
+    // The changed text is still there to be written.
+    QCOMPARE(h.w->textModel().rowCount(), 2);
+    QVERIFY(!h.w->textModel().index(0).data().toString().contains(QLatin1Char('\t')));
     exit();
     QVERIFY(!h.w->isVisible());
     QCOMPARE(h.dialogs.notices.size(), 1u);
