@@ -30,6 +30,7 @@
 #include "read_command.h"
 #include "text_codec.h"
 #include "text_view_model.h"
+#include "whole_line_delegate.h"
 #include "window_port.h"
 #include "write_command.h"
 
@@ -68,6 +69,7 @@ TfmRecode::TfmRecode(engine::DialogPort* dialogs, engine::FileSystem* files, QWi
     textModel_ = std::make_unique<recode::TextViewModel>(ListBox1);
     hexModel_ = std::make_unique<recode::HexViewModel>(ListBox2);
     ListBox1->setModel(textModel_.get());
+    ListBox1->setItemDelegate(new recode::WholeLineDelegate(*textModel_, ListBox1));
     ListBox2->setModel(hexModel_.get());
     helpPort_ = std::make_unique<recode::HelpViewPort>(Memo1);
     gauge_ = std::make_unique<recode::Gauge>(Gauge1);
@@ -125,6 +127,7 @@ void TfmRecode::createComponents() {
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
     ListBox1->setUniformItemSizes(true);
     ListBox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    ListBox1->setTextElideMode(Qt::ElideNone);
     SetBaseColor(ListBox1, palette().color(QPalette::Button));
 
     Memo1 = new QPlainTextEdit(Panel1);

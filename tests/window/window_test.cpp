@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTimer>
@@ -174,6 +175,8 @@ class WindowTest : public QObject {
     void statisticsScrollsHelpToItsMarker();
     void modelsStayConsistent();
     void cutRemovesTheLinesSelectedInTheList();
+    void linesShowWholeWithScrollRangeOfTheLongest_data();
+    void linesShowWholeWithScrollRangeOfTheLongest();
     void ioErrorLeavesWindowUsable();
 };
 
@@ -570,6 +573,62 @@ void WindowTest::cutRemovesTheLinesSelectedInTheList() {
     QCOMPARE(h.w->textModel().index(0).data().toString(), QStringLiteral("Вторая"));
     QVERIFY(h.st().TextChanged);
     QVERIFY(list->selectionModel()->selectedRows().isEmpty());
+}
+
+void WindowTest::linesShowWholeWithScrollRangeOfTheLongest_data() {
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("action");
+    const QString longest = QStringLiteral("Длинная строка, которую видно целиком. ").repeated(8);
+    const QString longer = QStringLiteral("Ещё длиннее, и она одна. ").repeated(16);
+    // The last line is short: the list would otherwise size every row by the last one.
+    QTest::newRow("longest in the middle") << QStringList{"short", longest, "end"} << QString();
+    QTest::newRow("after the longest is cut, the next one")
+        << QStringList{"a", longer, longest, "b"} << QStringLiteral("cut line 1");
+    QTest::newRow("a tab is as wide as many letters")
+        << QStringList{QStringLiteral("\t").repeated(20) + "x", QStringLiteral("y").repeated(60),
+                       "z"}
+        << QString();
+    QTest::newRow("a line that grows by tab replacement")
+        << QStringList{QStringLiteral("\t").repeated(40) + "x", "only a few words here"}
+        << QStringLiteral("tabs");
+}
+
+void WindowTest::linesShowWholeWithScrollRangeOfTheLongest() {
+    QFETCH(QStringList, lines);
+    QFETCH(QString, action);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("long.txt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(Encode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"), "windows-1251"));
+    file.close();
+
+    Harness h;
+    QVERIFY(h.start());
+    h.w->resize(1100, h.w->height());
+    h.read(h.w->mnuRW, path);
+    QListView* list = h.w->ListBox1;
+    if (action == QLatin1String("cut line 1")) {
+        list->selectionModel()->select(h.w->textModel().index(1), QItemSelectionModel::Select);
+        h.w->mnuCutSelected->trigger();
+    }
+    if (action == QLatin1String("tabs")) h.w->mnuTabs->trigger();
+    QCoreApplication::processEvents();
+
+    const QFontMetrics metrics(list->font());
+    int widest = 0;
+    for (int row = 0; row < h.w->textModel().rowCount(); ++row) {
+        const QString text = h.w->textModel().index(row).data().toString();
+        const int width = metrics.horizontalAdvance(text);
+        widest = std::max(widest, width);
+        QVERIFY2(list->visualRect(h.w->textModel().index(row)).width() >= width, qPrintable(text));
+    }
+    QVERIFY(widest > list->viewport()->width());
+    // The scroll range ends at the end of the longest line, with no more than the item margins.
+    const int reach = list->horizontalScrollBar()->maximum() + list->viewport()->width();
+    QVERIFY2(reach >= widest && reach <= widest + 16,
+             qPrintable(QStringLiteral("reach %1, widest line %2").arg(reach).arg(widest)));
 }
 
 void WindowTest::ioErrorLeavesWindowUsable() {
