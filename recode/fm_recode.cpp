@@ -27,6 +27,7 @@
 #include "hex_view_model.h"
 #include "line_operations.h"
 #include "menu_texts.h"
+#include "program_icon.h"
 #include "read_command.h"
 #include "text_codec.h"
 #include "text_view_model.h"
@@ -61,6 +62,7 @@ constexpr std::string_view kInitialCaption = "Просмотр и перекод
 TfmRecode::TfmRecode(engine::DialogPort* dialogs, engine::FileSystem* files, QWidget* parent)
     : QMainWindow(parent) {
     setObjectName(QStringLiteral("fmRecode"));
+    setWindowIcon(recode::ProgramIcon());
     block_ =
         files ? std::make_unique<engine::BlockFile>(*files) : std::make_unique<engine::BlockFile>();
     createComponents();

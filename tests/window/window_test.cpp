@@ -159,6 +159,7 @@ class WindowTest : public QObject {
     void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
 
     void startsWithoutArgument();
+    void windowHasTheProgramsIcon();
     void startsWithArgument_data();
     void startsWithArgument();
     void menuItems_data();
@@ -194,6 +195,20 @@ void WindowTest::startsWithoutArgument() {
     // The three views start in their own colours.
     QCOMPARE(h.base(h.w->Memo1), QColor(Qt::white));
     QCOMPARE(h.base(h.w->ListBox1), h.w->palette().color(QPalette::Button));
+}
+
+void WindowTest::windowHasTheProgramsIcon() {
+    Harness h;
+    QVERIFY(h.start());
+    const QIcon icon = h.w->windowIcon();
+    QVERIFY2(!icon.isNull(), "no icon: was the window built without Qt Svg (qt6-svg-dev)?");
+    // Drawn, not blank, at the small size a title bar uses.
+    const QImage small = icon.pixmap(16).toImage();
+    QCOMPARE(small.size(), QSize(16, 16));
+    int opaque = 0;
+    for (int y = 0; y < small.height(); ++y)
+        for (int x = 0; x < small.width(); ++x) opaque += qAlpha(small.pixel(x, y)) == 255;
+    QVERIFY2(opaque > 16 * 16 / 4, qPrintable(QString::number(opaque)));
 }
 
 void WindowTest::startsWithArgument_data() {
