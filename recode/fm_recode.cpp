@@ -27,6 +27,7 @@
 #include "hex_view_model.h"
 #include "line_operations.h"
 #include "menu_texts.h"
+#include "native_title.h"
 #include "program_icon.h"
 #include "read_command.h"
 #include "text_codec.h"
@@ -598,6 +599,8 @@ void TfmRecode::closeEvent(QCloseEvent* event) {
 
 void TfmRecode::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
+    // Creating the window gave it Qt's title, which is never empty.
+    if (caption_.empty()) recode::EmptyNativeTitle(this);
     // Start-up reads the file after the window has appeared, from the event loop.
     if (!event->spontaneous())
         QMetaObject::invokeMethod(this, &TfmRecode::FormShow, Qt::QueuedConnection);

@@ -19,6 +19,13 @@
 #include <QtTest>
 #include <memory>
 
+#ifdef RECODE_TEST_XCB
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#endif
+
 #include "cp1251.h"
 #include "dialogs/dialog_kit.h"
 #include "fm_recode.h"
@@ -146,6 +153,28 @@ struct Harness {
     QColor base(QWidget* view) { return view->palette().color(QPalette::Base); }
 };
 
+#ifdef RECODE_TEST_XCB
+// The value of one property of the window as the X server holds it.
+QByteArray XProperty(QWidget* window, const char* name) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11->connection();
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+    if (!atom) return {};
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(c,
+                               xcb_get_property(c, 0, static_cast<xcb_window_t>(window->winId()),
+                                                atom->atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 20),
+                               nullptr);
+    std::free(atom);
+    if (!reply) return {};
+    const int bytes = xcb_get_property_value_length(reply);
+    QByteArray value(static_cast<const char*>(xcb_get_property_value(reply)), bytes);
+    std::free(reply);
+    return value;
+}
+#endif
+
 QString StripAmpersand(QString s) {
     s.remove(s.indexOf(QLatin1Char('&')), s.contains(QLatin1Char('&')) ? 1 : 0);
     return s;
@@ -160,6 +189,7 @@ class WindowTest : public QObject {
 
     void startsWithoutArgument();
     void windowHasTheProgramsIcon();
+    void windowSystemGetsTheCaptionEvenEmptyAndTheIcon();
     void startsWithArgument_data();
     void startsWithArgument();
     void menuItems_data();
@@ -209,6 +239,29 @@ void WindowTest::windowHasTheProgramsIcon() {
     for (int y = 0; y < small.height(); ++y)
         for (int x = 0; x < small.width(); ++x) opaque += qAlpha(small.pixel(x, y)) == 255;
     QVERIFY2(opaque > 16 * 16 / 4, qPrintable(QString::number(opaque)));
+}
+
+// What a window manager shows: Qt itself would put the application's name in an empty title.
+void WindowTest::windowSystemGetsTheCaptionEvenEmptyAndTheIcon() {
+#ifdef RECODE_TEST_XCB
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("Not on X11; the window_test_x11 run (under Xvfb) checks this");
+    Harness h;
+    QVERIFY(h.start());
+    QVERIFY(XProperty(h.w.get(), "_NET_WM_ICON").size() > 16 * 16 * 4);
+    const QByteArray initial =
+        QStringLiteral("Просмотр и перекодировка текстовых файлов ").toUtf8();
+    QCOMPARE(XProperty(h.w.get(), "_NET_WM_NAME"), initial);
+    // Esc brings the text view forward, whose hint is still empty.
+    h.key(Qt::Key_Escape);
+    QCOMPARE(h.caption(), QString());
+    QCOMPARE(XProperty(h.w.get(), "_NET_WM_NAME"), QByteArray());
+    QCOMPARE(XProperty(h.w.get(), "WM_NAME"), QByteArray());
+    h.key(Qt::Key_F1);
+    QCOMPARE(XProperty(h.w.get(), "_NET_WM_NAME"), initial);
+#else
+    QSKIP("Built without libxcb: no X11 check");
+#endif
 }
 
 void WindowTest::startsWithArgument_data() {
