@@ -646,8 +646,9 @@ void WindowTest::cutRemovesTheLinesSelectedInTheList() {
 void WindowTest::linesShowWholeWithScrollRangeOfTheLongest_data() {
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QString>("action");
-    const QString longest = QStringLiteral("Длинная строка, которую видно целиком. ").repeated(8);
-    const QString longer = QStringLiteral("Ещё длиннее, и она одна. ").repeated(16);
+    // Both under the 251 bytes at which a read splits a line.
+    const QString longest = QStringLiteral("Длинная строка, которую видно целиком. ").repeated(6);
+    const QString longer = QStringLiteral("Ещё длиннее, и она одна. ").repeated(10);
     // The last line is short: the list would otherwise size every row by the last one.
     QTest::newRow("longest in the middle") << QStringList{"short", longest, "end"} << QString();
     QTest::newRow("after the longest is cut, the next one")
@@ -680,6 +681,7 @@ void WindowTest::linesShowWholeWithScrollRangeOfTheLongest() {
     if (action == QLatin1String("cut line 1")) {
         list->selectionModel()->select(h.w->textModel().index(1), QItemSelectionModel::Select);
         h.w->mnuCutSelected->trigger();
+        QCOMPARE(h.w->textModel().rowCount(), lines.size() - 1);
     }
     if (action == QLatin1String("tabs")) h.w->mnuTabs->trigger();
     QCoreApplication::processEvents();
