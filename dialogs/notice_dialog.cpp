@@ -8,8 +8,10 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QStyle>
+#include <algorithm>
 
 #include "dialog_kit.h"
+#include "screen_placement.h"
 
 namespace dialogs {
 
@@ -117,9 +119,16 @@ TNoticeDialog::TNoticeDialog(const QString& text, int kind, QWidget* parent)
 
     // The height: a standard box for the same text and kind is laid out with its button row (an OK
     // button) and measured by its sizeHint; the room kept for buttons is then taken away. The
-    // text is top-aligned, so what is lost is bottom margin.
+    // text is top-aligned, so what is lost is bottom margin, but never so much that the icon is
+    // cut: for a line or two of text the icon is the tallest part.
     parts.grid->setSizeConstraint(QLayout::SetNoConstraint);
-    setFixedSize(sizeHint().width(), StandardMessageBoxHeight(text, kind) - kButtonRowRoom);
+    int height = StandardMessageBoxHeight(text, kind) - kButtonRowRoom;
+    if (icon_) {
+        const QMargins margins = parts.grid->contentsMargins();
+        height = std::max(height, margins.top() + icon_->sizeHint().height() + margins.bottom());
+    }
+    setFixedSize(sizeHint().width(), height);
+    CentreOnScreen(this, parent);
 }
 
 void TNoticeDialog::keyPressEvent(QKeyEvent* event) {

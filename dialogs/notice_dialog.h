@@ -9,7 +9,8 @@ namespace dialogs {
 
 // A message box without buttons that any key or click closes. Its layout is that of a standard
 // message box (icon at the left, word-wrapped text, a button row below) with the button row left
-// out, and it is kButtonRowRoom pixels less high than that standard box.
+// out, and it is kButtonRowRoom pixels less high than that standard box, though never too low for
+// its icon. It appears at the centre of the screen.
 class TNoticeDialog : public QDialog {
     Q_OBJECT
   public:

@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -23,6 +24,7 @@
 #include "dialog_kit.h"
 #include "engine/io_error.h"
 #include "path_label.h"
+#include "screen_placement.h"
 
 namespace dialogs {
 
@@ -50,7 +52,19 @@ QListWidget* NewList(QWidget* parent, int rowHeight) {
     list->setItemDelegate(new FixedRowHeight(rowHeight, list));
     list->setUniformItemSizes(true);
     list->setFocusPolicy(Qt::StrongFocus);
+    // A horizontal scroll bar would cut the last row in half; long names are elided instead.
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     return list;
+}
+
+// The list keeps its place and width and becomes as high as the whole rows that fit in the
+// height it was given, so it never shows part of a row.
+void ShowWholeRows(QListWidget* list, const QRect& bounds, int rowHeight) {
+    list->setGeometry(bounds);
+    list->ensurePolished();
+    const int frame = bounds.height() - list->contentsRect().height();
+    const int rows = std::max(1, (bounds.height() - frame) / rowHeight);
+    list->resize(bounds.width(), frame + rows * rowHeight);
 }
 
 QString Text(const char* russian, const char* english) {
@@ -132,31 +146,27 @@ TSelectDirDlg::TSelectDirDlg(const QString& caption, int mode, const QString& st
     DirList = NewList(this, kFileItemHeight);
     DirList->setObjectName("DirList");
     PlaceInTabOrder(DirList, 1);
-    DirList->setGeometry(6, 74, 200, kClientHeight - 118);
+    ShowWholeRows(DirList, QRect(6, 74, 200, kClientHeight - 118), kFileItemHeight);
     DirList->viewport()->installEventFilter(this);
     connect(DirList, &QListWidget::itemClicked, this, &TSelectDirDlg::DirListClick);
     directory_ = QDir::cleanPath(QDir::currentPath());
     FillDirList();
 
-    FileList = NewList(this, FMode == 0 ? kGreyedItemHeight : kFileItemHeight);
+    const int fileRowHeight = FMode == 0 ? kGreyedItemHeight : kFileItemHeight;
+    FileList = NewList(this, fileRowHeight);
     FileList->setObjectName("FileList");
     PlaceInTabOrder(FileList, 6);
-    FileList->setGeometry(212, 74, 150, kClientHeight - 118);
+    ShowWholeRows(FileList, QRect(212, 74, 150, kClientHeight - 118), fileRowHeight);
     connect(FileList, &QListWidget::itemSelectionChanged, this, &TSelectDirDlg::FileListChange);
-    if (FMode != 0) {
+    if (FMode != 0)
         connect(FileList, &QListWidget::itemDoubleClicked, this, &TSelectDirDlg::FileListDblClick);
-    } else {
-        // Files are shown for orientation only when a directory is chosen.
-        QPalette greyed = FileList->palette();
-        greyed.setColor(QPalette::Text, greyed.color(QPalette::Disabled, QPalette::Text));
-        FileList->setPalette(greyed);
-    }
 
     NetButton = new QPushButton(Text("Сеть...", "Network..."), this);
     NetButton->setObjectName("NetButton");
     PlaceInTabOrder(NetButton, 3);
     connect(NetButton, &QPushButton::clicked, this, &TSelectDirDlg::NetClick);
-    NetButton->setGeometry(6, DirList->height() + 84, 70, 24);
+    // Below the height the list was given, not the whole rows it shows.
+    NetButton->setGeometry(6, kClientHeight - 118 + 84, 70, 24);
 
     OKButton = new QPushButton(QStringLiteral("OK"), this);
     OKButton->setObjectName("OKButton");
@@ -181,7 +191,14 @@ TSelectDirDlg::TSelectDirDlg(const QString& caption, int mode, const QString& st
 
     DirListChange();
     SetStartPath(startName);
-    (FMode == 0 ? DirList : FileList)->setFocus();
+    // A name is to be typed in mode 2: the edit takes the focus, with its text selected so that
+    // typing replaces it.
+    if (FMode == 2) {
+        DirEdit->setFocus();
+        DirEdit->installEventFilter(this);
+    } else {
+        (FMode == 0 ? DirList : FileList)->setFocus();
+    }
 
     if (filter.contains(QLatin1Char('|'))) {
         const QStringList parts = filter.split(QLatin1Char('|'));
@@ -200,6 +217,14 @@ TSelectDirDlg::TSelectDirDlg(const QString& caption, int mode, const QString& st
         DirEdit->setText(proposedName_);
         DirEdit->selectAll();
     }
+    // Files are shown for orientation only when a directory is chosen; at a resolution other than
+    // the 96 dpi the dialog was drawn for, they are grey in every mode.
+    if (FMode == 0 || qRound(ScreenResolution(this)) != 96) {
+        QPalette greyed = FileList->palette();
+        greyed.setColor(QPalette::Text, greyed.color(QPalette::Disabled, QPalette::Text));
+        FileList->setPalette(greyed);
+    }
+    CentreOnScreen(this);
     FReady = true;
 }
 
@@ -283,6 +308,17 @@ bool TSelectDirDlg::eventFilter(QObject* watched, QEvent* event) {
     // otherwise enter whatever directory the rebuilt list shows under the mouse.
     if (DirList && watched == DirList->viewport() && event->type() == QEvent::MouseButtonDblClick)
         return true;
+    // Enter after a directory's name opens that directory, as a click in the list would, where
+    // the dialog would otherwise close with no file chosen.
+    if (watched == DirEdit && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        const QString typed = DirEdit->text();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !typed.isEmpty() &&
+            QFileInfo(typed).isDir()) {
+            EnterDirectory(typed);
+            return true;
+        }
+    }
     return QDialog::eventFilter(watched, event);
 }
 

@@ -28,9 +28,12 @@
 #include "hex_view_model.h"
 #include "line_operations.h"
 #include "message_bar.h"
+#include "native_title.h"
+#include "program_icon.h"
 #include "read_command.h"
 #include "text_codec.h"
 #include "text_view_model.h"
+#include "whole_line_delegate.h"
 #include "window_port.h"
 #include "write_command.h"
 
@@ -61,6 +64,7 @@ constexpr std::string_view kInitialCaption = "Просмотр и перекод
 TfmRecode::TfmRecode(engine::DialogPort* dialogs, engine::FileSystem* files, QWidget* parent)
     : QMainWindow(parent) {
     setObjectName(QStringLiteral("fmRecode"));
+    setWindowIcon(recode::ProgramIcon());
     block_ =
         files ? std::make_unique<engine::BlockFile>(*files) : std::make_unique<engine::BlockFile>();
     createComponents();
@@ -69,6 +73,7 @@ TfmRecode::TfmRecode(engine::DialogPort* dialogs, engine::FileSystem* files, QWi
     textModel_ = std::make_unique<recode::TextViewModel>(ListBox1);
     hexModel_ = std::make_unique<recode::HexViewModel>(ListBox2);
     ListBox1->setModel(textModel_.get());
+    ListBox1->setItemDelegate(new recode::WholeLineDelegate(*textModel_, ListBox1));
     ListBox2->setModel(hexModel_.get());
     helpPort_ = std::make_unique<recode::HelpViewPort>(Memo1);
     gauge_ = std::make_unique<recode::Gauge>(Gauge1);
@@ -126,6 +131,7 @@ void TfmRecode::createComponents() {
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
     ListBox1->setUniformItemSizes(true);
     ListBox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    ListBox1->setTextElideMode(Qt::ElideNone);
     SetBaseColor(ListBox1, palette().color(QPalette::Button));
 
     Memo1 = new QPlainTextEdit(Panel1);
@@ -150,6 +156,9 @@ void TfmRecode::createComponents() {
     // The three views share one rectangle, only the one in front shown; the gauge takes a strip
     // below it while it is shown.
     auto* viewArea = new QWidget(Panel1);
+    viewArea->setObjectName(QStringLiteral("viewArea"));
+    viewArea->installEventFilter(this);
+    viewArea_ = viewArea;
     auto* views = new QStackedLayout(viewArea);
     views->setContentsMargins(0, 0, 0, 0);
     views->addWidget(ListBox2);
@@ -587,20 +596,25 @@ void TfmRecode::KeyDown(QObject* sender, int key) {
 }
 
 bool TfmRecode::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return QMainWindow::eventFilter(watched, event);
     // The views share the window's key handler; the key then goes on to the view as usual.
-    if (event->type() == QEvent::KeyPress &&
-        (watched == ListBox1 || watched == ListBox2 || watched == Memo1))
+    if (watched == ListBox1 || watched == ListBox2 || watched == Memo1) {
         KeyDown(watched, static_cast<QKeyEvent*>(event)->key());
+        return false;
+    }
+    // A key the view left unused climbs to its parents. It has had its KeyDown: it ends here, or
+    // the window's own handler would run it a second time, after that first run may have moved
+    // the focus (a modal notice) and changed the state (the reminder clears TextChanged).
+    if (watched == viewArea_) {
+        event->accept();
+        return true;
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 
+// Only keys sent to the window itself arrive here: those of the views end at their parent.
 void TfmRecode::keyPressEvent(QKeyEvent* event) {
-    // A key a view did not use comes up to the window; the view's filter has handled it already.
-    QWidget* focus = QApplication::focusWidget();
-    bool fromView = focus && (focus == ListBox1 || focus == ListBox2 || focus == Memo1 ||
-                              ListBox1->isAncestorOf(focus) || ListBox2->isAncestorOf(focus) ||
-                              Memo1->isAncestorOf(focus));
-    if (!fromView) KeyDown(this, event->key());
+    KeyDown(this, event->key());
     QMainWindow::keyPressEvent(event);
 }
 
@@ -622,6 +636,8 @@ void TfmRecode::closeEvent(QCloseEvent* event) {
 
 void TfmRecode::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
+    // Creating the window gave it Qt's title, which is never empty.
+    if (caption_.empty()) recode::EmptyNativeTitle(this);
     // Start-up reads the file after the window has appeared, from the event loop.
     if (!event->spontaneous())
         QMetaObject::invokeMethod(this, &TfmRecode::FormShow, Qt::QueuedConnection);

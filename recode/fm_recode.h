@@ -147,6 +147,7 @@ class TfmRecode : public QMainWindow {
     std::unique_ptr<recode::DialogKitPort> ownDialogs_;
     std::unique_ptr<engine::Session> session_;
 
+    QWidget* viewArea_ = nullptr;  // the three views' common parent
     std::string caption_;
     bool busyCursor_ = false;
     int commandDepth_ = 0;

@@ -1,12 +1,15 @@
 #include <QApplication>
 
 #include "fm_recode.h"
+#include "program_icon.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("recode"));
     // No display name: Qt would append it to every window caption, and the captions are the
     // program's own texts.
+    // The dialogs carry the program's icon too.
+    QApplication::setWindowIcon(recode::ProgramIcon());
 
     TfmRecode fmRecode;
     fmRecode.show();

@@ -2,6 +2,7 @@
 
 #include <QListView>
 #include <QPalette>
+#include <cstring>
 #include <limits>
 
 #include "text_codec.h"
@@ -12,6 +13,19 @@ namespace recode {
 namespace {
 int ClampRows(std::int64_t n) {
     return static_cast<int>(std::min<std::int64_t>(n, std::numeric_limits<int>::max()));
+}
+
+// A line's width in columns, near enough to tell the widest line: the list draws a tab as a
+// jump to the next stop 80 pixels on, as wide as some eleven letters of its font.
+constexpr std::size_t kTabColumns = 11;
+std::size_t Columns(std::string_view line) {
+    std::size_t tabs = 0;
+    const char* end = line.data() + line.size();
+    for (const char* p = line.data();
+         (p = static_cast<const char*>(std::memchr(p, '\t', static_cast<std::size_t>(end - p))));
+         ++p)
+        ++tabs;
+    return line.size() + tabs * (kTabColumns - 1);
 }
 }  // namespace
 
@@ -55,8 +69,29 @@ void TextViewModel::thaw() {
     endResetModel();
 }
 
+std::int64_t TextViewModel::widestLine() const {
+    if (widestStale_) {
+        widestStale_ = false;
+        widest_ = -1;
+        widestColumns_ = 0;
+        for (std::int64_t i = 0; i < lines_.count(); ++i) noteLine(i);
+    }
+    return widest_;
+}
+
+void TextViewModel::noteLine(std::int64_t i) const {
+    if (widestStale_) return;  // the next pass finds it
+    const std::size_t columns = Columns(lines_.line(i));
+    if (widest_ < 0 || columns > widestColumns_) {
+        widest_ = i;
+        widestColumns_ = columns;
+    }
+}
+
 void TextViewModel::replace(std::int64_t i, std::string_view text) {
+    if (i == widest_ && Columns(text) < widestColumns_) widestStale_ = true;
     lines_.replace(i, text);
+    noteLine(i);
     if (frozen_ || i >= std::numeric_limits<int>::max()) return;
     QModelIndex at = index(static_cast<int>(i));
     emit dataChanged(at, at, {Qt::DisplayRole});
@@ -65,15 +100,21 @@ void TextViewModel::replace(std::int64_t i, std::string_view text) {
 void TextViewModel::append(std::string_view text) {
     if (frozen_) {
         lines_.append(text);
+        noteLine(lines_.count() - 1);
         return;
     }
     int row = ClampRows(lines_.count());
     beginInsertRows({}, row, row);
     lines_.append(text);
+    noteLine(lines_.count() - 1);
     endInsertRows();
 }
 
 void TextViewModel::remove(std::int64_t i) {
+    if (i == widest_)
+        widestStale_ = true;
+    else if (i < widest_)
+        --widest_;
     if (frozen_) {
         lines_.remove(i);
         frozenCount_ = std::min(frozenCount_, lines_.count());
@@ -85,6 +126,7 @@ void TextViewModel::remove(std::int64_t i) {
 }
 
 std::int64_t TextViewModel::removeSelected() {
+    widestStale_ = true;
     if (frozen_) {
         std::int64_t n = lines_.removeSelected();
         frozenCount_ = std::min(frozenCount_, lines_.count());
@@ -98,6 +140,9 @@ std::int64_t TextViewModel::removeSelected() {
 }
 
 void TextViewModel::clear() {
+    widest_ = -1;
+    widestColumns_ = 0;
+    widestStale_ = false;
     if (frozen_) {
         lines_.clear();
         frozenCount_ = 0;

@@ -41,6 +41,12 @@ class TextViewModel : public QAbstractListModel, public engine::TextView {
     void selectionToMarks();
     void marksToSelection();
 
+    // The row that shows widest by its count of columns, -1 when the list is empty: the one row
+    // that the text view measures for its width. Kept while lines come in; once a removal or a
+    // replacement may have narrowed it, it is found again by one pass over the lines when next
+    // asked for.
+    std::int64_t widestLine() const;
+
     const engine::LineStore& lines() const { return lines_; }
     // While the engine fills the list it is hidden, and Qt sees a model in reset.
     bool frozen() const { return frozen_; }
@@ -48,6 +54,7 @@ class TextViewModel : public QAbstractListModel, public engine::TextView {
   private:
     void freeze();
     void thaw();
+    void noteLine(std::int64_t i) const;
 
     QListView* view_;
     engine::LineStore lines_;
@@ -55,6 +62,9 @@ class TextViewModel : public QAbstractListModel, public engine::TextView {
     // While the engine fills a hidden list, Qt sees a model in reset and the count it had.
     bool frozen_ = false;
     std::int64_t frozenCount_ = 0;
+    mutable std::int64_t widest_ = -1;
+    mutable std::size_t widestColumns_ = 0;
+    mutable bool widestStale_ = false;
 };
 
 }  // namespace recode

@@ -6,6 +6,7 @@
 
 #include "fm_recode.h"
 #include "gauge.h"
+#include "native_title.h"
 #include "text_codec.h"
 
 namespace recode {
@@ -17,6 +18,7 @@ const std::string& WindowAdapter::caption() const {
 void WindowAdapter::setCaption(std::string caption) {
     w_.caption_ = std::move(caption);
     w_.setWindowTitle(FromMessage(w_.caption_));
+    if (w_.caption_.empty()) EmptyNativeTitle(&w_);
 }
 
 void WindowAdapter::setGaugeMax(std::int64_t max) {

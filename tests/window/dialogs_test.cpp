@@ -24,6 +24,7 @@
 #include "dialogs/dialog_kit.h"
 #include "dialogs/notice_dialog.h"
 #include "dialogs/path_label.h"
+#include "dialogs/screen_placement.h"
 #include "dialogs/select_dir_dlg.h"
 
 using dialogs::TNoticeDialog;
@@ -103,6 +104,7 @@ enum class Answer {
     DoubleClickFile,
     ClickFileThenOk,
     TypeNameThenEnter,
+    TypeFolderThenEnter,
     TypeDirectoryThenOk,
     EnterSubThenOk,
     EnterSubThenDoubleClickFile,
@@ -242,21 +244,66 @@ class DialogsTest : public QObject {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("kind");
         QTest::newRow("one line with icon") << "Увы, не могу открыть файл" << 1;
+        QTest::newRow("two lines with icon")
+            << "А Вы не забыли записать файл ?\r(больше напоминать не буду!!!)" << 0;
         QTest::newRow("three lines with icon") << "one\rtwo\rthree" << 0;
         QTest::newRow("wrapped") << QString("длинный текст ").repeated(80) << 2;
         QTest::newRow("custom without icon") << "one\rtwo" << 4;
     }
 
+    // 40 pixels less than the standard box, unless that would cut the icon: the box is then as
+    // high as the icon and the margins above and below it.
     void noticeIsFortyPixelsLowerThanStandardBox() {
         QFETCH(QString, text);
         QFETCH(int, kind);
         const int standard = dialogs::StandardMessageBoxHeight(text, kind);
         InspectNotice(text, kind, [&](TNoticeDialog* box) {
-            QCOMPARE(box->height(), standard - 40);
+            const QMargins margins = box->layout()->contentsMargins();
+            int least = 0;
+            if (QLabel* icon = box->iconLabel()) {
+                const int size = qRound(icon->pixmap().deviceIndependentSize().height());
+                least = margins.top() + size + margins.bottom();
+                QCOMPARE(icon->y(), margins.top());
+                QVERIFY(icon->height() >= size);
+                QVERIFY(icon->geometry().bottom() < box->height() - margins.bottom());
+            }
+            QCOMPARE(box->height(), std::max(standard - 40, least));
             // The room is taken from the bottom, where the buttons were: the text keeps its place
             // at the top margin.
-            QCOMPARE(box->textLabel()->y(), box->layout()->contentsMargins().top());
+            QCOMPARE(box->textLabel()->y(), margins.top());
         });
+    }
+
+    // Over neither the window that opened them nor the active window: at the screen's centre.
+    void boxesAppearAtTheScreenCentre_data() {
+        QTest::addColumn<QString>("box");
+        QTest::newRow("notice") << "notice";
+        QTest::newRow("file dialog") << "file dialog";
+    }
+
+    void boxesAppearAtTheScreenCentre() {
+        QFETCH(QString, box);
+        QWidget owner;
+        owner.setGeometry(10, 10, 240, 120);
+        owner.show();
+        owner.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&owner));
+        const QRectF screen = QGuiApplication::primaryScreen()->geometry();
+        bool seen = false;
+        auto check = [&](QDialog* dialog) {
+            seen = true;
+            const QPointF off = QRectF(dialog->frameGeometry()).center() - screen.center();
+            QVERIFY2(std::abs(off.x()) <= 1 && std::abs(off.y()) <= 1,
+                     qPrintable(QString("%1,%2 off the centre").arg(off.x()).arg(off.y())));
+        };
+        if (box == "notice") {
+            AnswerModal<TNoticeDialog>([&] { dialogs::ShowNotice("Посередине", 0, &owner); },
+                                       check);
+        } else {
+            AnswerModal<TSelectDirDlg>([&] { dialogs::SelectOutputFile("Middle", dir_, ""); },
+                                       check);
+        }
+        QVERIFY(seen);
     }
 
     void noticeClosesOnAnyKeyOrClick_data() {
@@ -451,6 +498,8 @@ class DialogsTest : public QObject {
         QTest::newRow("2: double click on a file")
             << 2 << Answer::DoubleClickFile << "<dir>/ten.txt";
         QTest::newRow("2: a directory is no file") << 2 << Answer::TypeDirectoryThenOk << "";
+        QTest::newRow("2: a typed folder and Enter open it")
+            << 2 << Answer::TypeFolderThenEnter << "<dir>/sub/inner.txt";
         QTest::newRow("2: OK as opened") << 2 << Answer::Ok << "";
         QTest::newRow("2: Cancel") << 2 << Answer::Cancel << "";
         QTest::newRow("0: OK keeps the slash") << 0 << Answer::Ok << "<dir>/";
@@ -498,6 +547,15 @@ class DialogsTest : public QObject {
                     case Answer::TypeNameThenEnter:
                         QTest::keyClicks(dlg->DirEdit, "out.txt");
                         QTest::keyClick(dlg->DirEdit, Qt::Key_Return);
+                        break;
+                    case Answer::TypeFolderThenEnter:
+                        QTest::keyClicks(dlg->DirEdit, "sub");
+                        QTest::keyClick(dlg->DirEdit, Qt::Key_Return);
+                        QVERIFY(dlg->isVisible());
+                        QCOMPARE(dlg->Directory(), dir_ + "/sub");
+                        QCOMPARE(dlg->DirEdit->text(), dir_ + "/sub/");
+                        QCOMPARE(dlg->DirEdit->selectedText(), dir_ + "/sub/");
+                        DoubleClickItem(dlg->FileList, "inner.txt");
                         break;
                     case Answer::TypeDirectoryThenOk:
                         dlg->DirEdit->setText(dir_ + "/sub/");
@@ -704,8 +762,11 @@ class DialogsTest : public QObject {
             << 1 << pairs << "FilterComboBox" << QRect(212, 40, 150, 24) << true;
         QTest::newRow("FreeLabel hidden")
             << 1 << pairs << "FreeLabel" << QRect(212, 40, 150, 24) << false;
+        // The lists are given 216 pixels and show as many whole rows as fit in them.
         QTest::newRow("DirList") << 1 << none << "DirList" << QRect(6, 74, 200, 216) << true;
         QTest::newRow("FileList") << 1 << none << "FileList" << QRect(212, 74, 150, 216) << true;
+        QTest::newRow("0 DirList") << 0 << none << "DirList" << QRect(6, 74, 200, 216) << true;
+        QTest::newRow("0 FileList") << 0 << none << "FileList" << QRect(212, 74, 150, 216) << true;
         QTest::newRow("NetButton") << 1 << none << "NetButton" << QRect(6, 300, 70, 24) << true;
         QTest::newRow("OKButton") << 1 << none << "OKButton" << QRect(136, 300, 70, 24) << true;
         QTest::newRow("CancelButton")
@@ -723,8 +784,20 @@ class DialogsTest : public QObject {
                                        QCOMPARE(dlg->size(), QSize(368, 334));
                                        auto* widget = dlg->findChild<QWidget*>(control);
                                        QVERIFY(widget);
-                                       QCOMPARE(widget->geometry(), bounds);
                                        QCOMPARE(widget->isVisible(), shown);
+                                       auto* list = qobject_cast<QListWidget*>(widget);
+                                       if (!list) {
+                                           QCOMPARE(widget->geometry(), bounds);
+                                           return;
+                                       }
+                                       const QRect at = list->geometry();
+                                       QCOMPARE(at.topLeft(), bounds.topLeft());
+                                       QCOMPARE(at.width(), bounds.width());
+                                       const int row = list->sizeHintForRow(0);
+                                       const int rows = list->viewport()->height() / row;
+                                       QCOMPARE(list->viewport()->height(), rows * row);
+                                       QVERIFY(at.height() <= bounds.height());
+                                       QVERIFY(at.height() > bounds.height() - row);
                                    });
     }
 
@@ -738,11 +811,12 @@ class DialogsTest : public QObject {
                                 << QStringList{"DirList",      "NetButton", "OKButton",
                                                "CancelButton", "DriveList", "FileList"}
                                 << "FileList";
+        // Mode 2 waits for a name to be typed.
         QTest::newRow("mode 2 with a filter")
             << 2 << "Texts|*.txt" << false
             << QStringList{"FilterComboBox", "DirList",      "DirEdit",   "NetButton",
                            "OKButton",       "CancelButton", "DriveList", "FileList"}
-            << "FileList";
+            << "DirEdit";
         QTest::newRow("mode 0") << 0 << "" << false
                                 << QStringList{"DirList",      "NetButton", "OKButton",
                                                "CancelButton", "DriveList", "FileList"}
@@ -759,34 +833,47 @@ class DialogsTest : public QObject {
         QFETCH(bool, network);
         QFETCH(QStringList, order);
         QFETCH(QString, focus);
-        AnswerModal<TSelectDirDlg>([&] { dialogs::RunSelectDialog("Tabs", mode, dir_, filter); },
-                                   [&](TSelectDirDlg* dlg) {
-                                       if (!focus.isEmpty())
-                                           QCOMPARE(dlg->focusWidget()->objectName(), focus);
-                                       if (network) {
-                                           const QString volume = dlg->DriveList->currentText();
-                                           QTest::mouseClick(dlg->NetButton, Qt::LeftButton);
-                                           QCOMPARE(dlg->DriveList->geometry(),
-                                                    QRect(6, 40, 200, 24));
-                                           QCOMPARE(dlg->DriveList->currentText(), volume);
-                                           QCOMPARE(dlg->Directory(), dir_);
-                                       }
-                                       QCOMPARE(TabOrder(dlg), order);
-                                   });
+        AnswerModal<TSelectDirDlg>(
+            [&] { dialogs::RunSelectDialog("Tabs", mode, dir_, filter); },
+            [&](TSelectDirDlg* dlg) {
+                if (!focus.isEmpty()) QCOMPARE(dlg->focusWidget()->objectName(), focus);
+                // Typing replaces the whole of the offered text.
+                if (focus == "DirEdit")
+                    QCOMPARE(dlg->DirEdit->selectedText(), dlg->DirEdit->text());
+                if (network) {
+                    const QString volume = dlg->DriveList->currentText();
+                    QTest::mouseClick(dlg->NetButton, Qt::LeftButton);
+                    QCOMPARE(dlg->DriveList->geometry(), QRect(6, 40, 200, 24));
+                    QCOMPARE(dlg->DriveList->currentText(), volume);
+                    QCOMPARE(dlg->Directory(), dir_);
+                }
+                QCOMPARE(TabOrder(dlg), order);
+            });
     }
 
-    void selectModeZeroGreysFiles() {
-        AnswerModal<TSelectDirDlg>([&] { dialogs::RunSelectDialog("Dir", 0, dir_, ""); },
-                                   [&](TSelectDirDlg* dlg) {
-                                       const QPalette p = dlg->FileList->palette();
-                                       QCOMPARE(p.color(QPalette::Text),
-                                                p.color(QPalette::Disabled, QPalette::Text));
-                                       QCOMPARE(dlg->FileList->sizeHintForRow(0), 13);
-                                       QCOMPARE(dlg->DirList->sizeHintForRow(0), 17);
-                                   });
+    // Grey file names in mode 0, where no file can be chosen, and in every mode at a resolution
+    // other than the 96 dpi the dialog was drawn for (the suite also runs at 120 dpi).
+    void selectGreyFileList_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("fileRowHeight");
+        QTest::newRow("0: a directory") << 0 << 13;
+        QTest::newRow("1: a file to read") << 1 << 17;
+        QTest::newRow("2: a name to write") << 2 << 17;
+    }
+
+    void selectGreyFileList() {
+        QFETCH(int, mode);
+        QFETCH(int, fileRowHeight);
         AnswerModal<TSelectDirDlg>(
-            [&] { dialogs::RunSelectDialog("File", 1, dir_, ""); },
-            [&](TSelectDirDlg* dlg) { QCOMPARE(dlg->FileList->sizeHintForRow(0), 17); });
+            [&] { dialogs::RunSelectDialog("Grey", mode, dir_, ""); },
+            [&](TSelectDirDlg* dlg) {
+                const bool at96 = qRound(dialogs::ScreenResolution(dlg)) == 96;
+                const QPalette p = dlg->FileList->palette();
+                QCOMPARE(p.color(QPalette::Text) == p.color(QPalette::Disabled, QPalette::Text),
+                         mode == 0 || !at96);
+                QCOMPARE(dlg->FileList->sizeHintForRow(0), fileRowHeight);
+                QCOMPARE(dlg->DirList->sizeHintForRow(0), 17);
+            });
     }
 };
 

@@ -12,13 +12,22 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTimer>
 #include <QtTest>
 #include <memory>
 
+#ifdef RECODE_TEST_XCB
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#endif
+
 #include "cp1251.h"
+#include "dialogs/dialog_kit.h"
 #include "fm_recode.h"
 #include "hex_view_model.h"
 #include "memory_files.h"
@@ -60,6 +69,24 @@ class FailingFiles : public engine::MemoryFileSystem {
     }
 };
 
+// The dialogs answered from memory; with realNotices set, a notice is also shown as the user
+// meets it: a real modal notice box, which takes the focus away from the window, closed by Enter
+// pressed in it.
+class TestDialogs : public engine::MemoryDialogs {
+  public:
+    void ShowNotice(std::string_view text, engine::NoticeKind kind) override {
+        MemoryDialogs::ShowNotice(text, kind);
+        if (!realNotices) return;
+        QTimer::singleShot(0, [] {
+            if (QWidget* box = QApplication::activeModalWidget())
+                QTest::keyClick(box, Qt::Key_Return);
+        });
+        dialogs::ShowNotice(recode::FromMessage(text), static_cast<int>(kind), owner);
+    }
+    bool realNotices = false;
+    QWidget* owner = nullptr;
+};
+
 // Closes the next modal message box once it is up, keeping its text.
 class MessageBoxCloser : public QObject {
   public:
@@ -82,13 +109,14 @@ class MessageBoxCloser : public QObject {
 };
 
 struct Harness {
-    engine::MemoryDialogs dialogs;
+    TestDialogs dialogs;
     FailingFiles files;
     std::unique_ptr<TfmRecode> w;
 
     // Creates and shows the window with this command line; start-up has run on return.
     bool start(const QStringList& args = {QStringLiteral("recode")}) {
         w = std::make_unique<TfmRecode>(&dialogs, &files);
+        dialogs.owner = w.get();
         w->setArguments(args);
         w->show();
         w->activateWindow();
@@ -111,6 +139,11 @@ struct Harness {
         QVERIFY2(target, "no widget has the focus");
         QTest::keyClick(target, static_cast<Qt::Key>(k));
     }
+    // A key pressed where the focus is, or sent to the window when nothing in it has the focus.
+    void keyWherever(int k) {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : w.get(), static_cast<Qt::Key>(k));
+    }
     void read(QAction* item, const QString& path) {
         dialogs.inputAnswers.push_back(Name(path));
         item->trigger();
@@ -119,6 +152,28 @@ struct Harness {
     int helpTopLine() { return w->Memo1->cursorForPosition(QPoint(0, 0)).blockNumber(); }
     QColor base(QWidget* view) { return view->palette().color(QPalette::Base); }
 };
+
+#ifdef RECODE_TEST_XCB
+// The value of one property of the window as the X server holds it.
+QByteArray XProperty(QWidget* window, const char* name) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11->connection();
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+    if (!atom) return {};
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(c,
+                               xcb_get_property(c, 0, static_cast<xcb_window_t>(window->winId()),
+                                                atom->atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 20),
+                               nullptr);
+    std::free(atom);
+    if (!reply) return {};
+    const int bytes = xcb_get_property_value_length(reply);
+    QByteArray value(static_cast<const char*>(xcb_get_property_value(reply)), bytes);
+    std::free(reply);
+    return value;
+}
+#endif
 
 QString StripAmpersand(QString s) {
     s.remove(s.indexOf(QLatin1Char('&')), s.contains(QLatin1Char('&')) ? 1 : 0);
@@ -133,6 +188,8 @@ class WindowTest : public QObject {
     void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
 
     void startsWithoutArgument();
+    void windowHasTheProgramsIcon();
+    void windowSystemGetsTheCaptionEvenEmptyAndTheIcon();
     void startsWithArgument_data();
     void startsWithArgument();
     void menuItems_data();
@@ -149,6 +206,8 @@ class WindowTest : public QObject {
     void statisticsScrollsHelpToItsMarker();
     void modelsStayConsistent();
     void cutRemovesTheLinesSelectedInTheList();
+    void linesShowWholeWithScrollRangeOfTheLongest_data();
+    void linesShowWholeWithScrollRangeOfTheLongest();
     void ioErrorLeavesWindowUsable();
 };
 
@@ -166,6 +225,43 @@ void WindowTest::startsWithoutArgument() {
     // The three views start in their own colours.
     QCOMPARE(h.base(h.w->Memo1), QColor(Qt::white));
     QCOMPARE(h.base(h.w->ListBox1), h.w->palette().color(QPalette::Button));
+}
+
+void WindowTest::windowHasTheProgramsIcon() {
+    Harness h;
+    QVERIFY(h.start());
+    const QIcon icon = h.w->windowIcon();
+    QVERIFY2(!icon.isNull(), "no icon: was the window built without Qt Svg (qt6-svg-dev)?");
+    // Drawn, not blank, at the small size a title bar uses.
+    const QImage small = icon.pixmap(16).toImage();
+    QCOMPARE(small.size(), QSize(16, 16));
+    int opaque = 0;
+    for (int y = 0; y < small.height(); ++y)
+        for (int x = 0; x < small.width(); ++x) opaque += qAlpha(small.pixel(x, y)) == 255;
+    QVERIFY2(opaque > 16 * 16 / 4, qPrintable(QString::number(opaque)));
+}
+
+// What a window manager shows: Qt itself would put the application's name in an empty title.
+void WindowTest::windowSystemGetsTheCaptionEvenEmptyAndTheIcon() {
+#ifdef RECODE_TEST_XCB
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("Not on X11; the window_test_x11 run (under Xvfb) checks this");
+    Harness h;
+    QVERIFY(h.start());
+    QVERIFY(XProperty(h.w.get(), "_NET_WM_ICON").size() > 16 * 16 * 4);
+    const QByteArray initial =
+        QStringLiteral("Просмотр и перекодировка текстовых файлов ").toUtf8();
+    QCOMPARE(XProperty(h.w.get(), "_NET_WM_NAME"), initial);
+    // Esc brings the text view forward, whose hint is still empty.
+    h.key(Qt::Key_Escape);
+    QCOMPARE(h.caption(), QString());
+    QCOMPARE(XProperty(h.w.get(), "_NET_WM_NAME"), QByteArray());
+    QCOMPARE(XProperty(h.w.get(), "WM_NAME"), QByteArray());
+    h.key(Qt::Key_F1);
+    QCOMPARE(XProperty(h.w.get(), "_NET_WM_NAME"), initial);
+#else
+    QSKIP("Built without libxcb: no X11 check");
+#endif
 }
 
 void WindowTest::startsWithArgument_data() {
@@ -435,22 +531,37 @@ void WindowTest::koi8ReadWrittenAsDos() {
 
 void WindowTest::exitAfterChangeRemindsOnce_data() {
     QTest::addColumn<QString>("how");
-    QTest::newRow("menu item") << QStringLiteral("menu");
-    QTest::newRow("Esc in the text view") << QStringLiteral("esc");
-    QTest::newRow("close box") << QStringLiteral("close");
+    QTest::addColumn<bool>("realNotice");
+    QTest::newRow("menu item") << QStringLiteral("menu") << false;
+    QTest::newRow("Esc in the text view") << QStringLiteral("esc") << false;
+    QTest::newRow("close box") << QStringLiteral("close") << false;
+    // A real notice takes the focus: the Esc that showed it must not reach the window's own
+    // handler as well, which would exit a second time once the box is closed.
+    QTest::newRow("menu item, real notice") << QStringLiteral("menu") << true;
+    QTest::newRow("Esc in the text view, real notice") << QStringLiteral("esc") << true;
+    QTest::newRow("Esc in the hex view, real notice") << QStringLiteral("esc in hex") << true;
+    QTest::newRow("Esc sent to the window, real notice") << QStringLiteral("esc to window") << true;
+    QTest::newRow("close box, real notice") << QStringLiteral("close") << true;
 }
 
 void WindowTest::exitAfterChangeRemindsOnce() {
     QFETCH(QString, how);
+    QFETCH(bool, realNotice);
     Harness h;
+    h.dialogs.realNotices = realNotice;
     QVERIFY(h.start());
     h.read(h.w->mnuRW, DataFile("tabs.txt"));
     h.w->mnuTabs->trigger();
     QVERIFY(h.st().TextChanged);
     QVERIFY(!h.w->textModel().index(0).data().toString().contains(QLatin1Char('\t')));
+    if (how == QLatin1String("esc in hex")) {
+        h.key(Qt::Key_F4);
+        QCOMPARE(QApplication::focusWidget(), h.w->ListBox2);
+    }
+    if (how == QLatin1String("esc to window")) QApplication::focusWidget()->clearFocus();
     auto exit = [&] {
         if (how == QLatin1String("menu")) h.w->mnuFinish->trigger();
-        if (how == QLatin1String("esc")) h.key(Qt::Key_Escape);
+        if (how.startsWith(QLatin1String("esc"))) h.keyWherever(Qt::Key_Escape);
         if (how == QLatin1String("close")) h.w->close();
     };
     exit();
@@ -460,6 +571,9 @@ void WindowTest::exitAfterChangeRemindsOnce() {
     QCOMPARE(h.dialogs.notices[0].text, std::string("А Вы не забыли записать файл ?"_w) + "\r" +
                                             std::string("(больше напоминать не буду!!!)"_w));
     QVERIFY(!h.st().TextChanged);
+    // The changed text is still there to be written.
+    QCOMPARE(h.w->textModel().rowCount(), 2);
+    QVERIFY(!h.w->textModel().index(0).data().toString().contains(QLatin1Char('\t')));
     exit();
     QVERIFY(!h.w->isVisible());
     QCOMPARE(h.dialogs.notices.size(), 1u);
@@ -527,6 +641,64 @@ void WindowTest::cutRemovesTheLinesSelectedInTheList() {
     QCOMPARE(h.w->textModel().index(0).data().toString(), QStringLiteral("Вторая"));
     QVERIFY(h.st().TextChanged);
     QVERIFY(list->selectionModel()->selectedRows().isEmpty());
+}
+
+void WindowTest::linesShowWholeWithScrollRangeOfTheLongest_data() {
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("action");
+    // Both under the 251 bytes at which a read splits a line.
+    const QString longest = QStringLiteral("Длинная строка, которую видно целиком. ").repeated(6);
+    const QString longer = QStringLiteral("Ещё длиннее, и она одна. ").repeated(10);
+    // The last line is short: the list would otherwise size every row by the last one.
+    QTest::newRow("longest in the middle") << QStringList{"short", longest, "end"} << QString();
+    QTest::newRow("after the longest is cut, the next one")
+        << QStringList{"a", longer, longest, "b"} << QStringLiteral("cut line 1");
+    QTest::newRow("a tab is as wide as many letters")
+        << QStringList{QStringLiteral("\t").repeated(20) + "x", QStringLiteral("y").repeated(60),
+                       "z"}
+        << QString();
+    QTest::newRow("a line that grows by tab replacement")
+        << QStringList{QStringLiteral("\t").repeated(40) + "x", "only a few words here"}
+        << QStringLiteral("tabs");
+}
+
+void WindowTest::linesShowWholeWithScrollRangeOfTheLongest() {
+    QFETCH(QStringList, lines);
+    QFETCH(QString, action);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("long.txt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(Encode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"), "windows-1251"));
+    file.close();
+
+    Harness h;
+    QVERIFY(h.start());
+    h.w->resize(1100, h.w->height());
+    h.read(h.w->mnuRW, path);
+    QListView* list = h.w->ListBox1;
+    if (action == QLatin1String("cut line 1")) {
+        list->selectionModel()->select(h.w->textModel().index(1), QItemSelectionModel::Select);
+        h.w->mnuCutSelected->trigger();
+        QCOMPARE(h.w->textModel().rowCount(), lines.size() - 1);
+    }
+    if (action == QLatin1String("tabs")) h.w->mnuTabs->trigger();
+    QCoreApplication::processEvents();
+
+    const QFontMetrics metrics(list->font());
+    int widest = 0;
+    for (int row = 0; row < h.w->textModel().rowCount(); ++row) {
+        const QString text = h.w->textModel().index(row).data().toString();
+        const int width = metrics.horizontalAdvance(text);
+        widest = std::max(widest, width);
+        QVERIFY2(list->visualRect(h.w->textModel().index(row)).width() >= width, qPrintable(text));
+    }
+    QVERIFY(widest > list->viewport()->width());
+    // The scroll range ends at the end of the longest line, with no more than the item margins.
+    const int reach = list->horizontalScrollBar()->maximum() + list->viewport()->width();
+    QVERIFY2(reach >= widest && reach <= widest + 16,
+             qPrintable(QStringLiteral("reach %1, widest line %2").arg(reach).arg(widest)));
 }
 
 void WindowTest::ioErrorLeavesWindowUsable() {
