@@ -6,6 +6,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
@@ -16,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTimer>
+#include <QToolButton>
 #include <QtTest>
 #include <memory>
 
@@ -32,6 +34,7 @@
 #include "hex_view_model.h"
 #include "memory_files.h"
 #include "memory_ports.h"
+#include "message_bar.h"
 #include "text_codec.h"
 #include "text_view_model.h"
 
@@ -209,6 +212,7 @@ class WindowTest : public QObject {
     void linesShowWholeWithScrollRangeOfTheLongest_data();
     void linesShowWholeWithScrollRangeOfTheLongest();
     void ioErrorLeavesWindowUsable();
+    void laterCodesReadAndWriteWithTheMessageBar();
 };
 
 void WindowTest::startsWithoutArgument() {
@@ -331,6 +335,11 @@ void WindowTest::menuItems_data() {
         {"mnuRK", "mnuRead", "в коде Koi-8", false, true, "mnuRW", "koi"},
         {"mnuRL", "mnuRead", "в латинице", false, true, "mnuRW", "lat"},
         {"mnuRISO", "mnuRead", "в коде ISO БЭСМ-6", false, true, "mnuRW", "besm"},
+        {"-", "mnuRead", "", false, true, "", ""},
+        {"mnuRead_utf8", "mnuRead", "в коде UTF-8", false, true, "mnuRW", "utf8"},
+        {"mnuRead_utf16", "mnuRead", "в коде UTF-16", false, true, "mnuRW", "utf16"},
+        {"mnuRead_iso", "mnuRead", "в коде ISO 8859-5", false, true, "mnuRW", "iso"},
+        {"mnuRead_mac", "mnuRead", "в коде Mac", false, true, "mnuRW", "mac"},
         {"mnuOptions", "", "Дополнительно...", false, false, "", ""},
         {"mnuDosLines", "mnuOptions", "Строки в стиле Dos/Windows", true, true, "mnuDosLines", ""},
         {"mnuUnixLines", "mnuOptions", "Строки в стиле Unix", false, true, "mnuDosLines", ""},
@@ -344,19 +353,30 @@ void WindowTest::menuItems_data() {
         {"mnuAsText", "mnuOptions", "выдать как текст  (F4)", true, true, "mnuAsText", ""},
         {"mnuAsHex", "mnuOptions", "в шестнадцатиричном виде", false, true, "mnuAsText", ""},
         {"mnuStatist", "mnuOptions", "Статистика по файлу", false, true, "", ""},
+        {"mnuExact", "mnuOptions", "Точная перекодировка знаков", false, true, "", ""},
         {"mnuWrite", "", "Записать файл", false, false, "", ""},
         {"mnuWW", "mnuWrite", "в коде Windows", true, true, "mnuWW", "win"},
         {"mnuWD", "mnuWrite", "в коде Dos", false, true, "mnuWW", "dos"},
         {"mnuWK", "mnuWrite", "в коде Koi-8", false, true, "mnuWW", "koi"},
         {"mnuWL", "mnuWrite", "латиницей", false, true, "mnuWW", "lat"},
+        {"-", "mnuWrite", "", false, true, "", ""},
+        {"mnuWrite_utf8", "mnuWrite", "в коде UTF-8", false, true, "mnuWW", "utf8"},
+        {"mnuWrite_iso", "mnuWrite", "в коде ISO 8859-5", false, true, "mnuWW", "iso"},
+        {"mnuWrite_mac", "mnuWrite", "в коде Mac", false, true, "mnuWW", "mac"},
         {"mnuFinish", "", "Конец", false, true, "", ""},
     };
     QHash<QString, int> positions;
-    for (const Row& r : rows)
+    for (const Row& r : rows) {
+        // "-": a real separator, below which the later codes stand; it takes a place only.
+        if (r.name[0] == '-') {
+            ++positions[QString::fromLatin1(r.parent)];
+            continue;
+        }
         QTest::newRow(r.name) << QString::fromLatin1(r.name) << QString::fromLatin1(r.parent)
                               << QString::fromUtf8(r.caption) << r.checked << r.enabled
                               << QString::fromLatin1(r.groupOf) << QString::fromLatin1(r.hint)
                               << positions[QString::fromLatin1(r.parent)]++;
+    }
 }
 
 void WindowTest::menuItems() {
@@ -723,6 +743,64 @@ void WindowTest::ioErrorLeavesWindowUsable() {
     h.w->mnuNewFile->trigger();
     QCOMPARE(h.w->textModel().rowCount(), 3);
     QCOMPARE(h.front(), h.w->ListBox1);
+}
+
+// The later codes through their items: the caption names the code, the radio groups move, and a
+// character Windows-1251 lacks is told in the message bar, whose button reads again exactly.
+void WindowTest::laterCodesReadAndWriteWithTheMessageBar() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    Harness h;
+    QVERIFY(h.start());
+    auto* readUtf8 = h.w->findChild<QAction*>(QStringLiteral("mnuRead_utf8"));
+    auto* writeIso = h.w->findChild<QAction*>(QStringLiteral("mnuWrite_iso"));
+    QVERIFY(readUtf8 && writeIso);
+    QVERIFY(h.w->mnuRead->actions().at(5)->isSeparator());
+
+    const QString path = DataFile("utf8.txt");
+    h.read(readUtf8, path);
+    QVERIFY(readUtf8->isChecked());
+    QVERIFY(!h.w->mnuRW->isChecked());
+    QCOMPARE(h.caption(),
+             QStringLiteral("Файл ") + path +
+                 QStringLiteral("  в коде UTF-8   (размер: %1 байт)").arg(QFileInfo(path).size()));
+    QCOMPARE(h.w->textModel().index(0).data().toString(), QStringLiteral("Привет, мир ?"));
+
+    recode::MessageBar* bar = h.w->messageBar;
+    QVERIFY(bar->isVisible());
+    QCOMPARE(bar->text(), QStringLiteral("Знаков без соответствия в коде Windows: 1 (U+221E). "
+                                         "Первый: строка 1, позиция 13."));
+    QCOMPARE(bar->buttons().size(), 1);
+    QCOMPARE(bar->buttons()[0]->text(), QStringLiteral("Перекодировать точно"));
+    QVERIFY(bar->focusPolicy() == Qt::NoFocus && bar->buttons()[0]->focusPolicy() == Qt::NoFocus);
+    QCOMPARE(QApplication::focusWidget(), h.w->ListBox1);
+
+    // The button turns exact recoding on and reads again: no stand-in says what ∞ means, so it
+    // is still told, but no button offers what is already on.
+    bar->buttons()[0]->click();
+    QVERIFY(h.st().options.exact);
+    QVERIFY(h.w->mnuExact->isChecked());
+    QVERIFY(readUtf8->isChecked());
+    QVERIFY(bar->isVisible());
+    QVERIFY(bar->buttons().isEmpty());
+
+    // A write in a later code: the same lines as iconv would give them.
+    const QString out = dir.filePath(QStringLiteral("out.iso"));
+    h.dialogs.outputAnswers.push_back(Name(out));
+    writeIso->trigger();
+    QVERIFY(writeIso->isChecked());
+    QVERIFY(!h.w->mnuWW->isChecked());
+    QFile written(out);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(),
+             Encode(QStringLiteral("Привет, мир ?\r\nВторая строка\r\n"), "ISO-8859-5"));
+    QVERIFY(h.caption().contains(QStringLiteral("записан в коде ISO 8859-5")));
+    QCOMPARE(h.dialogs.startNames.back(), Name(DataFile("utf8.txt")) + ".iso");
+
+    // The next read closes the bar.
+    h.st().options.exact = false;
+    h.w->mnuRW->trigger();
+    QVERIFY(!bar->isVisible());
 }
 
 QTEST_MAIN(WindowTest)
