@@ -60,9 +60,10 @@ inline constexpr LossyTable kFlattenedThen = [] {
     return MarkedWrite(bytes, To);
 }();
 
-template <std::uint8_t (*F)(std::uint8_t), const HighHalf& From>
-inline constexpr LossyTable kReadByRules = MarkedRead(kLosslessTableOf<F>.bytes, From,
-                                                      &From == &kCp1251HighHalf);
+// windowsSource: the source is Windows-1251 itself, whose free byte 0x98 is told as undefined.
+template <std::uint8_t (*F)(std::uint8_t), const HighHalf& From, bool windowsSource = false>
+inline constexpr LossyTable kReadByRules =
+    MarkedRead(kLosslessTableOf<F>.bytes, From, windowsSource);
 
 template <const HighHalf& From>
 inline constexpr MultiByteTable kExactRead = ExactRead(From);
@@ -106,7 +107,7 @@ inline constexpr LossyTable kMacRead = MarkedRead(kMacCyrillicRead.bytes, kMacCy
 inline constexpr CodeInfo kCodes[] = {
     {Code::Windows, "win", "windows-1251 cp1251 1251 x-cp1251",
      "в коде Windows"_w, "в коде Windows"_w, "win", false, Decoding::Bytes,
-     &detail::kReadByRules<Identity, kCp1251HighHalf>,
+     &detail::kReadByRules<Identity, kCp1251HighHalf, true>,
      &detail::kFlattenedThen<Identity, kCp1251HighHalf>, nullptr,
      &detail::kExactRead<kCp1251HighHalf>, &detail::kExactWrite<kCp1251HighHalf>},
     {Code::Dos, "dos", "ibm866 cp866 866 csibm866",
