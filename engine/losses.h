@@ -37,7 +37,15 @@ struct LossReport {
 
     void note(LossKind kind, std::int64_t line, std::int64_t column, char32_t character) {
         ++counts[static_cast<std::size_t>(kind)];
+        notePlace(kind, line, column, character);
+    }
+    // A place alone, for loops that count their losses apart (from byte counts).
+    void notePlace(LossKind kind, std::int64_t line, std::int64_t column, char32_t character) {
         if (first.size() < kPlacesKept) first.push_back({line, column, character, kind});
+        noteCharacter(kind, character);
+    }
+    bool placesFull() const { return first.size() >= kPlacesKept; }
+    void noteCharacter(LossKind kind, char32_t character) {
         // An ill-formed byte is kept as U+DC00 + byte, apart from the characters.
         if (kind == LossKind::IllFormed) character = 0xDC00 | (character & 0xFF);
         if (characters.size() < kCharactersKept &&

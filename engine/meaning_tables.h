@@ -140,6 +140,14 @@ constexpr std::string_view StandIn(char32_t cp) {
     return "?";
 }
 
+// Whether a write table can lose only bytes from 0x80 to 0xBF, which a write looks for first.
+template <class Table>
+constexpr bool LosesOnly80ToBf(const Table& t) {
+    for (int w = 0; w < 256; ++w)
+        if (t.lost[w] && (w < 0x80 || w > 0xBF)) return false;
+    return true;
+}
+
 constexpr WriteBytes BytesOf(std::string_view s) {
     WriteBytes w{};
     for (char c : s) w.bytes[w.count++] = static_cast<std::uint8_t>(c);

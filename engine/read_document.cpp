@@ -451,10 +451,11 @@ void Reader::takeBytes(const std::uint8_t* from, const std::uint8_t* to) {
                 for (int k = 0; k < (b & 0x7F); ++k) line[length++] = ' ';
         }
         if constexpr (Lossy) {
+            // Only the places: the counts come from the byte counts when the read ends.
             if (code_.readTable->lost[b])
-                result_.losses.note(code_.readTable->kind[b], LinesAdded + 1,
-                                    static_cast<std::int64_t>(length) + 1,
-                                    code_.readTable->meaning[b]);
+                result_.losses.notePlace(code_.readTable->kind[b], LinesAdded + 1,
+                                         static_cast<std::int64_t>(length) + 1,
+                                         code_.readTable->meaning[b]);
         }
         line[length++] = static_cast<char>(convert[b]);
         if (length > kSplitLength) {
@@ -471,10 +472,28 @@ void Reader::takeBytes(const std::uint8_t* from, const std::uint8_t* to) {
 // are found with memchr, and the byte counts are made for the block in one pass.
 template <bool Besm, bool Lossy>
 bool Reader::fastLoopFor() {
+    // Each byte is looked at for a loss only until the first places are known.
+    // The block's byte counts come first: they say whether the block holds a byte the table
+    // loses, and only then, until the first places are known, is each byte looked at for it.
+    std::array<std::int64_t, 256> blockCounts;
+    bool lookForPlaces = false;
+    auto take = [&](const std::uint8_t* from, const std::uint8_t* to) {
+        if (Lossy && lookForPlaces && !result_.losses.placesFull())
+            takeBytes<Besm, true>(from, to);
+        else
+            takeBytes<Besm, false>(from, to);
+    };
     block_.FillBuffer();
     while (block_.BufferCount > 0) {
         const std::uint8_t* buf = block_.BlockBuffer + 1;
         const std::size_t n = static_cast<std::size_t>(block_.BufferCount);
+        blockCounts.fill(0);
+        CountBytes(buf, n, blockCounts);
+        if constexpr (Lossy) {
+            lookForPlaces = false;
+            for (std::size_t b = 0x80; b < 256 && !lookForPlaces; ++b)
+                lookForPlaces = blockCounts[b] > 0 && code_.readTable->lost[b];
+        }
         std::size_t i = 0;
         bool stopped = false;
         while (i < n && !stopped) {
@@ -487,13 +506,13 @@ bool Reader::fastLoopFor() {
             std::size_t end = segmentEnd;
             if (checkFrom < static_cast<std::int64_t>(segmentEnd - i))
                 end = i + static_cast<std::size_t>(std::max<std::int64_t>(checkFrom, 0));
-            takeBytes<Besm, Lossy>(buf + i, buf + end);
+            take(buf + i, buf + end);
             i = end;
             if (end < segmentEnd) {
                 // Past the limit: the first byte that is not CR stops the read.
                 while (i < segmentEnd && buf[i] == 0x0D) ++i;
                 if (i < segmentEnd) {
-                    takeBytes<Besm, Lossy>(buf + i, buf + i + 1);
+                    take(buf + i, buf + i + 1);
                     ++i;
                     stopped = true;
                     break;
@@ -506,7 +525,11 @@ bool Reader::fastLoopFor() {
                 s_.window.setGaugeProgress(BytesRead + static_cast<std::int64_t>(i));
             }
         }
-        CountBytes(buf, i, st_.ByteCounts);
+        if (i == n) {
+            for (std::size_t b = 0; b < 256; ++b) st_.ByteCounts[b] += blockCounts[b];
+        } else {
+            CountBytes(buf, i, st_.ByteCounts);  // stopped inside the block
+        }
         hex_.DumpBytes(buf, i);
         BytesRead += static_cast<std::int64_t>(i);
         if (stopped) {
@@ -521,7 +544,18 @@ bool Reader::fastLoopFor() {
 bool Reader::fastLoop() {
     const bool lossy = code_.readTable->anyLost;
     if (code_.decoding == Decoding::Besm6) return fastLoopFor<true, false>();
-    return lossy ? fastLoopFor<false, true>() : fastLoopFor<false, false>();
+    bool stopped = lossy ? fastLoopFor<false, true>() : fastLoopFor<false, false>();
+    // Every byte counted went through the table (CR and LF are never lost), so the byte counts
+    // give the losses of each kind.
+    if (lossy && !stopped) {
+        const LossyTable& t = *code_.readTable;
+        for (std::size_t b = 0; b < 256; ++b) {
+            if (!t.lost[b] || st_.ByteCounts[b] == 0) continue;
+            result_.losses.counts[static_cast<std::size_t>(t.kind[b])] += st_.ByteCounts[b];
+            result_.losses.noteCharacter(t.kind[b], t.meaning[b]);
+        }
+    }
+    return stopped;
 }
 
 void Reader::finish() {
