@@ -65,8 +65,8 @@ template <std::uint8_t (*F)(std::uint8_t), const HighHalf& From, bool windowsSou
 inline constexpr LossyTable kReadByRules =
     MarkedRead(kLosslessTableOf<F>.bytes, From, windowsSource);
 
-template <const HighHalf& From>
-inline constexpr MultiByteTable kExactRead = ExactRead(From);
+template <const HighHalf& From, bool windowsSource = false>
+inline constexpr MultiByteTable kExactRead = ExactRead(From, windowsSource);
 template <const HighHalf& To>
 inline constexpr MultiByteTable kExactWrite = ExactWrite(To);
 
@@ -109,7 +109,7 @@ inline constexpr CodeInfo kCodes[] = {
      "в коде Windows"_w, "в коде Windows"_w, "win", false, Decoding::Bytes,
      &detail::kReadByRules<Identity, kCp1251HighHalf, true>,
      &detail::kFlattenedThen<Identity, kCp1251HighHalf>, nullptr,
-     &detail::kExactRead<kCp1251HighHalf>, &detail::kExactWrite<kCp1251HighHalf>},
+     &detail::kExactRead<kCp1251HighHalf, true>, &detail::kExactWrite<kCp1251HighHalf>},
     {Code::Dos, "dos", "ibm866 cp866 866 csibm866",
      "в коде Dos"_w, "в коде Dos"_w, "dos", false, Decoding::Bytes,
      &detail::kReadByRules<DosToWin, kCp866High>,

@@ -212,13 +212,22 @@ constexpr MultiByteTable MarkedLatinWrite(bool exact) {
     return t;
 }
 
-// Exact reading: each byte's character as Windows-1251, or a stand-in.
-constexpr MultiByteTable ExactRead(const HighHalf& from) {
+// Exact reading: each byte's character as Windows-1251, or a stand-in. Windows-1251's own free
+// byte 0x98 stays as it is and is told as undefined, as by the byte rules: exact reading must
+// not make that report go away.
+constexpr MultiByteTable ExactRead(const HighHalf& from, bool windowsSource) {
     MultiByteTable t;
     for (int b = 0; b < 256; ++b) {
         char32_t meant = CodePointIn(from, static_cast<std::uint8_t>(b));
         t.meaning[b] = meant;
         int w = detail::Cp1251ByteOf(meant);
+        if (windowsSource && b == 0x98) {
+            t.out[b] = {{0x98}, 1};
+            t.lost[b] = true;
+            t.kind[b] = LossKind::Undefined;
+            t.anyLost = true;
+            continue;
+        }
         if (w >= 0 && !(w == 0x98 && meant != 0x98)) {
             t.out[b] = {{static_cast<std::uint8_t>(w)}, 1};
             continue;

@@ -55,6 +55,13 @@ void NoteLosses(const Table& table, std::string_view line, std::int64_t lineNumb
     }
 }
 
+// A line as it is written: without the numbering that a numbered read put in front.
+std::string_view LineToWrite(Session& s, std::int64_t i) {
+    std::string_view line = s.text.line(i);
+    if (s.state.NumberLines) line.remove_prefix(std::min(line.size(), kPrefixLength));
+    return line;
+}
+
 }  // namespace
 
 WriteResult WriteDocument(Session& s, const WriteSettings& settings) {
@@ -64,6 +71,27 @@ WriteResult WriteDocument(Session& s, const WriteSettings& settings) {
         result.status = WriteStatus::NothingToWrite;
         return result;
     }
+    const CodeInfo& code = CodeOf(settings.code);
+    const MultiByteTable* multi =
+        settings.exact && code.exactWrite ? code.exactWrite : code.writeMulti;
+    const LossyTable* oneByte = multi ? nullptr : code.writeTable;
+    const bool lossy = multi ? multi->anyLost : oneByte->anyLost;
+    const std::int64_t lines = s.text.count();
+    if (settings.keepTargetOnLoss && lossy) {
+        // Decided before anything is opened: a target such as standard output cannot take back
+        // bytes it was given.
+        for (std::int64_t i = 0; i < lines; ++i) {
+            std::string_view line = LineToWrite(s, i);
+            if (oneByte)
+                NoteLosses(*oneByte, line, i + 1, result.losses);
+            else
+                NoteLosses(*multi, line, i + 1, result.losses);
+        }
+        if (!result.losses.empty()) {
+            result.status = WriteStatus::NotWrittenForLoss;
+            return result;
+        }
+    }
     errno = 0;
     std::unique_ptr<OutputFile> output = s.block.files().createForWriting(settings.path);
     if (!output) {
@@ -71,12 +99,10 @@ WriteResult WriteDocument(Session& s, const WriteSettings& settings) {
         result.reason = std::strerror(errno != 0 ? errno : EACCES);
         return result;
     }
-    const CodeInfo& code = CodeOf(settings.code);
     BlockFile& block = s.block;
     block.startWriting(*output);
 
     RestoreOnError restore(s);
-    const std::int64_t lines = s.text.count();
     s.window.setGaugeMax(lines);
     s.window.setGaugeProgress(0);
     s.window.setGaugeVisible(true);
@@ -85,15 +111,10 @@ WriteResult WriteDocument(Session& s, const WriteSettings& settings) {
 
     if (settings.byteOrderMark && code.decoding == Decoding::Utf8)
         for (std::uint8_t b : {0xEF, 0xBB, 0xBF}) block.PutByte(b);
-    const MultiByteTable* multi =
-        settings.exact && code.exactWrite ? code.exactWrite : code.writeMulti;
-    const LossyTable* oneByte = multi ? nullptr : code.writeTable;
-    const bool lossy = multi ? multi->anyLost : oneByte->anyLost;
     const bool crlf = settings.lineEnds == LineEnds::Dos;
     for (std::int64_t i = 0; i < lines; ++i) {
-        std::string_view line = s.text.line(i);
+        std::string_view line = LineToWrite(s, i);
         s.window.setGaugeProgress(s.window.gaugeProgress() + 1);
-        if (s.state.NumberLines) line.remove_prefix(std::min(line.size(), kPrefixLength));
         if (oneByte) {
             if (lossy) NoteLosses(*oneByte, line, i + 1, result.losses);
             block.PutTranslated(reinterpret_cast<const std::uint8_t*>(line.data()), line.size(),
@@ -111,10 +132,7 @@ WriteResult WriteDocument(Session& s, const WriteSettings& settings) {
 
     block.Flush();
     result.bytes = output->size();
-    if (settings.keepTargetOnLoss && !result.losses.empty())
-        result.status = WriteStatus::NotWrittenForLoss;
-    else
-        output->commit();
+    output->commit();
     output.reset();
     block.stopWriting();
     s.state.TextChanged = false;

@@ -574,6 +574,116 @@ TEST(Cli, ReadLossesAreOneLineOnStandardError) {
     EXPECT_EQ(utf16.err, engine::MessageToUtf8(engine::NoByteOrderMarkNotice(noMark)) + "\n");
 }
 
+// ---------------------------------------------------------------------------------------------
+// Losses: told on one line of standard error; --strict makes them an error that writes nothing.
+
+// Windows-1251: "Цитата:" and "«Война и мир» — том №2", with CR LF.
+const std::string kSigns = kData + "/loss/win_quotes_dash_numero.txt";
+
+TEST(Cli, ConvertTellsItsLossesOnOneLine) {
+    ScratchDir dir;
+    const std::string out = dir.file("out.dos");
+    struct Case {
+        std::vector<std::string> options;
+        std::string lossLine;
+    };
+    const Case cases[] = {
+        {{},
+         "4 characters without an equivalent in dos (« » — №) lost; the first at line 2, "
+         "column 1"},
+        {{"--exact"},
+         "3 characters without an equivalent in dos (« » —) lost; the first at line 2, column 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options.empty() ? "by the byte rules" : "exactly");
+        std::vector<std::string> args = {"convert", "--to", "dos", "-o", out};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(kSigns);
+        Outcome o = RunCli(args);
+        EXPECT_EQ(o.status, 0) << o.err;
+        ASSERT_TRUE(std::filesystem::exists(out));
+        // The window's "written" message, then the losses on one line.
+        EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 2) << o.err;
+        EXPECT_TRUE(o.err.ends_with("\nrecode-cli: writing " + out + ": " + c.lossLine + "\n"))
+            << o.err;
+    }
+    // Exactly: № has its DOS byte, the quotation marks and the dash their stand-ins.
+    EXPECT_EQ(ReadAll(out), Iconv("UTF-8", "CP866", "Цитата:\r\n\"Война и мир\" - том №2\r\n"));
+    EXPECT_EQ(static_cast<std::uint8_t>(ReadAll(out).at(29)), 0xFC);
+}
+
+TEST(Cli, StrictWritesNothingOnALoss) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        bool targetExists;
+        int status;
+        const char* errStart;  // of its one line on standard error; null: the write succeeds
+    };
+    const Case cases[] = {
+        {"a sign DOS lacks", {"--to", "dos"}, false, 4, "recode-cli: writing "},
+        {"a stand-in is a loss too", {"--to", "dos", "--exact"}, false, 4, "recode-cli: writing "},
+        {"the target keeps its content", {"--to", "dos"}, true, 4, "recode-cli: writing "},
+        {"a loss of the read", {"--from", "utf8", "--to", "win"}, false, 4, "recode-cli: reading "},
+        {"nothing lost", {"--to", "utf8"}, false, 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        const std::string out = dir.file("out");
+        if (c.targetExists) dir.write("out", "old content");
+        std::vector<std::string> args = {"convert", "--strict", "-o", out};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(kSigns);
+        Outcome o = RunCli(args);
+        EXPECT_EQ(o.status, c.status) << o.err;
+        if (!c.errStart) {
+            EXPECT_EQ(ReadAll(out), Iconv("CP1251", "UTF-8", ReadAll(kSigns)));
+            continue;
+        }
+        EXPECT_TRUE(o.err.starts_with(c.errStart)) << o.err;
+        EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+        // No file appears, not even a temporary one; an old one stays as it was.
+        EXPECT_EQ(dir.entries(),
+                  c.targetExists ? std::vector<std::string>{"out"} : std::vector<std::string>{});
+        if (c.targetExists) {
+            EXPECT_EQ(ReadAll(out), "old content");
+        }
+    }
+}
+
+TEST(Cli, StrictPutsNothingOnStandardOutput) {
+    Outcome o = RunCli({"convert", "--strict", "--to", "koi", "-o", "-", kSigns});
+    EXPECT_EQ(o.status, 4);
+    EXPECT_EQ(o.out, "");
+    EXPECT_TRUE(o.err.ends_with("; nothing was written (--strict)\n")) << o.err;
+}
+
+TEST(Cli, ViewIsStrictAboutTheReadOnly) {
+    struct Case {
+        const char* from;
+        bool strict;
+        int status;
+    };
+    const Case cases[] = {
+        {"utf8", true, 4},  // not UTF-8: ill-formed bytes
+        {"utf8", false, 0},
+        {"win", true, 0},  // nothing is lost
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + (c.strict ? ", strict" : ""));
+        std::vector<std::string> args = {"view", "--from", c.from, kSigns};
+        if (c.strict) args.insert(args.begin() + 1, "--strict");
+        Outcome o = RunCli(args);
+        EXPECT_EQ(o.status, c.status) << o.err;
+        // The lines are shown either way, the losses told on one line.
+        EXPECT_EQ(o.out, RunCli({"view", "--from", c.from, kSigns}).out);
+        EXPECT_FALSE(o.out.empty());
+        EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), std::string(c.from) == "utf8")
+            << o.err;
+    }
+}
+
 TEST(Cli, VersionGoesToStdoutWithStatus0) {
     Outcome o = RunCli({"--version"});
     EXPECT_EQ(o.status, 0);

@@ -1,0 +1,623 @@
+// The loss report of reads and writes, by kind and place, for every code; the byte rules kept
+// byte for byte without exact recoding; exact recoding against glibc iconv.
+
+#include "losses.h"
+
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "codes.h"
+#include "document.h"
+#include "memory_files.h"
+#include "memory_session.h"
+
+namespace engine {
+namespace {
+
+using namespace std::string_literals;
+using testing::MemorySession;
+using testing::W;
+
+constexpr auto kNoEq = LossKind::NoEquivalent;
+constexpr auto kUndefined = LossKind::Undefined;
+constexpr auto kBad = LossKind::IllFormed;
+constexpr auto kBox = LossKind::BoxDrawing;
+constexpr auto kYo = LossKind::Simplified;
+
+std::string Hex(std::string_view bytes) {
+    std::string out;
+    for (char c : bytes) {
+        if (!out.empty()) out += ' ';
+        auto h = ByteToHex(static_cast<std::uint8_t>(c));
+        out.append(h.data(), 2);
+    }
+    return out;
+}
+
+std::string Byte(int b) {
+    return std::string(1, static_cast<char>(b));
+}
+
+std::string U(char32_t cp) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(cp));
+    return hex;
+}
+
+// glibc iconv over the whole input; nullopt when it cannot convert all of it. With //TRANSLIT
+// in the C locale glibc puts "?" for what it has no stand-in for.
+std::optional<std::string> Iconv(const char* from, const char* to, std::string in) {
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+    std::string out(in.size() * 8 + 16, '\0');
+    char* src = in.data();
+    std::size_t srcLeft = in.size();
+    char* dst = out.data();
+    std::size_t dstLeft = out.size();
+    bool ok = iconv(cd, &src, &srcLeft, &dst, &dstLeft) != static_cast<std::size_t>(-1) &&
+              iconv(cd, nullptr, nullptr, &dst, &dstLeft) != static_cast<std::size_t>(-1);
+    iconv_close(cd);
+    if (!ok || srcLeft != 0) return std::nullopt;
+    out.resize(out.size() - dstLeft);
+    return out;
+}
+
+std::string MustIconv(const char* from, const char* to, const std::string& in) {
+    auto out = Iconv(from, to, in);
+    EXPECT_TRUE(out) << from << " to " << to << ": " << Hex(in);
+    return out.value_or("");
+}
+
+std::string Ucs4(char32_t cp) {
+    return {static_cast<char>(cp >> 24), static_cast<char>(cp >> 16), static_cast<char>(cp >> 8),
+            static_cast<char>(cp)};
+}
+
+// The character glibc gives a byte of `code`; nullopt where the code leaves it undefined.
+std::optional<char32_t> CharOf(const char* code, int b) {
+    auto ucs4 = Iconv(code, "UCS-4BE", Byte(b));
+    if (!ucs4 || ucs4->size() != 4) return std::nullopt;
+    char32_t cp = 0;
+    for (char c : *ucs4) cp = (cp << 8) | static_cast<std::uint8_t>(c);
+    return cp;
+}
+
+// Windows-1251's free byte 0x98 is U+0098 to this program; glibc leaves it undefined.
+std::optional<char32_t> CharOfWinByte(int b) {
+    return b == 0x98 ? std::optional<char32_t>(0x98) : CharOf("CP1251", b);
+}
+
+std::optional<std::string> WinBytesOf(char32_t cp) {
+    return cp == 0x98 ? std::optional<std::string>("\x98") : Iconv("UCS-4BE", "CP1251", Ucs4(cp));
+}
+
+// Windows-1251 bytes of a text in this program's terms (U+0098 included).
+std::string WinText(std::u32string_view text) {
+    std::string out;
+    for (char32_t cp : text) out += WinBytesOf(cp).value_or("!");
+    return out;
+}
+
+// Pseudographics: the Box Drawing and Block Elements blocks, and the black square of DOS and KOI-8.
+bool IsBoxOrBlock(char32_t cp) {
+    return cp >= 0x2500 && cp <= 0x25A0;
+}
+
+std::vector<std::string> SplitLines(std::string_view bytes) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (char c : bytes) {
+        if (c == '\r') continue;
+        if (c == '\n') {
+            lines.push_back(line);
+            line.clear();
+        } else {
+            line += c;
+        }
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+struct Read {
+    ReadResult result;
+    std::vector<std::string> lines;
+};
+
+Read ReadBytes(const std::string& bytes, Code code, bool exact, bool fastPath = true) {
+    MemoryFileSystem files;
+    files.add("in", bytes);
+    MemorySession m(files);
+    Read r;
+    r.result =
+        ReadDocument(m.s, {.path = "in", .code = code, .exact = exact, .fastPath = fastPath});
+    r.lines = m.lines();
+    return r;
+}
+
+struct Written {
+    WriteResult result;
+    std::string bytes;
+};
+
+Written WriteLines(const std::vector<std::string>& lines, Code code, bool exact) {
+    MemoryFileSystem files;
+    MemorySession m(files);
+    for (const auto& l : lines) m.text.append(l);
+    Written w;
+    w.result = WriteDocument(
+        m.s, {.path = "out", .code = code, .lineEnds = LineEnds::Unix, .exact = exact});
+    EXPECT_EQ(w.result.status, WriteStatus::Written);
+    if (const std::string* out = files.find("out")) w.bytes = *out;
+    return w;
+}
+
+void ExpectSameReport(const LossReport& got, const LossReport& want) {
+    const char* names[] = {"no equivalent", "undefined", "ill-formed", "box drawing", "Yo"};
+    for (std::size_t k = 0; k < kLossKinds; ++k)
+        EXPECT_EQ(got.counts[k], want.counts[k]) << names[k];
+    ASSERT_EQ(got.first.size(), want.first.size());
+    for (std::size_t k = 0; k < got.first.size(); ++k) {
+        SCOPED_TRACE("loss place " + std::to_string(k));
+        EXPECT_EQ(got.first[k].line, want.first[k].line);
+        EXPECT_EQ(got.first[k].column, want.first[k].column);
+        EXPECT_EQ(U(got.first[k].character), U(want.first[k].character));
+        EXPECT_EQ(names[static_cast<int>(got.first[k].kind)],
+                  names[static_cast<int>(want.first[k].kind)]);
+    }
+    std::vector<std::string> gotChars, wantChars;
+    for (char32_t c : got.characters) gotChars.push_back(U(c));
+    for (char32_t c : want.characters) wantChars.push_back(U(c));
+    EXPECT_EQ(gotChars, wantChars);
+}
+
+// The byte rules as they always were: the plain functions, Ё and ё flattened on the way out.
+std::string ByRules(std::string_view bytes, std::uint8_t (*rule)(std::uint8_t)) {
+    std::string out;
+    for (char c : bytes) out += static_cast<char>(rule(static_cast<std::uint8_t>(c)));
+    return out;
+}
+
+std::string WrittenByRules(Code code, const std::vector<std::string>& lines) {
+    std::string out;
+    for (const auto& line : lines) {
+        for (char c : line) {
+            const std::uint8_t b = FlattenYo(static_cast<std::uint8_t>(c));
+            switch (code) {
+                case Code::Dos:
+                    out += static_cast<char>(WinToDos(b));
+                    break;
+                case Code::Koi8:
+                    out += static_cast<char>(WinToKoi(b));
+                    break;
+                case Code::Latin: {
+                    WriteBytes w = WinToLatin(b);
+                    out.append(reinterpret_cast<const char*>(w.bytes.data()), w.count);
+                    break;
+                }
+                default:
+                    out += static_cast<char>(b);
+            }
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writes: one line of every sign the codes differ in, Ё and ё, and Windows-1251's free 0x98.
+
+const std::u32string kSignText[] = {U"Цена", U"«Ёлка» – “ёж” — ‘я’ … № € • \x98"};
+
+struct WriteCase {
+    Code code;
+    bool exact;
+    std::u32string lost;  // the characters counted; Ё and ё as Yo written as Ye when flattened
+    bool flattened;
+    const char* iconvName;     // the output is expectedUtf8 in it; null: by the byte rules
+    std::string expectedUtf8;  // empty: the text as it is
+};
+
+TEST(WriteLosses, EachKindIntoEachCode) {
+    const std::u32string allSigns = U"«»–“”—‘’…№€•\x98";
+    const std::u32string isoLacks = U"«»–“”—‘’…€•";
+    const WriteCase cases[] = {
+        {Code::Windows, false, U"Ёё", true, nullptr, {}},
+        {Code::Dos, false, allSigns + U"Ёё", true, nullptr, {}},
+        {Code::Koi8, false, allSigns + U"Ёё", true, nullptr, {}},
+        {Code::Latin, false, allSigns + U"Ёё", true, nullptr, {}},
+        {Code::Utf8, false, U"", false, "UTF-8", "Цена\n«Ёлка» – “ёж” — ‘я’ … № € • \u0098\n"},
+        {Code::Iso88595, false, isoLacks, false, "ISO-8859-5",
+         "Цена\n?Ёлка? ? ?ёж? ? ?я? ? № ? ? \u0098\n"},
+        {Code::Mac, false, U"€\x98", false, "MAC-CYRILLIC",
+         "Цена\n«Ёлка» – “ёж” — ‘я’ … № ? • ?\n"},
+        // Exact: the code's own character, else a stand-in; Windows keeps Ё and ё.
+        {Code::Windows, true, U"", false, "CP1251", {}},
+        {Code::Dos, true, U"«»–“”—‘’…€•\x98", false, "CP866",
+         "Цена\n\"Ёлка\" - \"ёж\" - 'я' ... № EUR * ?\n"},
+        {Code::Koi8, true, allSigns, false, "KOI8-R",
+         "Цена\n\"Ёлка\" - \"ёж\" - 'я' ... No EUR * ?\n"},
+        {Code::Latin, true, allSigns + U"Ёё", true, "ASCII",
+         "Cena\n\"Elka\" - \"ezh\" - 'ja' ... No EUR * ?\n"},
+        {Code::Utf8, true, U"", false, "UTF-8", "Цена\n«Ёлка» – “ёж” — ‘я’ … № € • \u0098\n"},
+        {Code::Iso88595, true, isoLacks, false, "ISO-8859-5",
+         "Цена\n\"Ёлка\" - \"ёж\" - 'я' ... № EUR * \u0098\n"},
+        {Code::Mac, true, U"€\x98", false, "MAC-CYRILLIC",
+         "Цена\n«Ёлка» – “ёж” — ‘я’ … № EUR • ?\n"},
+    };
+    std::vector<std::string> lines;
+    for (const auto& t : kSignText) lines.push_back(WinText(t));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(CodeOf(c.code).name) + (c.exact ? ", exact" : ", byte rules"));
+        LossReport want;
+        for (std::size_t i = 0; i < std::size(kSignText); ++i)
+            for (std::size_t k = 0; k < kSignText[i].size(); ++k) {
+                const char32_t cp = kSignText[i][k];
+                if (c.lost.find(cp) == std::u32string::npos) continue;
+                const bool yo = cp == U'Ё' || cp == U'ё';
+                want.note(yo && c.flattened ? kYo : kNoEq, static_cast<std::int64_t>(i) + 1,
+                          static_cast<std::int64_t>(k) + 1, cp);
+            }
+        Written w = WriteLines(lines, c.code, c.exact);
+        ExpectSameReport(w.result.losses, want);
+        std::string expected;
+        if (!c.iconvName)
+            expected = WrittenByRules(c.code, lines);
+        else if (c.expectedUtf8.empty())  // exactly the text as it is
+            expected = lines[0] + "\n" + lines[1] + "\n";
+        else
+            expected = MustIconv("UTF-8", c.iconvName, c.expectedUtf8);
+        EXPECT_EQ(Hex(w.bytes), Hex(expected));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reads: box drawing and signs of DOS and KOI-8, Windows' free byte, ISO's C1 controls, Mac's
+// mathematical signs and ill-formed UTF-8.
+
+struct ReadCase {
+    const char* name;
+    Code code;
+    bool exact;
+    std::string input;
+    std::uint8_t (*rule)(std::uint8_t);  // the lines are the input by it; else `lines`
+    std::vector<std::string> lines;      // Windows-1251
+    std::int64_t noEquivalent, undefined, illFormed, boxDrawing;
+    std::vector<LossPlace> first;
+};
+
+TEST(ReadLosses, EachKindFromEachCode) {
+    const std::string dos = MustIconv("UTF-8", "CP866", "╔═╗ №1\n║░║ ∙√■°\n");
+    const std::string koi = MustIconv("UTF-8", "KOI8-R", "┌─┐ Ёж ёж\n≤ ° ÷\n");
+    const std::string mac = MustIconv("UTF-8", "MAC-CYRILLIC", "x≠y ∞ ≤ £\n");
+    const std::string iso = "a\x85\x98\x9F\xA1\n";
+    const std::string utf8 =
+        "a\xFF"
+        "b╔\xE2\x82\n";
+    const std::string win =
+        "a\x98"
+        "b\n";
+    // clang-format off
+    const ReadCase cases[] = {
+        {"DOS by the byte rules", Code::Dos, false, dos, &DosToWin, {}, 4, 0, 0, 7,
+         {{1, 1, U'╔', kBox}, {1, 2, U'═', kBox}, {1, 3, U'╗', kBox}, {1, 5, U'№', kNoEq},
+          {2, 1, U'║', kBox}}},
+        {"DOS exactly", Code::Dos, true, dos, nullptr, {W("+-+ №1"_w), W("|#| *V#°"_w)},
+         2, 0, 0, 7,
+         {{1, 1, U'╔', kBox}, {1, 2, U'═', kBox}, {1, 3, U'╗', kBox}, {2, 1, U'║', kBox},
+          {2, 2, U'░', kBox}}},
+        {"KOI-8 by the byte rules", Code::Koi8, false, koi, &KoiToWin, {}, 5, 0, 0, 3,
+         {{1, 1, U'┌', kBox}, {1, 2, U'─', kBox}, {1, 3, U'┐', kBox}, {1, 5, U'Ё', kNoEq},
+          {1, 8, U'ё', kNoEq}}},
+        {"KOI-8 exactly", Code::Koi8, true, koi, nullptr, {W("+-+ Ёж ёж"_w), W("<= ° /"_w)},
+         2, 0, 0, 3,
+         {{1, 1, U'┌', kBox}, {1, 2, U'─', kBox}, {1, 3, U'┐', kBox}, {2, 1, U'≤', kNoEq},
+          {2, 6, U'÷', kNoEq}}},
+        {"Windows' free byte by the byte rules", Code::Windows, false, win, &Identity, {},
+         0, 1, 0, 0, {{1, 2, 0x98, kUndefined}}},
+        {"Windows' free byte exactly", Code::Windows, true, win, &Identity, {},
+         0, 1, 0, 0, {{1, 2, 0x98, kUndefined}}},
+        {"ISO C1 controls", Code::Iso88595, false, iso, nullptr, {"a?\x98?" + W("Ё"_w)},
+         2, 0, 0, 0, {{1, 2, 0x85, kNoEq}, {1, 4, 0x9F, kNoEq}}},
+        {"ISO C1 controls exactly", Code::Iso88595, true, iso, nullptr, {"a?\x98?" + W("Ё"_w)},
+         2, 0, 0, 0, {{1, 2, 0x85, kNoEq}, {1, 4, 0x9F, kNoEq}}},
+        {"Mac signs", Code::Mac, false, mac, nullptr, {"x?y ? ? ?"}, 4, 0, 0, 0,
+         {{1, 2, U'≠', kNoEq}, {1, 5, U'∞', kNoEq}, {1, 7, U'≤', kNoEq}, {1, 9, U'£', kNoEq}}},
+        {"Mac signs exactly", Code::Mac, true, mac, nullptr, {"x?y ? <= ?"}, 4, 0, 0, 0,
+         {{1, 2, U'≠', kNoEq}, {1, 5, U'∞', kNoEq}, {1, 7, U'≤', kNoEq}, {1, 10, U'£', kNoEq}}},
+        {"ill-formed UTF-8", Code::Utf8, false, utf8, nullptr, {"a?b???"}, 1, 0, 3, 0,
+         {{1, 2, 0xFF, kBad}, {1, 4, U'╔', kNoEq}, {1, 5, 0xE2, kBad}, {1, 6, 0x82, kBad}}},
+        {"ill-formed UTF-8 exactly", Code::Utf8, true, utf8, nullptr, {"a?b+??"}, 1, 0, 3, 0,
+         {{1, 2, 0xFF, kBad}, {1, 4, U'╔', kNoEq}, {1, 5, 0xE2, kBad}, {1, 6, 0x82, kBad}}},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        const std::vector<std::string> lines =
+            c.rule ? SplitLines(ByRules(c.input, c.rule)) : c.lines;
+        // Without exact recoding the block loop and the byte loop must agree.
+        for (bool fastPath : {true, false}) {
+            if (c.exact && !fastPath) continue;
+            SCOPED_TRACE(std::string(c.name) + (fastPath ? "" : ", byte loop") + ": " +
+                         Hex(c.input));
+            Read r = ReadBytes(c.input, c.code, c.exact, fastPath);
+            EXPECT_EQ(r.result.status, ReadStatus::Completed);
+            ASSERT_EQ(r.lines.size(), lines.size());
+            for (std::size_t i = 0; i < lines.size(); ++i)
+                EXPECT_EQ(Hex(r.lines[i]), Hex(lines[i]));
+            const LossReport& got = r.result.losses;
+            EXPECT_EQ(got.count(kNoEq), c.noEquivalent);
+            EXPECT_EQ(got.count(kUndefined), c.undefined);
+            EXPECT_EQ(got.count(kBad), c.illFormed);
+            EXPECT_EQ(got.count(kBox), c.boxDrawing);
+            EXPECT_EQ(got.count(kYo), 0);
+            LossReport want;
+            for (const auto& p : c.first) want.note(p.kind, p.line, p.column, p.character);
+            ASSERT_EQ(got.first.size(), want.first.size());
+            for (std::size_t k = 0; k < got.first.size(); ++k) {
+                SCOPED_TRACE("loss place " + std::to_string(k));
+                EXPECT_EQ(got.first[k].line, want.first[k].line);
+                EXPECT_EQ(got.first[k].column, want.first[k].column);
+                EXPECT_EQ(U(got.first[k].character), U(want.first[k].character));
+                EXPECT_EQ(got.first[k].kind, want.first[k].kind);
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Without exact recoding every byte is what the byte rules always made of it; the marks count
+// exactly the bytes whose character glibc says those rules change.
+
+struct RuleCode {
+    Code code;
+    const char* iconvName;
+    std::uint8_t (*read)(std::uint8_t);
+};
+
+const RuleCode kRuleCodes[] = {{Code::Windows, "CP1251", &Identity},
+                               {Code::Dos, "CP866", &DosToWin},
+                               {Code::Koi8, "KOI8-R", &KoiToWin},
+                               {Code::Latin, "ASCII", nullptr}};
+
+std::optional<char32_t> CharIn(const char* code, int b) {
+    return std::string_view(code) == "CP1251" ? CharOfWinByte(b) : CharOf(code, b);
+}
+
+TEST(ByteRules, ReadEveryByteAsBefore) {
+    for (const auto& rc : kRuleCodes) {
+        if (!rc.read) continue;
+        SCOPED_TRACE(rc.iconvName);
+        std::string file;
+        for (int b = 0; b < 256; ++b) file += static_cast<char>(b);
+        std::int64_t lost = 0, box = 0, undefined = 0;
+        for (int b = 0x80; b < 256; ++b) {
+            if (rc.code == Code::Windows && b == 0x98) {  // kept, and told as undefined
+                ++lost;
+                ++undefined;
+                continue;
+            }
+            const auto meant = CharIn(rc.iconvName, b);
+            ASSERT_TRUE(meant);
+            if (*meant == CharOfWinByte(rc.read(static_cast<std::uint8_t>(b)))) continue;
+            ++lost;
+            box += IsBoxOrBlock(*meant);
+        }
+        for (bool fastPath : {true, false}) {
+            Read r = ReadBytes(file, rc.code, false, fastPath);
+            const std::vector<std::string> want = SplitLines(ByRules(file, rc.read));
+            ASSERT_EQ(r.lines.size(), want.size());
+            for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(Hex(r.lines[i]), Hex(want[i]));
+            EXPECT_EQ(r.result.losses.total(), lost);
+            EXPECT_EQ(r.result.losses.count(kBox), box);
+            EXPECT_EQ(r.result.losses.count(kUndefined), undefined);
+        }
+    }
+}
+
+TEST(ByteRules, WriteEveryByteAsBefore) {
+    std::string line;
+    for (int b = 0; b < 256; ++b)
+        if (b != '\r' && b != '\n') line += static_cast<char>(b);
+    for (const auto& rc : kRuleCodes) {
+        SCOPED_TRACE(rc.iconvName);
+        Written w = WriteLines({line}, rc.code, false);
+        EXPECT_EQ(Hex(w.bytes), Hex(WrittenByRules(rc.code, {line})));
+        std::int64_t lost = 0;
+        for (int b = 0x80; b < 256; ++b) {
+            if (rc.code == Code::Latin) {  // letters spelt out; no sign has a place in Latin
+                lost += b < 0xC0;
+                continue;
+            }
+            const std::uint8_t out =
+                static_cast<std::uint8_t>(WrittenByRules(rc.code, {Byte(b)})[0]);
+            lost += CharOfWinByte(b) != CharIn(rc.iconvName, out);
+        }
+        EXPECT_EQ(w.result.losses.total(), lost);
+        EXPECT_EQ(w.result.losses.count(kYo), 2);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Exact recoding of all 256 bytes against glibc: the character where both codes have it, else
+// a stand-in, counted. A stand-in is glibc's //TRANSLIT where that is plain ASCII; where it
+// is not, the difference is one of these.
+
+struct StandInDifference {
+    char32_t cp;
+    const char* ours;
+    const char* glibc;  // "?": glibc has none
+};
+
+// clang-format off
+const StandInDifference kAcceptedDifferences[] = {
+    {U'«', "\"", "<<"}, {U'»', "\"", ">>"},   // quotation marks of one kind, as the text meant
+    {U'‹', "\"", "<"},  {U'›', "\"", ">"},
+    {U'„', "\"", ",,"}, {U'‚', "'", ","},
+    {U'—', "-", "--"},                        // one byte for one dash
+    {U'•', "*", "o"},   {U'©', "(c)", "(C)"},
+    {U'°', "o", "?"},   {U'±', "+-", "?"},    {U'²', "2", "?"},  {U'¤', "$", "?"},
+    {U'¦', "|", "?"},   {U'§', "S", "?"},     {U'¬', "!", "?"},  {U'¶', "P", "?"},
+    {U'÷', "/", "?"},   {U'‡', "++", "?"},    {U'‰', "0/00", "?"},
+    {U'√', "V", "?"},   {U'≈', "~", "?"},     {U'⌠', "|", "?"},  {U'⌡', "|", "?"},
+    {U'∙', "*", "?"},   {U'·', "*", "?"},
+};
+// clang-format on
+
+// A stand-in is glibc's, an accepted difference, "?" for a letter, or for pseudographics where
+// glibc has none, a piece of an ASCII frame.
+void ExpectSensibleStandIn(char32_t cp, std::string_view ours) {
+    SCOPED_TRACE("stand-in for " + U(cp) + ": \"" + std::string(ours) + "\"");
+    const std::string glibc = MustIconv("UCS-4BE", "ASCII//TRANSLIT", Ucs4(cp));
+    if (ours == glibc) return;
+    for (const auto& d : kAcceptedDifferences)
+        if (d.cp == cp) {
+            EXPECT_EQ(ours, d.ours);
+            EXPECT_EQ(glibc, d.glibc);
+            return;
+        }
+    // glibc spells the letters of the other Cyrillic alphabets in Latin ("DJ", "g`"); inside a
+    // Cyrillic text that reads as noise, so they take "?".
+    if (cp >= 0x0400 && cp <= 0x04FF) {
+        EXPECT_EQ(ours, "?");
+        return;
+    }
+    if (IsBoxOrBlock(cp) && glibc == "?") {
+        EXPECT_TRUE(ours == "+" || ours == "-" || ours == "|" || ours == "#");
+        return;
+    }
+    ADD_FAILURE() << "glibc gives \"" << glibc << "\"";
+}
+
+struct UnicodeCode {
+    Code code;
+    const char* iconvName;
+};
+
+class ExactRecoding : public ::testing::TestWithParam<UnicodeCode> {};
+
+void PrintTo(const UnicodeCode& c, std::ostream* os) {
+    *os << c.iconvName;
+}
+
+// Lines of 32 bytes, so that no stand-in makes a line long enough to be split.
+std::string AllBytesIn32ByteLines() {
+    std::string file;
+    for (int b = 0; b < 256; ++b) {
+        if (b == '\r' || b == '\n') continue;
+        file += static_cast<char>(b);
+        if (b % 32 == 31) file += '\n';
+    }
+    return file;
+}
+
+TEST_P(ExactRecoding, ReadOfEveryByteAsIconv) {
+    const UnicodeCode& uc = GetParam();
+    const std::string file = AllBytesIn32ByteLines();
+    std::vector<std::string> lines(1);
+    LossReport want;
+    for (char c : file) {
+        const auto b = static_cast<std::uint8_t>(c);
+        if (b == '\n') {
+            lines.emplace_back();
+            continue;
+        }
+        SCOPED_TRACE("byte " + Hex(Byte(b)));
+        const auto line = static_cast<std::int64_t>(lines.size());
+        const auto column = static_cast<std::int64_t>(lines.back().size()) + 1;
+        if (uc.code == Code::Windows && b == 0x98) {  // kept, and told as undefined
+            want.note(kUndefined, line, column, 0x98);
+            lines.back() += c;
+            continue;
+        }
+        const auto meant = CharIn(uc.iconvName, b);
+        ASSERT_TRUE(meant) << "glibc leaves the byte undefined";
+        if (auto w = WinBytesOf(*meant)) {
+            lines.back() += *w;
+            continue;
+        }
+        want.note(IsBoxOrBlock(*meant) ? kBox : kNoEq, line, column, *meant);
+        const WriteBytes& out = CodeOf(uc.code).exactRead->out[b];
+        const std::string standIn(reinterpret_cast<const char*>(out.bytes.data()), out.count);
+        ExpectSensibleStandIn(*meant, standIn);
+        lines.back() += standIn;
+    }
+    if (lines.back().empty()) lines.pop_back();
+    Read r = ReadBytes(file, uc.code, true);
+    ASSERT_EQ(r.lines.size(), lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(Hex(r.lines[i]), Hex(lines[i]));
+    ExpectSameReport(r.result.losses, want);
+}
+
+TEST_P(ExactRecoding, WriteOfEveryByteAsIconv) {
+    const UnicodeCode& uc = GetParam();
+    std::string line, expected;
+    LossReport want;
+    for (int b = 0; b < 256; ++b) {
+        if (b == '\r' || b == '\n') continue;
+        SCOPED_TRACE("byte " + Hex(Byte(b)));
+        const auto column = static_cast<std::int64_t>(line.size()) + 1;
+        line += static_cast<char>(b);
+        const char32_t meant = CharOfWinByte(b).value();
+        // U+0098 is Windows-1251's own 0x98 here, which glibc does not know.
+        auto out = uc.code == Code::Windows ? WinBytesOf(meant)
+                                            : Iconv("UCS-4BE", uc.iconvName, Ucs4(meant));
+        if (out) {
+            expected += *out;
+            continue;
+        }
+        want.note(kNoEq, 1, column, meant);
+        const WriteBytes& standIn = CodeOf(uc.code).exactWrite->out[b];
+        const std::string ours(reinterpret_cast<const char*>(standIn.bytes.data()), standIn.count);
+        ExpectSensibleStandIn(meant, ours);
+        expected += ours;
+    }
+    Written w = WriteLines({line}, uc.code, true);
+    EXPECT_EQ(Hex(w.bytes), Hex(expected + "\n"));
+    ExpectSameReport(w.result.losses, want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Iconv, ExactRecoding,
+    ::testing::Values(UnicodeCode{Code::Windows, "CP1251"}, UnicodeCode{Code::Dos, "CP866"},
+                      UnicodeCode{Code::Koi8, "KOI8-R"}, UnicodeCode{Code::Iso88595, "ISO-8859-5"},
+                      UnicodeCode{Code::Mac, "MAC-CYRILLIC"}),
+    [](const auto& info) { return std::string(CodeOf(info.param.code).name); });
+
+// ---------------------------------------------------------------------------------------------
+// A write held back for its losses.
+
+TEST(WriteLosses, HeldBackWriteTouchesNothing) {
+    MemoryFileSystem files;
+    files.add("out", "old content");
+    MemorySession m(files);
+    m.text.append("a");
+    m.text.append(W("«б»"_w));
+    m.state.TextChanged = true;
+    WriteResult r = WriteDocument(
+        m.s, {.path = "out", .code = Code::Dos, .exact = true, .keepTargetOnLoss = true});
+    EXPECT_EQ(r.status, WriteStatus::NotWrittenForLoss);
+    EXPECT_EQ(r.losses.count(kNoEq), 2);
+    ASSERT_EQ(r.losses.first.size(), 2u);
+    EXPECT_EQ(r.losses.first[0], (LossPlace{2, 1, U'«', kNoEq}));
+    EXPECT_EQ(*files.find("out"), "old content");
+    // Nothing may reach a target that cannot take bytes back, such as standard output.
+    EXPECT_TRUE(files.writes.empty());
+    EXPECT_TRUE(m.state.TextChanged);
+
+    // Without a loss the write goes through.
+    m.text.clear();
+    m.text.append(W("№"_w));
+    r = WriteDocument(m.s,
+                      {.path = "out", .code = Code::Dos, .exact = true, .keepTargetOnLoss = true});
+    EXPECT_EQ(r.status, WriteStatus::Written);
+    EXPECT_EQ(Hex(*files.find("out")), "FC 0D 0A");
+    EXPECT_FALSE(m.state.TextChanged);
+}
+
+}  // namespace
+}  // namespace engine
