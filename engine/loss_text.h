@@ -18,9 +18,11 @@ std::string LossMessage(const LossReport& losses, std::string_view target);
 std::string LossLine(const LossReport& losses, std::string_view targetName);
 
 // The message bar offers to do a command again exactly when that would change something: exact
-// recoding is off, and not everything lost is of a kind it cannot help (ill-formed bytes).
+// recoding is off, and not everything lost is of a kind it cannot help (ill-formed or undefined
+// bytes).
 inline WindowPort::Offer ExactOffer(const ViewerState& state, const LossReport& losses) {
-    bool helps = losses.total() > losses.count(LossKind::IllFormed);
+    bool helps = losses.total() >
+                 losses.count(LossKind::IllFormed) + losses.count(LossKind::Undefined);
     return !state.options.exact && helps ? WindowPort::Offer::RepeatExactly
                                          : WindowPort::Offer::None;
 }
