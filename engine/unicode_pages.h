@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 
+#include "code_pages.h"
 #include "cp1251.h"
 
 namespace engine {
@@ -40,6 +41,28 @@ inline constexpr HighHalf kMacCyrillicHigh = [] {
     t[0xFF - 0x80] = 0x00A4;
     return t;
 }();
+
+// KOI8-R as its standard (RFC 1489) has it, for texts that name it, such as letters: Ё and ё
+// at 0xB3 and 0xA3, box drawing and a few signs in 0x80-0xBF. The letters 0xC0-0xFF are those of
+// the KOI-8 read.
+inline constexpr HighHalf kKoi8RHigh = [] {
+    constexpr char32_t x80ToBf[64] = {
+        0x2500, 0x2502, 0x250C, 0x2510, 0x2514, 0x2518, 0x251C, 0x2524, 0x252C, 0x2534, 0x253C,
+        0x2580, 0x2584, 0x2588, 0x258C, 0x2590, 0x2591, 0x2592, 0x2593, 0x2320, 0x25A0, 0x2219,
+        0x221A, 0x2248, 0x2264, 0x2265, 0x00A0, 0x2321, 0x00B0, 0x00B2, 0x00B7, 0x00F7, 0x2550,
+        0x2551, 0x2552, 0x0451, 0x2553, 0x2554, 0x2555, 0x2556, 0x2557, 0x2558, 0x2559, 0x255A,
+        0x255B, 0x255C, 0x255D, 0x255E, 0x255F, 0x2560, 0x2561, 0x0401, 0x2562, 0x2563, 0x2564,
+        0x2565, 0x2566, 0x2567, 0x2568, 0x2569, 0x256A, 0x256B, 0x256C, 0x00A9};
+    HighHalf t{};
+    for (int i = 0; i < 64; ++i) t[i] = x80ToBf[i];
+    for (int b = 0xC0; b <= 0xFF; ++b) {
+        const std::uint8_t w = KoiOrder[b - 0xC0];
+        t[b - 0x80] = static_cast<char32_t>(0x0410 + (w - 0xC0));
+    }
+    return t;
+}();
+static_assert(kKoi8RHigh[0xB3 - 0x80] == 0x0401 && kKoi8RHigh[0xA3 - 0x80] == 0x0451);
+static_assert(kKoi8RHigh[0xC1 - 0x80] == 0x0430 && kKoi8RHigh[0xFF - 0x80] == 0x042A);
 
 // The character of a Windows-1251 byte (0x98, which the code leaves free, as U+0098).
 constexpr char32_t Cp1251CodePoint(std::uint8_t b) {
@@ -88,6 +111,7 @@ inline constexpr LossyTable kIso88595Read = ReadTableOf(kIso88595High);
 inline constexpr LossyTable kIso88595Write = WriteTableOf(kIso88595High);
 inline constexpr LossyTable kMacCyrillicRead = ReadTableOf(kMacCyrillicHigh);
 inline constexpr LossyTable kMacCyrillicWrite = WriteTableOf(kMacCyrillicHigh);
+inline constexpr LossyTable kKoi8RRead = ReadTableOf(kKoi8RHigh);
 
 // A table without losses, for the codes whose rules pass every byte.
 template <std::uint8_t (*F)(std::uint8_t)>

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 needed=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-        qt6-base-dev libgl-dev clang libclang-rt-14-dev xxd time fonts-dejavu-core)
+        qt6-base-dev libgl-dev libgmime-3.0-dev clang libclang-rt-14-dev xxd time fonts-dejavu-core)
 
 missing=()
 for pkg in "${needed[@]}"; do
