@@ -567,6 +567,7 @@ bool Reader::letterLoop() {
         lineLength_ = 0;
         s_.text.clear();
         s_.hex.clear();
+        hex_.StartDump(kLosslessTableOf<Identity>.bytes);  // not even a row begun stays
         st_.MaxLineLength = longest;
         return true;
     }

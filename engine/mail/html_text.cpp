@@ -49,7 +49,9 @@ class Converter {
         const std::string_view s = in_.bytes;
         std::size_t i = 0;
         while (i < s.size()) {
-            if (s[i] == '<')
+            if (!hidden_.empty() && (hidden_.back() == "script" || hidden_.back() == "style"))
+                i = rawTextEnd(i);
+            else if (s[i] == '<')
                 i = tag(i);
             else if (s[i] == '&' && hidden_.empty())
                 i = entity(i);
@@ -107,6 +109,18 @@ class Converter {
         out_.putCharacter(cp);
         lineStarted_ = true;
         return semicolon + 1;
+    }
+
+    // A script or a style is raw text up to its end tag: a "<" in it starts no tag.
+    std::size_t rawTextEnd(std::size_t i) {
+        const std::string endTag = "</" + hidden_.back();
+        auto sameLetter = [](char a, char b) {
+            return std::tolower(static_cast<unsigned char>(a)) == b;
+        };
+        auto end = std::search(in_.bytes.begin() + static_cast<std::ptrdiff_t>(i), in_.bytes.end(),
+                               endTag.begin(), endTag.end(), sameLetter);
+        if (end == in_.bytes.end()) return in_.bytes.size();
+        return tag(static_cast<std::size_t>(end - in_.bytes.begin()));
     }
 
     std::size_t tag(std::size_t i) {

@@ -197,7 +197,11 @@ void AddText(GMimeObject* object, bool html, bool mbox, engine::Code withoutChar
     if (mbox) content = UnescapeFromLines(std::move(content));
     const char* charset = g_mime_object_get_content_type_parameter(object, "charset");
     Cp1251Text text = ToCp1251(content, charset ? charset : "", withoutCharset);
-    AddLines(html ? HtmlToText(text) : text, out);
+    if (html) text = HtmlToText(text);
+    // Empty lines at a part's end say nothing; an mbox leaves one after its last letter.
+    while (!text.bytes.empty() && (text.bytes.back() == '\n' || text.bytes.back() == '\r'))
+        text.bytes.pop_back();
+    AddLines(text, out);
 }
 
 void AddLetter(GMimeMessage* message, bool mbox, engine::Code withoutCharset,
