@@ -511,21 +511,22 @@ class Reader::LetterSink : public LetterLines {
     explicit LetterSink(Reader& r) : r_(r) {}
     void add(std::string_view line, std::span<const LostCharacter> lost) override {
         auto nextLost = lost.begin();
-        for (std::size_t i = 0; i < line.size(); ++i) {
-            // Split before a byte, so that a line of exactly the split length stays whole.
+        for (std::size_t i = 0; i < line.size();) {
+            // Split before more bytes, so that a line of exactly the split length stays whole.
             if (r_.lineLength_ > kSplitLength) r_.EmitLine();
-            if (nextLost != lost.end() && nextLost->offset == i) {
-                r_.result_.losses.note(nextLost->kind, r_.LinesAdded + 1,
-                                       static_cast<std::int64_t>(r_.lineLength_) + 1,
-                                       nextLost->character);
-                ++nextLost;
-            }
-            const auto b = static_cast<std::uint8_t>(line[i]);
-            r_.hex_.DumpByte(b);
-            r_.append(b);
+            const std::size_t take = std::min(line.size() - i, kSplitLength + 1 - r_.lineLength_);
+            for (; nextLost != lost.end() && nextLost->offset < i + take; ++nextLost)
+                r_.result_.losses.note(
+                    nextLost->kind, r_.LinesAdded + 1,
+                    static_cast<std::int64_t>(r_.lineLength_ + (nextLost->offset - i)) + 1,
+                    nextLost->character);
+            std::memcpy(r_.line_ + r_.lineLength_, line.data() + i, take);
+            r_.lineLength_ += take;
+            i += take;
         }
-        r_.hex_.DumpByte(0x0D);
-        r_.hex_.DumpByte(0x0A);
+        r_.hex_.DumpBytes(reinterpret_cast<const std::uint8_t*>(line.data()), line.size());
+        static constexpr std::uint8_t kLineEnd[] = {0x0D, 0x0A};
+        r_.hex_.DumpBytes(kLineEnd, 2);
         r_.EmitLine();
     }
     void progress(std::int64_t fileOffset) override {
@@ -540,6 +541,7 @@ class Reader::LetterSink : public LetterLines {
 // as a plain read would), then the letter reader makes the lines.
 bool Reader::letterLoop() {
     std::string file;
+    if (size_ > 0) file.reserve(static_cast<std::size_t>(size_));
     std::int64_t longest = 0, length = 0;
     for (block_.FillBuffer(); block_.BufferCount > 0; block_.FillBuffer()) {
         const std::uint8_t* buf = block_.BlockBuffer + 1;

@@ -9,6 +9,7 @@
 #include "codes.h"
 #include "cp1251.h"
 #include "html_text.h"
+#include "io_error.h"
 #include "part_text.h"
 
 namespace mail {
@@ -44,18 +45,39 @@ void AddLine(std::string_view cp1251, engine::LetterLines& out) {
     out.add(cp1251, {});
 }
 
-GPtr<GMimeStream> FileStream(std::string file) {
-    GByteArray* bytes = g_byte_array_sized_new(static_cast<guint>(file.size()));
-    g_byte_array_append(bytes, reinterpret_cast<const guint8*>(file.data()),
-                        static_cast<guint>(file.size()));
-    file = std::string();  // its copy is in the stream
-    return GPtr<GMimeStream>(g_mime_stream_mem_new_with_byte_array(bytes));
-}
+// GMime reads the file where it is, not from a copy: a byte array that borrows the file's bytes
+// through its public fields. The memory stream over it does not own it and only reads it.
+class BorrowedBytes {
+  public:
+    explicit BorrowedBytes(const std::string& file) : array_(g_byte_array_new()) {
+        if (file.size() > G_MAXUINT)
+            throw engine::IoError("A file over 4 GiB cannot be read as letters");
+        array_->data = reinterpret_cast<guint8*>(const_cast<char*>(file.data()));
+        array_->len = static_cast<guint>(file.size());
+    }
+    ~BorrowedBytes() {
+        array_->data = nullptr;
+        array_->len = 0;
+        g_byte_array_free(array_, TRUE);
+    }
+    BorrowedBytes(const BorrowedBytes&) = delete;
+    BorrowedBytes& operator=(const BorrowedBytes&) = delete;
+
+    GPtr<GMimeStream> stream() const {
+        GPtr<GMimeStream> s(g_mime_stream_mem_new());
+        g_mime_stream_mem_set_byte_array(GMIME_STREAM_MEM(s.get()), array_);
+        return s;
+    }
+
+  private:
+    GByteArray* array_;
+};
 
 // In an mbox, a line "From " inside a letter was written as ">From " (and ">From " as
 // ">>From "): one ">" goes again. Base64 cannot hold such a line, so the decoded text is as
 // good a place as the raw one.
 std::string UnescapeFromLines(std::string text) {
+    if (text.find(">From ") == std::string::npos) return text;
     std::string out;
     out.reserve(text.size());
     for (std::size_t from = 0; from < text.size();) {
@@ -230,7 +252,8 @@ class GmimeLetterReader : public engine::LetterReader {
     bool read(std::string file, engine::Code withoutCharset,
               engine::LetterLines& out) const override {
         const bool mbox = file.starts_with("From ");
-        GPtr<GMimeStream> stream = FileStream(std::move(file));
+        const BorrowedBytes bytes(file);
+        GPtr<GMimeStream> stream = bytes.stream();
         GPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
         g_mime_parser_set_format(parser.get(), mbox ? GMIME_FORMAT_MBOX : GMIME_FORMAT_MESSAGE);
 
