@@ -1,20 +1,26 @@
 // How long the window takes to open a file through its menu ("Указать следующий файл..."),
 // from the click until the text view is painted, and then to bring the hex view forward.
-// Usage: bench_window FILE [RUNS]
+// Usage: bench_window [--mail] FILE [RUNS]   (--mail: with "Разобрать письмо (MIME)" chosen)
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QListView>
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "fm_recode.h"
 #include "memory_ports.h"
 
 int main(int argc, char** argv) {
+    const bool mail = argc > 1 && std::string(argv[1]) == "--mail";
+    if (mail) {
+        --argc;
+        ++argv;
+    }
     if (argc < 2) {
-        std::fprintf(stderr, "usage: bench_window FILE [RUNS]\n");
+        std::fprintf(stderr, "usage: bench_window [--mail] FILE [RUNS]\n");
         return 2;
     }
     qputenv("QT_QPA_PLATFORM",
@@ -30,6 +36,8 @@ int main(int argc, char** argv) {
         window.setArguments({});
         window.show();
         QApplication::processEvents();
+        // With no file chosen yet, the item only checks itself (its read asks and is cancelled).
+        if (mail) window.mnuMail->trigger();
         dialogs.inputAnswers.push_back(file);
 
         QElapsedTimer timer;

@@ -21,7 +21,8 @@ const std::map<std::string, engine::Unpacking> kUnpack = {
     {"none", engine::Unpacking::None},
     {"base64", engine::Unpacking::Base64},
     {"uu", engine::Unpacking::Uu},
-    {"qp", engine::Unpacking::QuotedPrintable}};
+    {"qp", engine::Unpacking::QuotedPrintable},
+    {"mail", engine::Unpacking::Mail}};
 const std::map<std::string, engine::LineEnds> kLines = {{"dos", engine::LineEnds::Dos},
                                                         {"unix", engine::LineEnds::Unix}};
 
@@ -45,7 +46,7 @@ std::string Usage() {
         aliases.append(8 - std::min<std::size_t>(c.name.size(), 7), ' ');
         aliases += std::string(c.aliases) + "\n";
     }
-    return "recode-cli view  [--from CODE] [--unpack none|base64|uu|qp] [--numerate]\n"
+    return "recode-cli view  [--from CODE] [--unpack none|base64|uu|qp|mail] [--numerate]\n"
            "                 [--clear-cols] [--exact] [--strict] [--raw] FILE\n"
            "                                                    the text view's lines\n"
            "recode-cli hex   (same options) FILE                the hex view's rows\n"
@@ -62,6 +63,8 @@ std::string Usage() {
            "--to:   " +
            to +
            "\n"
+           "--unpack mail: read FILE as a letter or an mbox: header fields, text parts in their\n"
+           "        own charsets, attachments as one line each; --from reads parts naming none\n"
            "--bom:  start UTF-8 output with a byte-order mark\n"
            "--exact: carry signs and box drawing by their meaning (the target's own character,\n"
            "        else a plain ASCII stand-in); without it only the Russian letters are recoded\n"
@@ -147,7 +150,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             ok = code.has_value();
             if (ok) o.from = *code;
         } else if (a == "--unpack") {
-            ok = choose(o.unpack, kUnpack, "none, base64, uu or qp");
+            ok = choose(o.unpack, kUnpack, "none, base64, uu, qp or mail");
         } else if (a == "--exact") {
             o.exact = true;
         } else if (a == "--strict") {

@@ -17,6 +17,7 @@
 #include "io_error.h"
 #include "line_operations.h"
 #include "loss_text.h"
+#include "mail_reader.h"
 #include "memory_ports.h"
 #include "notices.h"
 
@@ -166,6 +167,7 @@ int Run(const CliOptions& o) {
     engine::MemorySession run(files);
     auto& [state, block, text, hex, help, window, dialogs, s] = run;
     dialogs.onNotice = PrintNotice;
+    s.letters = &mail::MailReader();
 
     engine::ReadSettings read;
     read.path = o.file;
@@ -185,6 +187,9 @@ int Run(const CliOptions& o) {
             return 1;
         case engine::ReadStatus::NoByteOrderMark:
             PrintFailure(engine::NoByteOrderMarkNotice(o.file), {});
+            return 1;
+        case engine::ReadStatus::NotMail:
+            PrintFailure(engine::NotMailNotice(o.file), {});
             return 1;
         case engine::ReadStatus::Completed:
         case engine::ReadStatus::NotText:

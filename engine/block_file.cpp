@@ -23,6 +23,7 @@ void BlockFile::FillBuffer() {
     switch (unpacking_) {
         case Unpacking::None:
         case Unpacking::QuotedPrintable:
+        case Unpacking::Mail:  // the letter reader takes the file as it is
             return;
         case Unpacking::Uu:
             UnpackUuBlock(*this);

@@ -31,6 +31,7 @@ enum class ReadStatus {
     CannotOpen,  // nothing was changed; `reason` says why
     Empty,       // a regular file of size 0, or a stream that gave no byte; nothing was changed
     NoByteOrderMark,  // read as UTF-16, but the file does not start with a byte-order mark
+    NotMail,  // read as a letter, but it does not look like one; the views are empty
 };
 
 struct ReadResult {

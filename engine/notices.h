@@ -23,6 +23,10 @@ inline std::string NoByteOrderMarkNotice(std::string_view name) {
         " не в коде UTF-16: он не начинается с метки порядка байтов (FF FE или FE FF)"_w);
 }
 
+inline std::string NotMailNotice(std::string_view name) {
+    return std::string("Файл "_w).append(name).append(": не похоже на письмо"_w);
+}
+
 inline constexpr std::string_view kNothingToWriteNotice = "Нечего писать!!!"_w;
 
 // The caption after a write; codeCaption as the menu item says it, without an access key.

@@ -49,6 +49,11 @@ ReadOutcome mnuReadClick(Session& s, std::optional<ReadCode> sender, bool fastPa
             // read in another code.
             if (read.fileBytes == 0) return ReadOutcome::Failed;
             break;
+        case ReadStatus::NotMail:
+            s.dialogs.ShowNotice(NotMailNotice(st.InputFileName), NoticeKind::Error);
+            // The file stays chosen, to be read with the unpacking switched off.
+            s.window.setBusyCursor(false);
+            return ReadOutcome::Failed;
         case ReadStatus::Completed:
         case ReadStatus::NotText:
             break;

@@ -11,6 +11,7 @@
 #include "document.h"
 #include "hex_rows.h"
 #include "io_error.h"
+#include "letter_reader.h"
 #include "statistics.h"
 #include "utf_decoders.h"
 
@@ -103,7 +104,8 @@ class Reader {
           code_(CodeOf(settings.code)),
           exact_(settings.exact ? CodeOf(settings.code).exactRead : nullptr),
           input_(input),
-          size_(size) {}
+          size_(size),
+          mail_(settings.unpacking == Unpacking::Mail) {}
 
     ReadResult run();
 
@@ -124,6 +126,8 @@ class Reader {
     template <bool Besm, bool Lossy>
     bool fastLoopFor();
     bool fastLoop();
+    bool letterLoop();
+    class LetterSink;
     template <bool Besm, bool Lossy>
     void takeBytes(const std::uint8_t* from, const std::uint8_t* to);
     void EmitLine();
@@ -158,6 +162,7 @@ class Reader {
     const MultiByteTable* exact_;  // the exact read's table, when asked for and there is one
     CountedInput& input_;
     const std::int64_t size_;  // -1: a stream, whose size is known only at its end
+    const bool mail_;          // the views hold the letter reader's lines, not the file's
 
     char line_[kMaxCurrentLine + 1];
     std::size_t lineLength_ = 0;
@@ -174,13 +179,19 @@ void Reader::setHints(std::int64_t size) {
     std::string codeCaption = StripFirstAmpersand(s_.window.readCodeCaption(code_.id));
     std::string sizeText =
         std::string("   (размер: "_w) + std::to_string(size) + std::string(" байт)"_w);
-    s_.text.setHint(std::string("Файл "_w) + settings_.path + "  " + codeCaption + sizeText);
+    if (mail_)
+        s_.text.setHint(std::string("Файл "_w) + settings_.path +
+                        std::string("  письмо (MIME)  (размер: "_w) + std::to_string(size) +
+                        std::string(" байт)"_w));
+    else
+        s_.text.setHint(std::string("Файл "_w) + settings_.path + "  " + codeCaption + sizeText);
     s_.hex.setHint(std::string("Файл "_w) + settings_.path + std::string("  в 16-коде"_w) +
                    sizeText);
 }
 
 void Reader::setUp() {
-    s_.window.setGaugeMax(std::max<std::int64_t>(size_, 0));
+    // A letter is taken in whole, then read: the gauge runs over the file twice.
+    s_.window.setGaugeMax(std::max<std::int64_t>(size_, 0) * (mail_ ? 2 : 1));
     s_.window.setGaugeProgress(0);
     s_.window.setGaugeVisible(true);
     ShowView(s_, kGauge);
@@ -197,8 +208,9 @@ void Reader::setUp() {
     s_.window.setCaption(s_.text.hint());
 
     block_.startReading(input_, settings_.unpacking);
-    hex_.StartDump(code_.readTable->bytes);
-    if (code_.decoding == Decoding::Latin || code_.multiByte()) hex_.useExplicitChars();
+    // The hex view of a letter dumps the Windows-1251 bytes of its lines.
+    hex_.StartDump(mail_ ? kLosslessTableOf<Identity>.bytes : code_.readTable->bytes);
+    if (!mail_ && (code_.decoding == Decoding::Latin || code_.multiByte())) hex_.useExplicitChars();
     st_.HeaderNotice.clear();
     st_.MaxLineLength = 0;
     st_.ByteCounts.fill(0);
@@ -216,7 +228,7 @@ void Reader::EmitLine() {
     if (static_cast<std::int64_t>(length) > st_.MaxLineLength)
         st_.MaxLineLength = static_cast<std::int64_t>(length);
 
-    bool header = IsHeaderLine(line);
+    bool header = !mail_ && IsHeaderLine(line);
     std::int64_t index = 0;
     if (header) {
         ++result_.headerLines;
@@ -558,6 +570,79 @@ bool Reader::fastLoop() {
     return stopped;
 }
 
+// Takes the letter reader's lines into the views, split as long lines are, with CR LF after
+// each in the hex view.
+class Reader::LetterSink : public LetterLines {
+  public:
+    explicit LetterSink(Reader& r) : r_(r) {}
+    void add(std::string_view line, std::span<const LostCharacter> lost) override {
+        auto nextLost = lost.begin();
+        for (std::size_t i = 0; i < line.size();) {
+            // Split before more bytes, so that a line of exactly the split length stays whole.
+            if (r_.lineLength_ > kSplitLength) r_.EmitLine();
+            const std::size_t take = std::min(line.size() - i, kSplitLength + 1 - r_.lineLength_);
+            for (; nextLost != lost.end() && nextLost->offset < i + take; ++nextLost)
+                r_.result_.losses.note(
+                    nextLost->kind, r_.LinesAdded + 1,
+                    static_cast<std::int64_t>(r_.lineLength_ + (nextLost->offset - i)) + 1,
+                    nextLost->character);
+            std::memcpy(r_.line_ + r_.lineLength_, line.data() + i, take);
+            r_.lineLength_ += take;
+            i += take;
+        }
+        r_.hex_.DumpBytes(reinterpret_cast<const std::uint8_t*>(line.data()), line.size());
+        static constexpr std::uint8_t kLineEnd[] = {0x0D, 0x0A};
+        r_.hex_.DumpBytes(kLineEnd, 2);
+        r_.EmitLine();
+    }
+    void progress(std::int64_t fileOffset) override {
+        r_.s_.window.setGaugeProgress(std::max<std::int64_t>(r_.size_, 0) + fileOffset);
+    }
+
+  private:
+    Reader& r_;
+};
+
+// The whole file is taken first (the statistics count its bytes, line ends and longest line
+// as a plain read would), then the letter reader makes the lines.
+bool Reader::letterLoop() {
+    std::string file;
+    if (size_ > 0) file.reserve(static_cast<std::size_t>(size_));
+    std::int64_t longest = 0, length = 0;
+    for (block_.FillBuffer(); block_.BufferCount > 0; block_.FillBuffer()) {
+        const std::uint8_t* buf = block_.BlockBuffer + 1;
+        const auto n = static_cast<std::size_t>(block_.BufferCount);
+        CountBytes(buf, n, st_.ByteCounts);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (buf[i] == 0x0A) {
+                ++LineEnds;
+                longest = std::max(longest, length);
+                length = 0;
+            } else if (buf[i] != 0x0D && ++length > static_cast<std::int64_t>(kSplitLength)) {
+                longest = std::max(longest, length);
+                length = 0;
+            }
+        }
+        file.append(reinterpret_cast<const char*>(buf), n);
+        BytesRead += static_cast<std::int64_t>(n);
+        s_.window.setGaugeProgress(BytesRead);
+    }
+    longest = std::max(longest, length);
+
+    LetterSink sink(*this);
+    if (!s_.letters || !s_.letters->read(std::move(file), settings_.code, sink)) {
+        result_.status = ReadStatus::NotMail;
+        lineLength_ = 0;
+        s_.text.clear();
+        s_.hex.clear();
+        hex_.StartDump(kLosslessTableOf<Identity>.bytes);  // not even a row begun stays
+        st_.MaxLineLength = longest;
+        return true;
+    }
+    st_.MaxLineLength = longest;
+    return false;
+}
+
 void Reader::finish() {
     if (lineLength_ > 0) EmitLine();
     hex_.FinishDump();
@@ -576,7 +661,9 @@ ReadResult Reader::run() {
     setUp();
     bool stopped;
     try {
-        if (code_.multiByte())
+        if (mail_)
+            stopped = letterLoop();
+        else if (code_.multiByte())
             stopped = decodingLoop();
         else if (settings_.fastPath && !exact_ && code_.decoding != Decoding::Latin &&
                  settings_.unpacking == Unpacking::None)

@@ -7,6 +7,8 @@
 
 namespace engine {
 
+class LetterReader;
+
 struct Session {
     ViewerState& state;
     BlockFile& block;
@@ -15,6 +17,8 @@ struct Session {
     HelpView& help;
     WindowPort& window;
     DialogPort& dialogs;
+    // What reads letters for the mail unpacking; none in a program that does not link it.
+    const LetterReader* letters = nullptr;
 };
 
 // Brings a view to the front: 0 help, 1 text, 2 hex (the caption becomes its hint), -1 the gauge.

@@ -76,7 +76,8 @@ inline constexpr HighHalf kCp866High = [] {
     return t;
 }();
 
-// KOI8-R: box drawing and signs below 0xC0, the letters in KOI order above.
+// KOI8-R as its standard has it: box drawing and signs below 0xC0 (Ё and ё at 0xB3 and 0xA3),
+// the letters in KOI order above.
 inline constexpr HighHalf kKoi8rHigh = [] {
     HighHalf t{};
     constexpr char32_t x80ToBf[64] = {

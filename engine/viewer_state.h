@@ -11,7 +11,8 @@
 
 namespace engine {
 
-enum class Unpacking { None, Base64, Uu, QuotedPrintable };
+// Mail: the whole file read as letters (MIME), by the LetterReader the Session holds.
+enum class Unpacking { None, Base64, Uu, QuotedPrintable, Mail };
 enum class ViewMode { Text, Hex };
 enum class LineEnds { Dos, Unix };
 

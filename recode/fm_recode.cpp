@@ -27,6 +27,7 @@
 #include "help_view.h"
 #include "hex_view_model.h"
 #include "line_operations.h"
+#include "mail_reader.h"
 #include "message_bar.h"
 #include "native_title.h"
 #include "program_icon.h"
@@ -84,6 +85,7 @@ TfmRecode::TfmRecode(engine::DialogPort* dialogs, engine::FileSystem* files, QWi
     }
     session_ = std::make_unique<engine::Session>(engine::Session{
         state_, *block_, *textModel_, *hexModel_, *helpPort_, *windowPort_, *dialogs});
+    session_->letters = &mail::MailReader();
 
     windowPort_->setCaption(std::string(kInitialCaption));
     syncMenu();
@@ -202,6 +204,7 @@ void TfmRecode::createActions() {
     mnuBase64 = addItem(mnuPreamb, QStringLiteral("Включить BASE64-распаковку"), unpacking);
     mnuUUE = addItem(mnuPreamb, QStringLiteral("Включить UUDECODE"), unpacking);
     mnuMIMEQP = addItem(mnuPreamb, QStringLiteral("Включить MIMEQP-распаковку"), unpacking);
+    mnuMail = addItem(mnuPreamb, QStringLiteral("Разобрать письмо (MIME)"), unpacking);
 
     mnuRead = MainMenu1->addMenu(QStringLiteral("Прочитать файл"));
     readItems_ =
@@ -241,6 +244,7 @@ void TfmRecode::createActions() {
                                                       {mnuBase64, "mnuBase64"},
                                                       {mnuUUE, "mnuUUE"},
                                                       {mnuMIMEQP, "mnuMIMEQP"},
+                                                      {mnuMail, "mnuMail"},
                                                       {mnuRead, "mnuRead"},
                                                       {mnuRW, "mnuRW"},
                                                       {mnuRD, "mnuRD"},
@@ -274,7 +278,7 @@ void TfmRecode::createActions() {
     giveAccessKeys();
 
     connect(mnuNewFile, &QAction::triggered, this, [this] { mnuNewFileClick(mnuNewFile); });
-    for (QAction* item : {mnuNoUnpack, mnuBase64, mnuUUE, mnuMIMEQP})
+    for (QAction* item : {mnuNoUnpack, mnuBase64, mnuUUE, mnuMIMEQP, mnuMail})
         connect(item, &QAction::triggered, this, [this, item] { mnuPreambClick(item); });
     for (QAction* item : readItems_)
         connect(item, &QAction::triggered, this, [this, item] { mnuReadClick(item); });
@@ -312,7 +316,7 @@ void TfmRecode::syncMenu() {
         if (readCodeOf(item) == o.readCode) item->setChecked(true);
     for (QAction* item : writeItems_)
         if (writeCodeOf(item) == o.writeCode) item->setChecked(true);
-    for (QAction* item : {mnuNoUnpack, mnuBase64, mnuUUE, mnuMIMEQP})
+    for (QAction* item : {mnuNoUnpack, mnuBase64, mnuUUE, mnuMIMEQP, mnuMail})
         if (unpackingOf(item) == o.unpacking) item->setChecked(true);
     mnuNumerate->setChecked(o.numerate);
     mnuClearCol->setChecked(o.clearColumns);
@@ -368,6 +372,7 @@ engine::Unpacking TfmRecode::unpackingOf(QAction* item) const {
     if (item == mnuBase64) return engine::Unpacking::Base64;
     if (item == mnuUUE) return engine::Unpacking::Uu;
     if (item == mnuMIMEQP) return engine::Unpacking::QuotedPrintable;
+    if (item == mnuMail) return engine::Unpacking::Mail;
     return engine::Unpacking::None;
 }
 

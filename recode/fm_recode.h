@@ -65,7 +65,7 @@ class TfmRecode : public QMainWindow {
 
     QMenu* mnuPreamb = nullptr;
     QAction *mnuNewFile = nullptr, *mnuNoUnpack = nullptr, *mnuBase64 = nullptr, *mnuUUE = nullptr,
-            *mnuMIMEQP = nullptr;
+            *mnuMIMEQP = nullptr, *mnuMail = nullptr;
     QMenu* mnuRead = nullptr;
     QAction *mnuRW = nullptr, *mnuRD = nullptr, *mnuRK = nullptr, *mnuRL = nullptr,
             *mnuRISO = nullptr;

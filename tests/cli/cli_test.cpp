@@ -199,6 +199,7 @@ TEST(Cli, FilesThatCannotBeReadGiveStatus1) {
     ScratchDir dir;
     std::string empty = dir.write("empty.txt", "");
     std::string missing = dir.file("missing.txt");
+    std::string text = dir.write("text.txt", "Hello\n");
     struct Case {
         std::vector<std::string> args;
         std::string err;
@@ -210,6 +211,8 @@ TEST(Cli, FilesThatCannotBeReadGiveStatus1) {
         {{"hex", dir.file("")},
          Utf8("Увы, не могу открыть файл "_w) + dir.file("") + "\nrecode-cli: Is a directory\n"},
         {{"stats", empty}, Utf8("Файл "_w) + empty + Utf8(" пустой!"_w) + "\n"},
+        {{"view", "--unpack", "mail", text},
+         Utf8("Файл "_w) + text + Utf8(": не похоже на письмо"_w) + "\n"},
         {{"convert", "--to", "dos", "-o", dir.file("out"), missing},
          Utf8("Увы, не могу открыть файл "_w) + missing +
              "\nrecode-cli: No such file or directory\n"},
@@ -247,6 +250,22 @@ TEST(Cli, NotATextGivesStatus3AndTouchesNoFile) {
     EXPECT_EQ(convert.err, notText + Utf8("Нечего писать!!!"_w) + "\n");
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"bin.dat"});
     EXPECT_EQ(ReadAll(path), binary);
+}
+
+// Every part of a letter in its own charset, the encoded subject decoded; convert writes the same
+// lines.
+TEST(Cli, UnpackMailReadsALetterPartByPart) {
+    const std::string letter = kData + "/mail/mixed_charsets.eml";
+    const std::string expected = ReadAll(kData + "/mail/mixed_charsets.view.txt");
+    Outcome view = RunCli({"view", "--unpack", "mail", letter});
+    EXPECT_EQ(view.status, 0);
+    EXPECT_EQ(view.err, "");
+    EXPECT_EQ(view.out, expected);
+
+    Outcome convert = RunCli(
+        {"convert", "--unpack", "mail", "--to", "utf8", "--lines", "unix", "-o", "-", letter});
+    EXPECT_EQ(convert.status, 0);
+    EXPECT_EQ(convert.out, expected);
 }
 
 TEST(Cli, RawAndUtf8Output) {

@@ -46,6 +46,9 @@ const QString kData = QStringLiteral(WINDOW_TEST_DATA);
 QString DataFile(const char* name) {
     return kData + QLatin1Char('/') + QLatin1String(name);
 }
+QString MailFile(const char* name) {
+    return kData + QStringLiteral("/../mail/") + QLatin1String(name);
+}
 std::string Name(const QString& path) {
     return QFile::encodeName(path).toStdString();
 }
@@ -213,6 +216,7 @@ class WindowTest : public QObject {
     void linesShowWholeWithScrollRangeOfTheLongest();
     void ioErrorLeavesWindowUsable();
     void laterCodesReadAndWriteWithTheMessageBar();
+    void mailItemRereadsAsLetter();
 };
 
 void WindowTest::startsWithoutArgument() {
@@ -329,6 +333,7 @@ void WindowTest::menuItems_data() {
         {"mnuBase64", "mnuPreamb", "Включить BASE64-распаковку", false, true, "mnuNoUnpack", ""},
         {"mnuUUE", "mnuPreamb", "Включить UUDECODE", false, true, "mnuNoUnpack", ""},
         {"mnuMIMEQP", "mnuPreamb", "Включить MIMEQP-распаковку", false, true, "mnuNoUnpack", ""},
+        {"mnuMail", "mnuPreamb", "Разобрать письмо (MIME)", false, true, "mnuNoUnpack", ""},
         {"mnuRead", "", "Прочитать файл", false, true, "", ""},
         {"mnuRW", "mnuRead", "в коде Windows", true, true, "mnuRW", "win"},
         {"mnuRD", "mnuRead", "в коде Dos", false, true, "mnuRW", "dos"},
@@ -801,6 +806,37 @@ void WindowTest::laterCodesReadAndWriteWithTheMessageBar() {
     h.st().options.exact = false;
     h.w->mnuRW->trigger();
     QVERIFY(!bar->isVisible());
+}
+
+// The mail item reads the chosen file again as a letter, and a file that is none leaves the
+// views empty with a notice.
+void WindowTest::mailItemRereadsAsLetter() {
+    Harness h;
+    QVERIFY(h.start());
+    const QString letter = MailFile("koi8_quoted_printable.eml");
+    h.read(h.w->mnuRW, letter);
+    h.dialogs.notices.clear();  // the notice of the header lines a plain read finds
+
+    h.w->mnuMail->trigger();
+    QVERIFY(h.w->mnuMail->isChecked());
+    QCOMPARE(h.st().options.unpacking, engine::Unpacking::Mail);
+    QCOMPARE(h.caption(), QStringLiteral("Файл %1  письмо (MIME)  (размер: %2 байт)")
+                              .arg(letter)
+                              .arg(QFileInfo(letter).size()));
+    QCOMPARE(h.w->textModel().index(3).data().toString(),
+             QStringLiteral("Subject: Привет из Москвы"));
+    QCOMPARE(h.w->textModel().index(5).data().toString(),
+             QStringLiteral("Ёлка в лесу родилась, ещё зелёная."));
+    QVERIFY(h.dialogs.notices.empty());
+
+    h.read(h.w->mnuNewFile, DataFile("windows.txt"));
+    QCOMPARE(h.dialogs.notices.size(), 1u);
+    QCOMPARE(h.dialogs.notices[0].kind, engine::NoticeKind::Error);
+    QVERIFY(h.dialogs.notices[0].text.ends_with(": не похоже на письмо"_w));
+    QCOMPARE(h.w->textModel().rowCount(), 0);
+    QCOMPARE(h.w->hexModel().rowCount(), 0);
+    QVERIFY(!h.w->Gauge1->isVisible());
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
 }
 
 QTEST_MAIN(WindowTest)

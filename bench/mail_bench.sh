@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Times the mail unpacking on a generated mbox (100 MB unless MEGABYTES says otherwise) beside a
+# plain read of the same file: the engine's read through recode-cli (view --raw to /dev/null),
+# and, where the window is built, opening it in the window (bench_window, offscreen).
+# Prints the median of RUNS runs and the ratio mail / plain.
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+runs="${RUNS:-3}"
+megabytes="${MEGABYTES:-100}"
+work="$here/bench/out"
+mkdir -p "$work"
+
+bash "$here/scripts/setup.sh"
+cmake -S "$here" -B "$here/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$here/build/release" --target recode-cli >/dev/null
+cmake --build "$here/build/release" --target bench_window >/dev/null 2>&1 || true
+cli="$here/build/release/cli/recode-cli"
+window="$here/build/release/bench/bench_window"
+
+mbox="$work/letters-${megabytes}mb.mbox"
+if [ ! -f "$mbox" ]; then
+  echo "Generating $mbox ..."
+  python3 "$here/bench/make_mbox.py" "$mbox" "$megabytes"
+fi
+echo "$(stat -c %s "$mbox") bytes in $mbox"
+
+median() { sort -g | awk '{a[NR]=$1} END {print (NR%2)? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
+
+# cli_time ARGS... : median seconds of recode-cli view --raw ARGS FILE
+cli_time() {
+  for ((i = 0; i < runs; i++)); do
+    /usr/bin/time -f '%e' -o "$work/time.txt" "$cli" view --raw "$@" "$mbox" >/dev/null 2>&1
+    tail -n 1 "$work/time.txt"
+  done | median
+}
+
+plain=$(cli_time)
+mail=$(cli_time --unpack mail)
+printf 'engine read (recode-cli view): plain %.2f s, mail %.2f s, mail/plain %.2f\n' \
+  "$plain" "$mail" "$(echo "$mail / $plain" | bc -l)"
+
+if [ -x "$window" ]; then
+  plainWindow=$("$window" "$mbox" "$runs" 2>/dev/null | sed -n 's/^open \([0-9.]*\) s.*/\1/p')
+  mailWindow=$("$window" --mail "$mbox" "$runs" 2>/dev/null | sed -n 's/^open \([0-9.]*\) s.*/\1/p')
+  printf 'window open (bench_window): plain %.2f s, mail %.2f s, mail/plain %.2f\n' \
+    "$plainWindow" "$mailWindow" "$(echo "$mailWindow / $plainWindow" | bc -l)"
+fi

@@ -1,0 +1,178 @@
+// The letter reader on GMime. Golden files: tests/data/mail/<case>.eml (or .mbox), made by
+// make_letters.py with Python's email package, must give <case>.view.txt (UTF-8), read with
+// Windows-1251 checked in the menu.
+
+#include "mail_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "code_pages.h"
+#include "cp1251.h"
+
+namespace mail {
+namespace {
+
+using engine::Code;
+using engine::LossKind;
+using engine::operator""_w;
+
+const std::filesystem::path kData = MAIL_DATA_DIR;
+
+std::string ReadAll(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+struct Lost {
+    std::size_t line, offset;
+    char32_t character;
+    LossKind kind;
+    friend bool operator==(const Lost&, const Lost&) = default;
+};
+
+struct Recorded : engine::LetterLines {
+    std::vector<std::string> lines;
+    std::vector<Lost> lost;
+    void add(std::string_view line, std::span<const engine::LostCharacter> l) override {
+        for (const auto& x : l) lost.push_back({lines.size(), x.offset, x.character, x.kind});
+        lines.emplace_back(line);
+    }
+    void progress(std::int64_t) override {}
+    // The lines as recode-cli prints them.
+    std::string utf8() const {
+        std::string out;
+        for (const auto& line : lines) out += engine::Cp1251ToUtf8(line) + "\n";
+        return out;
+    }
+};
+
+struct Read {
+    bool isMail;
+    Recorded out;
+};
+
+Read ReadLetter(std::string file, Code withoutCharset = Code::Windows) {
+    Read r;
+    r.isMail = MailReader().read(std::move(file), withoutCharset, r.out);
+    return r;
+}
+
+std::vector<std::string> Letters() {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(kData)) {
+        const auto ext = e.path().extension();
+        if (ext == ".eml" || ext == ".mbox") out.push_back(e.path().filename().string());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+class GoldenLetter : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(GoldenLetter, ShowsTheExpectedLines) {
+    const std::filesystem::path letter = kData / GetParam();
+    const std::filesystem::path expected =
+        std::filesystem::path(letter).replace_extension(".view.txt");
+    ASSERT_TRUE(std::filesystem::exists(expected)) << expected;
+    Read r = ReadLetter(ReadAll(letter));
+    EXPECT_TRUE(r.isMail);
+    EXPECT_EQ(r.out.utf8(), ReadAll(expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Data, GoldenLetter, ::testing::ValuesIn(Letters()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             std::string name = info.param;
+                             for (auto& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
+
+TEST(MailReader, AllFixtureLettersArePresent) {
+    // A lost folder would otherwise only make the table above smaller.
+    EXPECT_GE(Letters().size(), 9u);
+}
+
+TEST(MailReader, ACharsetOutsideTheTableCountsWhatWindows1251Lacks) {
+    Read r = ReadLetter(ReadAll(kData / "unknown_charset.eml"));
+    ASSERT_EQ(r.out.lost.size(), 1u);
+    const std::string& line = r.out.lines[r.out.lost[0].line];
+    EXPECT_EQ(r.out.lost[0], (Lost{5, line.find("?2"), 0x221A, LossKind::NoEquivalent}));
+}
+
+TEST(MailReader, APartWithoutCharsetIsReadInTheCodeOfTheMenu) {
+    // The letter's body is Windows-1251; read as DOS it is what the DOS table makes of it.
+    Read r = ReadLetter(ReadAll(kData / "no_charset.eml"), Code::Dos);
+    ASSERT_GE(r.out.lines.size(), 6u);
+    std::string asDos("Кодировка не указана."_w);
+    for (char& c : asDos) c = static_cast<char>(engine::DosToWin(static_cast<std::uint8_t>(c)));
+    EXPECT_EQ(r.out.lines[5], asDos);
+    EXPECT_EQ(r.out.lines[3], "Subject: No charset");
+}
+
+TEST(MailReader, Koi8REncodedWordsAndBodyUseTheStandardTable) {
+    // Ё and ё are 0xB3 and 0xA3 in KOI8-R, which the KOI-8 read of plain files leaves alone.
+    const std::string letter =
+        "From: a@b\nSubject: =?koi8-r?Q?=B3=D6=C9=CB_=A3?=\n"
+        "Content-Type: text/plain; charset=koi8-r\n\n\xB3\xA3\n";
+    Read r = ReadLetter(letter);
+    EXPECT_EQ(r.out.lines,
+              (std::vector<std::string>{"From: a@b", "Subject: " + std::string("Ёжик ё"_w), "",
+                                        std::string("Ёё"_w)}));
+}
+
+TEST(MailReader, AHugeAttachmentShowsItsSize) {
+    std::string base64;
+    for (int i = 0; i < 400000; ++i) base64 += std::string(76, 'A') + "\n";  // 22.8 MB decoded
+    const std::string letter =
+        "From: a@b\nMIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=x\n\n"
+        "--x\nContent-Type: text/plain; charset=us-ascii\n\nhi\n"
+        "--x\nContent-Type: video/mpeg; name=big.mpg\nContent-Transfer-Encoding: base64\n\n" +
+        base64 + "--x--\n";
+    Read r = ReadLetter(letter);
+    ASSERT_TRUE(r.isMail);
+    EXPECT_EQ(r.out.lines.back(), std::string("[вложение: big.mpg, video/mpeg, "_w) +
+                                      std::to_string(400000 * 57) + std::string(" байт]"_w));
+}
+
+// Nothing that GMime finds no letter in counts as one; nothing makes the reader fail.
+TEST(MailReader, HostileInputIsNoLetterOrAsMuchAsThereIs) {
+    std::mt19937 random(1996);
+    std::string binary(100000, '\0');
+    for (char& c : binary) c = static_cast<char>(random());
+    std::string deep = "From: a@b\nContent-Type: multipart/mixed; boundary=b0\n\n";
+    for (int i = 0; i < 5000; ++i)
+        deep += "--b" + std::to_string(i) + "\nContent-Type: multipart/mixed; boundary=b" +
+                std::to_string(i + 1) + "\n\n";
+    struct Case {
+        const char* name;
+        std::string file;
+        bool isMail;
+    } cases[] = {
+        {"plain text", "Hello, world\nsecond line\n", false},
+        {"random bytes", binary, false},
+        {"a line that starts with From but no letter", "From me to you\nhello\n", false},
+        {"headers cut in the middle", "From: a@b\nSubj", false},
+        {"multipart without boundary", "From: a@b\nContent-Type: multipart/mixed\n\nhi\n", true},
+        {"multipart cut after a boundary",
+         "From: a@b\nContent-Type: multipart/mixed; boundary=x\n\n--x\nContent-Type: te", true},
+        {"base64 that is not", "From: a@b\nContent-Transfer-Encoding: base64\n\n@@@%%%\n", true},
+        {"nested five thousand deep", deep, true},
+        {"NUL bytes in the header", std::string("From: a\0b@c\n\nx\n", 16), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Read r = ReadLetter(c.file);
+        EXPECT_EQ(r.isMail, c.isMail);
+    }
+}
+
+}  // namespace
+}  // namespace mail
