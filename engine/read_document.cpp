@@ -123,8 +123,10 @@ class Reader {
     }
     bool generalLoop();
     bool decodingLoop();
+    // Kept out of line: inlined into the read's large frame, the byte loop's pointers would live
+    // in memory instead of registers.
     template <bool Besm, bool Lossy>
-    bool fastLoopFor();
+    [[gnu::noinline]] bool fastLoopFor();
     bool fastLoop();
     bool letterLoop();
     class LetterSink;
