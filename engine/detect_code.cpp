@@ -19,12 +19,20 @@ namespace {
 
 namespace model = detect_model;
 
-// Symbols of the Russian model past the 32 letters.
-constexpr std::uint8_t kYo = 32, kLatin = 33, kGap = 34, kMark = 35, kForeign = 36;
-static_assert(model::kRussianSymbols == 37, "the symbols above match the generated model");
+// Symbols of the Russian model past the 32 letters; then one for each of model::kMarkBytes.
+constexpr std::uint8_t kYe = 5, kLatin = 32, kGap = 33, kForeign = 34, kFirstMark = 35;
+static_assert(model::kRussianSymbols == kFirstMark + std::size(model::kMarkBytes),
+              "the symbols above match the generated model");
+
+constexpr std::array<std::uint8_t, 256> kMarkSymbol = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (std::size_t i = 0; i < std::size(model::kMarkBytes); ++i)
+        t[model::kMarkBytes[i]] = static_cast<std::uint8_t>(kFirstMark + i);
+    return t;
+}();
 // Symbols of the Latin models past a-z.
-constexpr std::uint8_t kApostrophe = 26, kLatinGap = 27;
-static_assert(model::kLatinSymbols == 28, "the symbols above match the generated model");
+constexpr std::uint8_t kApostrophe = 26, kLatinGap = 27, kOdd = 28;
+static_assert(model::kLatinSymbols == 29, "the symbols above match the generated model");
 
 constexpr int kNat = model::kScale;
 // The case folded model cannot see case; this is the one pattern that Russian text lacks and
@@ -35,7 +43,13 @@ constexpr int kCaseCost = 4 * kNat;
 constexpr int kBlankRunCost = 5 * kNat;
 // Russian in Latin letters must beat English by this much per letter: no English text may be
 // taken for it.
-constexpr double kTranslitMarginPerLetter = 0.3 * kNat;
+constexpr double kTranslitMarginPerLetter = 0.15 * kNat;
+// Text in Latin letters is often English in places; the transliteration may take a line as
+// English at this price.
+constexpr double kEnglishLineCost = 2.0 * kNat;
+// BESM-6 writes Latin letters as capitals and Russian ones in the bytes of Latin small letters,
+// so its capitals cost as English and a capital before a small letter mixes two scripts in a word.
+constexpr int kBesmMixedCost = 4 * kNat;
 // A text whose best reading costs more than this per byte is taken for random or compressed data.
 constexpr double kRandomCostPerByte = 4.6 * kNat;
 
@@ -51,21 +65,22 @@ constexpr Symbol RussianSymbolOf(std::uint8_t w, bool lost) {
     if (lost) return {kForeign, Case::None};
     if (w >= 0xC0)
         return {static_cast<std::uint8_t>(w & 0x1F), w >= 0xE0 ? Case::Small : Case::Capital};
-    if (w == 0xA8) return {kYo, Case::Capital};
-    if (w == 0xB8) return {kYo, Case::Small};
+    if (w == 0xA8) return {kYe, Case::Capital};
+    if (w == 0xB8) return {kYe, Case::Small};
     if (w < 0x80) {
         bool letter = (w >= 'a' && w <= 'z') || (w >= 'A' && w <= 'Z');
         return {letter ? kLatin : kGap, Case::None};
     }
-    char32_t cp = Cp1251CodePoint(w);
-    if ((cp >= 0x0400 && cp <= 0x045F) || cp == 0x0098) return {kForeign, Case::None};
-    return {kMark, Case::None};
+    if (kMarkSymbol[w] != 0) return {kMarkSymbol[w], Case::None};
+    return {kForeign, Case::None};
 }
 
 constexpr std::uint8_t LatinSymbolOf(std::uint8_t b) {
     if (b >= 'a' && b <= 'z') return static_cast<std::uint8_t>(b - 'a');
     if (b >= 'A' && b <= 'Z') return static_cast<std::uint8_t>(b - 'A');
-    return b == '\'' ? kApostrophe : kLatinGap;
+    if (b == '\'') return kApostrophe;
+    if (b == '`' || (b >= '{' && b <= 0x7F)) return kOdd;
+    return kLatinGap;
 }
 
 using PairCosts = std::array<std::uint8_t, 256 * 256>;  // [previous byte * 256 + byte]
@@ -99,24 +114,12 @@ PairCosts RussianPairs(Read read) {
     return t;
 }
 
-PairCosts LatinPairs(const std::uint8_t* costs) {
-    PairCosts t{};
-    for (int p = 0; p < 256; ++p)
-        for (int c = 0; c < 256; ++c)
-            t[p * 256 + c] =
-                costs[LatinSymbolOf(static_cast<std::uint8_t>(p)) * model::kLatinSymbols +
-                      LatinSymbolOf(static_cast<std::uint8_t>(c))];
-    return t;
-}
-
 // The hypotheses, in the order of their tables.
 constexpr Code kOneByteCodes[] = {Code::Windows, Code::Dos, Code::Koi8, Code::Iso88595, Code::Mac};
 constexpr std::size_t kBesmTable = std::size(kOneByteCodes);
-constexpr std::size_t kEnglishTable = kBesmTable + 1;
-constexpr std::size_t kTranslitTable = kEnglishTable + 1;
 
 struct Tables {
-    std::array<PairCosts, kTranslitTable + 1> pairs;
+    std::array<PairCosts, kBesmTable + 1> pairs;
 };
 
 std::unique_ptr<Tables> BuildTables() {
@@ -131,8 +134,6 @@ std::unique_ptr<Tables> BuildTables() {
         BesmResult r = BesmToWin(b);
         return ByteReading{r.byte, false, b >= 0x80 ? kBlankRunCost : 0};
     });
-    t->pairs[kEnglishTable] = LatinPairs(model::kEnglishCosts);
-    t->pairs[kTranslitTable] = LatinPairs(model::kTranslitCosts);
     return t;
 }
 
@@ -156,9 +157,10 @@ std::uint64_t CostOf(const PairCosts& t, std::span<const std::uint8_t> bytes) {
 }
 
 struct ByteCensus {
-    std::size_t controls = 0;  // other than tab, LF, FF and CR; a DOS end-of-file mark at the end
-    std::size_t high = 0;      // above 0x7F
-    std::size_t letters = 0;   // ASCII letters
+    // Other than tab, LF, FF and CR, and a DOS end-of-file mark at the end. DEL is not among
+    // them: it is a letter of BESM-6.
+    std::size_t controls = 0;
+    std::size_t high = 0;         // above 0x7F
     std::size_t besmLetters = 0;  // 0x60-0x7F: the letters of BESM-6
 };
 
@@ -168,25 +170,62 @@ ByteCensus Census(std::span<const std::uint8_t> bytes) {
     ByteCensus c;
     for (int b = 0; b < 0x20; ++b)
         if (b != '\t' && b != '\n' && b != '\f' && b != '\r') c.controls += counts[b];
-    c.controls += counts[0x7F];
     if (bytes.back() == 0x1A) --c.controls;
     for (int b = 0x80; b < 0x100; ++b) c.high += counts[b];
     for (int b = 0x60; b < 0x80; ++b) c.besmLetters += counts[b];
-    for (int b = 'A'; b <= 'Z'; ++b) c.letters += counts[b] + counts[b + 0x20];
     return c;
 }
 
 // Well-formed UTF-8 with at least one multi-byte sequence; the block may cut the last one.
 bool IsUtf8(std::span<const std::uint8_t> bytes) {
     Utf8Decoder decoder;
-    bool multiByte = false;
+    bool multiByte = false, pending = false;
     for (std::uint8_t b : bytes) {
-        if (b < 0x80 && !multiByte) continue;  // plain ASCII needs no decoder
+        if (b < 0x80 && !pending) continue;  // plain ASCII between characters needs no decoder
         DecodeStep step = decoder.feed(b);
         if (step.kind == DecodeStep::Bad || step.abandoned > 0) return false;
+        pending = step.kind == DecodeStep::Pending;
         multiByte |= step.kind == DecodeStep::Char && step.length > 1;
     }
     return multiByte;
+}
+
+struct LatinCosts {
+    double english = 0;
+    double translit = 0;  // with the margin, and English lines at their price
+    double besm = 0;
+};
+
+// English and the transliteration by letter triples, line by line.
+LatinCosts LatinCostsOf(std::span<const std::uint8_t> bytes) {
+    constexpr int n = model::kLatinSymbols;
+    LatinCosts out;
+    std::uint64_t lineEnglish = 0, lineTranslit = 0;
+    std::size_t letters = 0;
+    auto endLine = [&] {
+        out.english += static_cast<double>(lineEnglish);
+        out.translit += std::min(static_cast<double>(lineTranslit) +
+                                     kTranslitMarginPerLetter * static_cast<double>(letters),
+                                 static_cast<double>(lineEnglish) + kEnglishLineCost);
+        lineEnglish = lineTranslit = letters = 0;
+    };
+    int context = kLatinGap * n + kLatinGap;  // the two symbols before, as first * n + second
+    bool afterCapital = false;
+    for (std::uint8_t b : bytes) {
+        const bool capital = b >= 'A' && b <= 'Z';
+        if (afterCapital && b >= 'a' && b <= 'z') out.besm += kBesmMixedCost;
+        afterCapital = capital;
+        const int symbol = LatinSymbolOf(b);
+        const int triple = context * n + symbol;
+        lineEnglish += model::kEnglishTriples[triple];
+        lineTranslit += model::kTranslitTriples[triple];
+        out.besm += capital ? model::kEnglishTriples[triple] : model::kBesmTriples[triple];
+        letters += symbol < kApostrophe;
+        context = triple % (n * n);
+        if (b == '\n') endLine();
+    }
+    endLine();
+    return out;
 }
 
 class Ranking {
@@ -284,6 +323,7 @@ Detection DetectCode(std::span<const std::uint8_t> head) {
 
     const Tables& tables = TheTables();
     std::vector<Scored> scored;
+    LatinCosts latinCosts;
     if (census.high > 0) {
         r.code(Code::Utf8).why = "ill-formed UTF-8";
         r.code(Code::Latin).why = "bytes above 0x7F";
@@ -293,19 +333,22 @@ Detection DetectCode(std::span<const std::uint8_t> head) {
             scored.push_back({&c, static_cast<double>(CostOf(tables.pairs[i], head))});
         }
     } else {
+        latinCosts = LatinCostsOf(head);
+        const LatinCosts& latin = latinCosts;
         r.add(Guess::Ascii, "no byte above 0x7F; letter pairs of English");
-        scored.push_back(
-            {&r.last(), static_cast<double>(CostOf(tables.pairs[kEnglishTable], head))});
+        scored.push_back({&r.last(), latin.english});
         Candidate& lat = r.code(Code::Latin);
         lat.why = "letter pairs of Russian in Latin letters";
-        scored.push_back(
-            {&lat, static_cast<double>(CostOf(tables.pairs[kTranslitTable], head)) +
-                       kTranslitMarginPerLetter * static_cast<double>(census.letters)});
+        scored.push_back({&lat, latin.translit});
     }
     if (census.besmLetters > 0 || census.high > 0) {
         Candidate& besm = r.code(Code::Besm6);
         besm.why = "Russian capitals in 0x60-0x7F, packed blanks";
-        scored.push_back({&besm, static_cast<double>(CostOf(tables.pairs[kBesmTable], head))});
+        // Against plain ASCII by letter triples, as English and the transliteration are;
+        // against the one-byte codes by the Russian letter pairs, with its packed blanks.
+        scored.push_back({&besm, census.high == 0 ? latinCosts.besm
+                                                  : static_cast<double>(
+                                                        CostOf(tables.pairs[kBesmTable], head))});
     }
     double best = scored.front().cost;
     for (const Scored& s : scored) best = std::min(best, s.cost);

@@ -112,23 +112,44 @@ def _read_maybe_gz(path):
         return f.read()
 
 
-def english_documents(max_man_pages=1500):
-    """{document name: text}: licences, README files and manual pages of this system."""
+# English comes from packages every Debian system with this build has, so that the model does
+# not change with whatever else is installed.
+ENGLISH_PACKAGES = ["base-files", "coreutils", "util-linux", "findutils", "grep", "sed", "tar",
+                    "gzip", "dpkg", "apt", "bash", "diffutils", "perl", "perl-modules-5.36",
+                    "make"]
+
+
+def _package_files(package):
+    run = subprocess.run(["dpkg", "-L", package], capture_output=True, text=True)
+    return run.stdout.split("\n") if run.returncode == 0 else []
+
+
+def english_versions():
+    out = []
+    for package in ENGLISH_PACKAGES:
+        run = subprocess.run(["dpkg-query", "-W", "-f=${Version}", package], capture_output=True,
+                             text=True)
+        out.append(f"{package} {run.stdout.strip() or '(missing)'}")
+    return out
+
+
+def english_documents():
+    """{document name: text}: licences, manual pages and Perl's documentation."""
     docs = {}
-    for path in sorted(glob.glob("/usr/share/common-licenses/*")):
-        if os.path.isfile(path) and not os.path.islink(path):
-            docs[path] = _read_maybe_gz(path)
-    for path in sorted(glob.glob("/usr/share/doc/*/README*")):
-        if os.path.isfile(path) and not path.endswith((".html", ".pdf")):
-            docs[path] = _read_maybe_gz(path)
-    pages = sorted(glob.glob("/usr/share/man/man1/*.gz"))
-    for path in pages[:: max(1, len(pages) // max_man_pages)]:
-        text = _roff_to_text(_read_maybe_gz(path))
-        if len(text) > 500:
-            docs[path] = text
-    # Only text that is English: a document with a byte above ASCII in a tenth of its lines is
-    # likely another language.
-    return {k: v for k, v in docs.items() if sum(ord(c) > 127 for c in v) < len(v) / 200}
+    for package in ENGLISH_PACKAGES:
+        for path in _package_files(package):
+            if not os.path.isfile(path) or os.path.islink(path):
+                continue
+            if path.startswith("/usr/share/common-licenses/"):
+                docs[path] = _read_maybe_gz(path)
+            elif re.search(r"/man/man[18]/[^/]+\.gz$", path):
+                docs[path] = _roff_to_text(_read_maybe_gz(path))
+            elif path.endswith(".pod"):
+                docs[path] = "\n".join(line for line in _read_maybe_gz(path).split("\n")
+                                       if not line.startswith(("=", " ")))
+    # Only text that is English and says something: few bytes above ASCII.
+    return {k: v for k, v in sorted(docs.items())
+            if len(v) > 500 and sum(ord(c) > 127 for c in v) < len(v) / 200}
 
 
 def split(docs):
