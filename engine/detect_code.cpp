@@ -41,9 +41,11 @@ constexpr int kCaseCost = 4 * kNat;
 // A BESM-6 byte of 0x80 and above packs 1 to 128 blanks; without this a text full of bytes above
 // 0x7F would read cheaply as blanks.
 constexpr int kBlankRunCost = 5 * kNat;
-// Russian in Latin letters must beat English by this much per letter: no English text may be
-// taken for it.
+// Russian in Latin letters, and BESM-6 without packed blanks, must beat English by this much per
+// letter and in all: no English text may be taken for them.
 constexpr double kTranslitMarginPerLetter = 0.15 * kNat;
+constexpr double kBesmMarginPerLetter = 0.15 * kNat;
+constexpr double kLatinMargin = 3.0 * kNat;
 // Text in Latin letters is often English in places; the transliteration may take a line as
 // English at this price.
 constexpr double kEnglishLineCost = 2.0 * kNat;
@@ -126,8 +128,11 @@ std::unique_ptr<Tables> BuildTables() {
     auto t = std::make_unique<Tables>();
     for (std::size_t i = 0; i < std::size(kOneByteCodes); ++i) {
         const LossyTable& read = *CodeOf(kOneByteCodes[i]).readTable;
+        // The program passes DOS's pseudo-graphics as the Windows bytes they are, capitals among
+        // them; in a DOS file they draw frames, and text in capitals must not look like DOS.
+        const bool dos = kOneByteCodes[i] == Code::Dos;
         t->pairs[i] = RussianPairs([&](std::uint8_t b) {
-            return ByteReading{read.bytes[b], read.lost[b], 0};
+            return ByteReading{read.bytes[b], read.lost[b] || (dos && b >= 0xB0 && b <= 0xDF), 0};
         });
     }
     t->pairs[kBesmTable] = RussianPairs([](std::uint8_t b) {
@@ -219,12 +224,16 @@ LatinCosts LatinCostsOf(std::span<const std::uint8_t> bytes) {
         const int triple = context * n + symbol;
         lineEnglish += model::kEnglishTriples[triple];
         lineTranslit += model::kTranslitTriples[triple];
-        out.besm += capital ? model::kEnglishTriples[triple] : model::kBesmTriples[triple];
+        out.besm +=
+            capital ? model::kEnglishTriples[triple]
+                    : model::kBesmTriples[triple] + (symbol < kApostrophe) * kBesmMarginPerLetter;
         letters += symbol < kApostrophe;
         context = triple % (n * n);
         if (b == '\n') endLine();
     }
     endLine();
+    out.translit += kLatinMargin;
+    out.besm += kLatinMargin;
     return out;
 }
 

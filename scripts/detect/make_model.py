@@ -122,12 +122,16 @@ def main():
 
     russian = [russian_train[k] for k in sorted(russian_train)]
     english = [english_train[k] for k in sorted(english_train)]
-    translit = [detect_corpus.to_latin(t) for t in russian]
+    # The help keeps some lines in English ("Report a bug in GIMP"); written in Latin letters they
+    # would teach the transliteration English.
+    russian_lines = ["\n".join(line for line in t.split("\n")
+                               if any(russian_symbol(c) < 32 for c in line)) for t in russian]
+    translit = [detect_corpus.to_latin(t) for t in russian_lines]
     russian_costs = pair_costs(russian, russian_symbol, RUSSIAN_SYMBOLS)
     english_costs = pair_costs(english, latin_symbol, LATIN_SYMBOLS)
     translit_triples = triple_costs(translit, latin_symbol, LATIN_SYMBOLS)
     english_triples = triple_costs(english, latin_symbol, LATIN_SYMBOLS)
-    besm = [detect_corpus.to_besm(t).decode("latin-1") for t in russian]
+    besm = [detect_corpus.to_besm(t).decode("latin-1") for t in russian_lines]
     besm_triples = triple_costs(besm, latin_symbol, LATIN_SYMBOLS)
 
     english_packages = "\n//   ".join(", ".join(detect_corpus.english_versions()[i:i + 4])
