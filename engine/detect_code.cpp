@@ -48,6 +48,8 @@ constexpr double kBesmMarginPerLetter = 0.15 * kNat;
 constexpr double kLatinMargin = 3.0 * kNat;
 // Text in Latin letters is often English in places; the transliteration may take a line as
 // English at this price.
+constexpr std::size_t kFewLetters = 6;
+constexpr std::size_t kLongText = 64;  // letters
 constexpr double kEnglishLineCost = 2.0 * kNat;
 // BESM-6 writes Latin letters as capitals and Russian ones in the bytes of Latin small letters,
 // so its capitals cost as English and a capital before a small letter mixes two scripts in a word.
@@ -207,11 +209,19 @@ LatinCosts LatinCostsOf(std::span<const std::uint8_t> bytes) {
     LatinCosts out;
     std::uint64_t lineEnglish = 0, lineTranslit = 0;
     std::size_t letters = 0;
+    // Lines of a few letters (a version, a number) say little of the language, but in a long text
+    // many of them add up: there they count as English for both.
+    double translitOfFew = 0;
+    std::size_t allLetters = 0;
     auto endLine = [&] {
         out.english += static_cast<double>(lineEnglish);
-        out.translit += std::min(static_cast<double>(lineTranslit) +
-                                     kTranslitMarginPerLetter * static_cast<double>(letters),
-                                 static_cast<double>(lineEnglish) + kEnglishLineCost);
+        const double translit =
+            std::min(static_cast<double>(lineTranslit) +
+                         kTranslitMarginPerLetter * static_cast<double>(letters),
+                     static_cast<double>(lineEnglish) + kEnglishLineCost);
+        out.translit += translit;
+        translitOfFew += letters < kFewLetters ? static_cast<double>(lineEnglish) : translit;
+        allLetters += letters;
         lineEnglish = lineTranslit = letters = 0;
     };
     int context = kLatinGap * n + kLatinGap;  // the two symbols before, as first * n + second
@@ -232,6 +242,7 @@ LatinCosts LatinCostsOf(std::span<const std::uint8_t> bytes) {
         if (b == '\n') endLine();
     }
     endLine();
+    if (allLetters >= kLongText) out.translit = translitOfFew;
     out.translit += kLatinMargin;
     out.besm += kLatinMargin;
     return out;
