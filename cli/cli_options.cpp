@@ -15,8 +15,11 @@ std::optional<T> Lookup(const std::map<std::string, T>& table, const std::string
     return it->second;
 }
 
-const std::map<std::string, Verb> kVerbs = {
-    {"view", Verb::View}, {"hex", Verb::Hex}, {"stats", Verb::Stats}, {"convert", Verb::Convert}};
+const std::map<std::string, Verb> kVerbs = {{"view", Verb::View},
+                                            {"hex", Verb::Hex},
+                                            {"stats", Verb::Stats},
+                                            {"convert", Verb::Convert},
+                                            {"detect", Verb::Detect}};
 const std::map<std::string, engine::Unpacking> kUnpack = {
     {"none", engine::Unpacking::None},
     {"base64", engine::Unpacking::Base64},
@@ -54,12 +57,17 @@ std::string Usage() {
            "report\n"
            "recode-cli convert [READ OPTIONS] --to CODE [--lines dos|unix] [--tabs] [--bom]\n"
            "                 -o OUT FILE                        the lines written in CODE\n"
+           "recode-cli detect [--all] FILE...                   the code of each FILE: win, dos, "
+           "koi,\n"
+           "                 iso, mac, utf8, utf16, lat, besm, ascii or binary; --all ranks "
+           "every\n"
+           "                 candidate with its score and why\n"
            "recode-cli --version | --help\n"
            "After --, the next argument is the FILE even when it starts with -.\n"
            "\n"
            "--from: " +
            from +
-           " (default win)\n"
+           " or auto (default win); auto detects the code and names it on stderr\n"
            "--to:   " +
            to +
            "\n"
@@ -92,17 +100,18 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         }
     }
     if (args.empty()) {
-        r.error = "missing command (view, hex, stats or convert)";
+        r.error = "missing command (view, hex, stats, convert or detect)";
         return r;
     }
     auto verb = Lookup(kVerbs, args[0]);
     if (!verb) {
-        r.error = "unknown command '" + args[0] + "' (view, hex, stats or convert)";
+        r.error = "unknown command '" + args[0] + "' (view, hex, stats, convert or detect)";
         return r;
     }
     CliOptions& o = r.options;
     o.verb = *verb;
     const bool convert = o.verb == Verb::Convert;
+    const bool detect = o.verb == Verb::Detect;
     std::vector<std::string> files;
     bool optionsEnded = false;
 
@@ -145,10 +154,21 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
                           engine::CodeNames(writable) + ")";
             return code;
         };
-        if (a == "--from") {
+        if (a == "--all" && detect) {
+            o.all = true;
+        } else if (detect && a.size() > 1 && a[0] == '-') {
+            r.error = "unknown option " + a + " for detect (only --all)";
+            return r;
+        } else if (a == "--from" && i + 1 < args.size() && args[i + 1] == "auto") {
+            o.fromAuto = true;
+            ++i;
+        } else if (a == "--from") {
             auto code = chooseCode(false);
             ok = code.has_value();
-            if (ok) o.from = *code;
+            if (ok) {
+                o.from = *code;
+                o.fromAuto = false;
+            }
         } else if (a == "--unpack") {
             ok = choose(o.unpack, kUnpack, "none, base64, uu, qp or mail");
         } else if (a == "--exact") {
@@ -181,6 +201,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             files.push_back(a);
         }
         if (!ok) return r;
+    }
+    if (detect && !files.empty()) {
+        o.files = files;
+        files.resize(1);
     }
     if (files.size() != 1) {
         r.error = files.empty() ? "missing FILE" : "more than one FILE given";

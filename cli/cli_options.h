@@ -9,11 +9,12 @@
 
 namespace cli {
 
-enum class Verb { View, Hex, Stats, Convert };
+enum class Verb { View, Hex, Stats, Convert, Detect };
 
 struct CliOptions {
     Verb verb = Verb::View;
     engine::ReadCode from = engine::ReadCode::Windows;
+    bool fromAuto = false;  // --from auto: the detector chooses `from`
     engine::Unpacking unpack = engine::Unpacking::None;
     bool numerate = false;
     bool clearColumns = false;
@@ -26,6 +27,9 @@ struct CliOptions {
     bool tabs = false;
     std::string output;
     std::string file;
+    // detect: every FILE (file is the first), and --all.
+    std::vector<std::string> files;
+    bool all = false;
 };
 
 struct ParseResult {

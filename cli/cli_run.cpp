@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -13,7 +14,9 @@
 #include "cli_options.h"
 #include "codes.h"
 #include "cp1251.h"
+#include "detect_code.h"
 #include "document.h"
+#include "first_block_files.h"
 #include "io_error.h"
 #include "line_operations.h"
 #include "loss_text.h"
@@ -162,8 +165,87 @@ void PrintFailure(const std::string& notice, const std::string& reason) {
     if (!reason.empty()) PrintError("recode-cli: " + reason);
 }
 
-int Run(const CliOptions& o) {
+std::string Score(double score) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%.2f", score);
+    return text;
+}
+
+// A file name as the terminal may show it.
+std::string Shown(const std::string& name) {
+    return engine::MessageToUtf8(name, Controls::Picture);
+}
+
+// One file of `detect`: 0, 3 when it is binary, 1 when it cannot be read.
+int DetectOne(const CliOptions& o, const std::string& name, Output& out) {
     CliFileSystem files;
+    engine::FirstBlockFiles first(files);
+    errno = 0;
+    try {
+        if (!first.takeFirstBlock(name, engine::kDetectBytes)) {
+            PrintFailure(engine::CannotOpenNotice(name),
+                         std::strerror(errno != 0 ? errno : ENOENT));
+            return 1;
+        }
+    } catch (const engine::IoError& e) {
+        PrintError(std::string("recode-cli: ") + engine::MessageToUtf8(e.what()));
+        return 1;
+    }
+    const engine::Detection found = engine::DetectCode(first.firstBlock());
+    const std::string prefix = o.files.size() > 1 ? Shown(name) + "\t" : "";
+    if (!o.all) {
+        out.buffer() += prefix + std::string(found.ranked.front().name());
+        out.lineDone();
+    } else {
+        for (const engine::Candidate& c : found.ranked) {
+            out.buffer() +=
+                prefix + std::string(c.name()) + "\t" + Score(c.score) + "\t" + std::string(c.why);
+            out.lineDone();
+        }
+    }
+    return found.binary() ? 3 : 0;
+}
+
+int Detect(const CliOptions& o) {
+    Output out(STDOUT_FILENO);
+    // A file that cannot be read outweighs a binary one.
+    int status = 0;
+    for (const std::string& name : o.files) {
+        const int one = DetectOne(o, name, out);
+        if (one == 1 || status == 0) status = one;
+    }
+    out.flush();
+    return status;
+}
+
+// --from auto: the detector reads the first block, which the read then takes again.
+engine::Code Detected(engine::FirstBlockFiles& first, const std::string& name) {
+    const engine::Detection found = engine::DetectCode(first.firstBlock());
+    const engine::Code code = found.readCode();
+    std::string line = "recode-cli: reading " + Shown(name) + " in " +
+                       std::string(engine::CodeOf(code).name) + " (detected " +
+                       std::string(found.ranked.front().name()) + " " +
+                       Score(found.ranked.front().score);
+    if (const engine::Candidate* next = found.runnerUp())
+        line += "; runner-up " + std::string(next->name()) + " " + Score(next->score);
+    PrintError(line + ")");
+    return code;
+}
+
+int Run(const CliOptions& o) {
+    if (o.verb == Verb::Detect) return Detect(o);
+    CliFileSystem cliFiles;
+    engine::FirstBlockFiles files(cliFiles);
+    engine::Code from = o.from;
+    if (o.fromAuto) {
+        errno = 0;
+        if (!files.takeFirstBlock(o.file, engine::kDetectBytes)) {
+            PrintFailure(engine::CannotOpenNotice(o.file),
+                         std::strerror(errno != 0 ? errno : ENOENT));
+            return 1;
+        }
+        from = Detected(files, o.file);
+    }
     engine::MemorySession run(files);
     auto& [state, block, text, hex, help, window, dialogs, s] = run;
     dialogs.onNotice = PrintNotice;
@@ -171,7 +253,7 @@ int Run(const CliOptions& o) {
 
     engine::ReadSettings read;
     read.path = o.file;
-    read.code = o.from;
+    read.code = from;
     read.unpacking = o.unpack;
     read.numerate = o.numerate;
     read.clearColumns = o.clearColumns;
@@ -255,6 +337,7 @@ int Run(const CliOptions& o) {
             PrintReport(help, state.StatisticsLine, o.raw, out);
             break;
         case Verb::Convert:
+        case Verb::Detect:
             break;
     }
     out.flush();

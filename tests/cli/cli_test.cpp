@@ -8,11 +8,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "code_pages.h"
 #include "cp1251.h"
 #include "memory_session.h"
 #include "notices.h"
@@ -170,6 +172,9 @@ TEST(Cli, UsageErrorsAreOneLineAndStatus2) {
         {"convert", "-o", "b", "a"},
         {"convert", "--raw", "--to", "dos", "-o", "b", "a"},
         {"hex", "--to", "dos", "a"},
+        {"detect"},
+        {"detect", "--from", "koi", "a"},
+        {"view", "--all", "a"},
     };
     for (const auto& args : cases) {
         std::string joined;
@@ -709,6 +714,121 @@ TEST(Cli, VersionGoesToStdoutWithStatus0) {
     EXPECT_TRUE(std::regex_match(o.out, std::regex("recode-cli [0-9]+\\.[0-9]+\\.[0-9]+\n")))
         << o.out;
     EXPECT_EQ(o.err, "");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Detection.
+
+TEST(Cli, DetectPrintsTheBestCodeOfEachFile) {
+    ScratchDir dir;
+    const std::string koi = kData + "/koi/privet.txt";
+    const std::string lat = kData + "/latin/zhuk.txt";
+    const std::string besm = kData + "/besm/runs.txt";
+    std::string noise;
+    for (int i = 0; i < 2000; ++i) noise += static_cast<char>((i * 7919 + i / 3) % 256);
+    const std::string binary = dir.write("noise.bin", noise);
+    const std::string empty = dir.write("empty.txt", "");
+    const std::string missing = dir.file("missing.txt");
+
+    Outcome one = RunCli({"detect", koi});
+    EXPECT_EQ(one.status, 0);
+    EXPECT_EQ(one.out, "koi\n");
+    EXPECT_EQ(one.err, "");
+
+    // Several files: each line names its file; a binary one gives 3, one that cannot be read 1,
+    // and the others are still told.
+    Outcome several = RunCli({"detect", koi, lat, besm, empty, binary});
+    EXPECT_EQ(several.status, 3);
+    EXPECT_EQ(several.out, koi + "\tkoi\n" + lat + "\tlat\n" + besm + "\tbesm\n" + empty +
+                               "\tascii\n" + binary + "\tbinary\n");
+    Outcome withMissing = RunCli({"detect", missing, koi, binary});
+    EXPECT_EQ(withMissing.status, 1);
+    EXPECT_EQ(withMissing.out, koi + "\tkoi\n" + binary + "\tbinary\n");
+    EXPECT_EQ(withMissing.err, Utf8("Увы, не могу открыть файл "_w) + missing +
+                                   "\nrecode-cli: No such file or directory\n");
+}
+
+TEST(Cli, DetectAllRanksEveryCandidate) {
+    const std::string koi = kData + "/koi/privet.txt";
+    for (const bool several : {false, true}) {
+        SCOPED_TRACE(several ? "two files" : "one file");
+        Outcome o =
+            several ? RunCli({"detect", "--all", koi, koi}) : RunCli({"detect", "--all", koi});
+        EXPECT_EQ(o.status, 0);
+        std::vector<std::string> names;
+        std::size_t start = 0;
+        for (std::size_t nl; (nl = o.out.find('\n', start)) != std::string::npos; start = nl + 1) {
+            std::string line = o.out.substr(start, nl - start);
+            if (several) {
+                ASSERT_TRUE(line.starts_with(koi + "\t")) << line;
+                line = line.substr(koi.size() + 1);
+            }
+            // name, tab, a score of two decimals from 0 to 1, tab, a few words.
+            const std::size_t tab = line.find('\t');
+            ASSERT_NE(tab, std::string::npos) << line;
+            const std::string score = line.substr(tab + 1, 4);
+            EXPECT_TRUE(score.size() == 4 && score[1] == '.' &&
+                        (score[0] == '0' || score == "1.00"))
+                << line;
+            EXPECT_EQ(line[tab + 5], '\t') << line;
+            EXPECT_GT(line.size(), tab + 6) << line;
+            names.push_back(line.substr(0, tab));
+        }
+        ASSERT_FALSE(names.empty());
+        EXPECT_EQ(names.front(), "koi");
+        for (const char* code : {"win", "dos", "koi", "lat", "besm", "utf8", "utf16", "iso", "mac"})
+            EXPECT_EQ(std::count(names.begin(), names.end(), code), several ? 2 : 1) << code;
+    }
+}
+
+TEST(Cli, FromAutoReadsInTheDetectedCodeAndSaysWhich) {
+    ScratchDir dir;
+    const std::string koi = kData + "/koi/privet.txt";
+    const std::string expected = ReadAll(kData + "/koi/privet.view.txt");
+
+    Outcome view = RunCli({"view", "--from", "auto", koi});
+    EXPECT_EQ(view.status, 0);
+    EXPECT_EQ(view.out, expected);
+    EXPECT_TRUE(view.err.starts_with("recode-cli: reading " + koi + " in koi (detected koi "))
+        << view.err;
+    EXPECT_NE(view.err.find("; runner-up "), std::string::npos) << view.err;
+    EXPECT_EQ(std::count(view.err.begin(), view.err.end(), '\n'), 1) << view.err;
+
+    // A later --from wins over auto, as any repeated option does.
+    EXPECT_EQ(RunCli({"view", "--from", "auto", "--from", "koi", koi}).err, "");
+
+    const std::string out = dir.file("out.txt");
+    Outcome convert =
+        RunCli({"convert", "--from", "auto", "--to", "utf8", "--lines", "unix", "-o", out, koi});
+    EXPECT_EQ(convert.status, 0) << convert.err;
+    EXPECT_EQ(ReadAll(out), expected);
+
+    Outcome missing = RunCli({"stats", "--from", "auto", dir.file("none")});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, Utf8("Увы, не могу открыть файл "_w) + dir.file("none") +
+                               "\nrecode-cli: No such file or directory\n");
+}
+
+TEST(Cli, FromAutoReadsAStreamOnce) {
+    // The detector's first block is handed to the read: nothing of the pipe is lost.
+    ScratchDir dir;
+    std::string text;
+    while (text.size() < 600000) text += ReadAll(kData + "/koi/privet.txt");
+    const std::string path = dir.write("big.koi", text);
+    const std::string command = "cat '" + path + "' | '" + RECODE_CLI +
+                                "' view --raw --from auto /dev/stdin 2>'" + dir.file("err") + "'";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char buffer[65536];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        out.append(buffer, n);
+    EXPECT_EQ(::pclose(pipe), 0);
+    std::string expected;
+    for (char c : text)
+        expected += static_cast<char>(engine::KoiToWin(static_cast<std::uint8_t>(c)));
+    EXPECT_TRUE(out == expected) << out.size() << " bytes, " << expected.size() << " expected";
+    EXPECT_TRUE(ReadAll(dir.file("err")).starts_with("recode-cli: reading /dev/stdin in koi"));
 }
 
 }  // namespace

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Accuracy of `recode-cli detect` beside uchardet and `enca -L ru` on held-out documents, as tables
+# of code x length. Installs uchardet and enca when missing, fetches the Russian help packages
+# (scripts/detect/detect_corpus.py) into build/detect-corpus, writes the cases to bench/out/.
+# PER_CELL=N sets the cases per code, variant and length (default 80).
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+
+bash "$here/scripts/setup.sh"
+missing=()
+for tool in uchardet enca; do command -v "$tool" >/dev/null || missing+=("$tool"); done
+if ((${#missing[@]})); then
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+cmake -S "$here" -B "$here/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$here/build/release" --target recode-cli >/dev/null
+python3 "$here/bench/detect_eval.py" "$here/build/detect-corpus" \
+  "$here/build/release/cli/recode-cli" "$here/bench/out/detect-eval"

@@ -1,0 +1,384 @@
+// The detector. Each hypothesis (a one-byte code, BESM-6, English in ASCII, Russian in Latin
+// letters) reads the bytes into symbols of a letter-pair model; the cost of a text under it is
+// the sum of -ln P(symbol | previous symbol). For speed every hypothesis is one table of 256 x 256
+// byte pairs, built once, so that a text costs one lookup per byte and hypothesis.
+
+#include "detect_code.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <memory>
+
+#include "codes.h"
+#include "detect_model.h"
+#include "utf_decoders.h"
+
+namespace engine {
+namespace {
+
+namespace model = detect_model;
+
+// Symbols of the Russian model past the 32 letters; then one for each of model::kMarkBytes.
+constexpr std::uint8_t kYe = 5, kLatin = 32, kGap = 33, kForeign = 34, kFirstMark = 35;
+static_assert(model::kRussianSymbols == kFirstMark + std::size(model::kMarkBytes),
+              "the symbols above match the generated model");
+
+constexpr std::array<std::uint8_t, 256> kMarkSymbol = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (std::size_t i = 0; i < std::size(model::kMarkBytes); ++i)
+        t[model::kMarkBytes[i]] = static_cast<std::uint8_t>(kFirstMark + i);
+    return t;
+}();
+// Symbols of the Latin models past a-z.
+constexpr std::uint8_t kApostrophe = 26, kLatinGap = 27, kOdd = 28;
+static_assert(model::kLatinSymbols == 29, "the symbols above match the generated model");
+
+constexpr int kNat = model::kScale;
+// The case folded model cannot see case; this is the one pattern that Russian text lacks and
+// a wrong code makes in every word: a capital right after a small letter.
+constexpr int kCaseCost = 4 * kNat;
+// A BESM-6 byte of 0x80 and above packs 1 to 128 blanks; without this a text full of bytes above
+// 0x7F would read cheaply as blanks.
+constexpr int kBlankRunCost = 5 * kNat;
+// Russian in Latin letters, and BESM-6 without packed blanks, must beat English by this much per
+// letter and in all: no English text may be taken for them.
+constexpr double kTranslitMarginPerLetter = 0.15 * kNat;
+constexpr double kBesmMarginPerLetter = 0.15 * kNat;
+constexpr double kLatinMargin = 3.0 * kNat;
+// Text in Latin letters is often English in places; the transliteration may take a line as
+// English at this price.
+constexpr std::size_t kFewLetters = 6;
+constexpr std::size_t kLongText = 64;  // letters
+constexpr double kEnglishLineCost = 2.0 * kNat;
+// BESM-6 writes Latin letters as capitals and Russian ones in the bytes of Latin small letters,
+// so its capitals cost as English and a capital before a small letter mixes two scripts in a word.
+constexpr int kBesmMixedCost = 4 * kNat;
+// A text whose best reading costs more than this per byte is taken for random or compressed data.
+constexpr double kRandomCostPerByte = 4.6 * kNat;
+
+enum class Case : std::uint8_t { None, Small, Capital };
+
+struct Symbol {
+    std::uint8_t symbol;
+    Case letterCase;
+};
+
+// A Windows-1251 byte as the Russian model sees it.
+constexpr Symbol RussianSymbolOf(std::uint8_t w, bool lost) {
+    if (lost) return {kForeign, Case::None};
+    if (w >= 0xC0)
+        return {static_cast<std::uint8_t>(w & 0x1F), w >= 0xE0 ? Case::Small : Case::Capital};
+    if (w == 0xA8) return {kYe, Case::Capital};
+    if (w == 0xB8) return {kYe, Case::Small};
+    if (w < 0x80) {
+        bool letter = (w >= 'a' && w <= 'z') || (w >= 'A' && w <= 'Z');
+        return {letter ? kLatin : kGap, Case::None};
+    }
+    if (kMarkSymbol[w] != 0) return {kMarkSymbol[w], Case::None};
+    return {kForeign, Case::None};
+}
+
+constexpr std::uint8_t LatinSymbolOf(std::uint8_t b) {
+    if (b >= 'a' && b <= 'z') return static_cast<std::uint8_t>(b - 'a');
+    if (b >= 'A' && b <= 'Z') return static_cast<std::uint8_t>(b - 'A');
+    if (b == '\'') return kApostrophe;
+    if (b == '`' || (b >= '{' && b <= 0x7F)) return kOdd;
+    return kLatinGap;
+}
+
+using PairCosts = std::array<std::uint8_t, 256 * 256>;  // [previous byte * 256 + byte]
+
+// How a hypothesis reads one byte.
+struct ByteReading {
+    std::uint8_t win;  // the Windows-1251 byte it gives
+    bool lost;         // the code leaves the byte undefined
+    int extraCost;
+};
+
+template <typename Read>
+PairCosts RussianPairs(Read read) {
+    PairCosts t{};
+    for (int p = 0; p < 256; ++p) {
+        ByteReading rp = read(static_cast<std::uint8_t>(p));
+        Symbol sp = RussianSymbolOf(rp.win, rp.lost);
+        for (int c = 0; c < 256; ++c) {
+            ByteReading rc = read(static_cast<std::uint8_t>(c));
+            Symbol sc = RussianSymbolOf(rc.win, rc.lost);
+            int cost = model::kRussianCosts[sp.symbol * model::kRussianSymbols + sc.symbol];
+            // The model has one symbol for every Latin letter: which one it is costs as in English.
+            if (sc.symbol == kLatin)
+                cost += model::kEnglishCosts[LatinSymbolOf(rp.win) * model::kLatinSymbols +
+                                             LatinSymbolOf(rc.win)];
+            if (sp.letterCase == Case::Small && sc.letterCase == Case::Capital) cost += kCaseCost;
+            cost += rc.extraCost;
+            t[p * 256 + c] = static_cast<std::uint8_t>(std::min(cost, 255));
+        }
+    }
+    return t;
+}
+
+// The hypotheses, in the order of their tables.
+constexpr Code kOneByteCodes[] = {Code::Windows, Code::Dos, Code::Koi8, Code::Iso88595, Code::Mac};
+constexpr std::size_t kBesmTable = std::size(kOneByteCodes);
+
+struct Tables {
+    std::array<PairCosts, kBesmTable + 1> pairs;
+};
+
+std::unique_ptr<Tables> BuildTables() {
+    auto t = std::make_unique<Tables>();
+    for (std::size_t i = 0; i < std::size(kOneByteCodes); ++i) {
+        const LossyTable& read = *CodeOf(kOneByteCodes[i]).readTable;
+        // The program passes DOS's pseudo-graphics as the Windows bytes they are, capitals among
+        // them; in a DOS file they draw frames, and text in capitals must not look like DOS.
+        const bool dos = kOneByteCodes[i] == Code::Dos;
+        t->pairs[i] = RussianPairs([&](std::uint8_t b) {
+            return ByteReading{read.bytes[b], read.lost[b] || (dos && b >= 0xB0 && b <= 0xDF), 0};
+        });
+    }
+    t->pairs[kBesmTable] = RussianPairs([](std::uint8_t b) {
+        BesmResult r = BesmToWin(b);
+        return ByteReading{r.byte, false, b >= 0x80 ? kBlankRunCost : 0};
+    });
+    return t;
+}
+
+const Tables& TheTables() {
+    static const std::unique_ptr<Tables> tables = BuildTables();
+    return *tables;
+}
+
+std::uint64_t CostOf(const PairCosts& t, std::span<const std::uint8_t> bytes) {
+    // Two sums, so that the adds of neighbouring bytes do not wait on each other.
+    std::uint64_t a = 0, b = 0;
+    unsigned prev = '\n';
+    std::size_t i = 0;
+    for (; i + 2 <= bytes.size(); i += 2) {
+        a += t[prev << 8 | bytes[i]];
+        b += t[static_cast<unsigned>(bytes[i]) << 8 | bytes[i + 1]];
+        prev = bytes[i + 1];
+    }
+    if (i < bytes.size()) a += t[prev << 8 | bytes[i]];
+    return a + b;
+}
+
+struct ByteCensus {
+    // Other than tab, LF, FF and CR, and a DOS end-of-file mark at the end. DEL is not among
+    // them: it is a letter of BESM-6.
+    std::size_t controls = 0;
+    std::size_t high = 0;         // above 0x7F
+    std::size_t besmLetters = 0;  // 0x60-0x7F: the letters of BESM-6
+};
+
+ByteCensus Census(std::span<const std::uint8_t> bytes) {
+    std::array<std::size_t, 256> counts{};
+    for (std::uint8_t b : bytes) ++counts[b];
+    ByteCensus c;
+    for (int b = 0; b < 0x20; ++b)
+        if (b != '\t' && b != '\n' && b != '\f' && b != '\r') c.controls += counts[b];
+    if (bytes.back() == 0x1A) --c.controls;
+    for (int b = 0x80; b < 0x100; ++b) c.high += counts[b];
+    for (int b = 0x60; b < 0x80; ++b) c.besmLetters += counts[b];
+    return c;
+}
+
+// Well-formed UTF-8 with at least one multi-byte sequence; the block may cut the last one.
+bool IsUtf8(std::span<const std::uint8_t> bytes) {
+    Utf8Decoder decoder;
+    bool multiByte = false, pending = false;
+    for (std::uint8_t b : bytes) {
+        if (b < 0x80 && !pending) continue;  // plain ASCII between characters needs no decoder
+        DecodeStep step = decoder.feed(b);
+        if (step.kind == DecodeStep::Bad || step.abandoned > 0) return false;
+        pending = step.kind == DecodeStep::Pending;
+        multiByte |= step.kind == DecodeStep::Char && step.length > 1;
+    }
+    return multiByte;
+}
+
+struct LatinCosts {
+    double english = 0;
+    double translit = 0;  // with the margin, and English lines at their price
+    double besm = 0;
+};
+
+// English and the transliteration by letter triples, line by line.
+LatinCosts LatinCostsOf(std::span<const std::uint8_t> bytes) {
+    constexpr int n = model::kLatinSymbols;
+    LatinCosts out;
+    std::uint64_t lineEnglish = 0, lineTranslit = 0;
+    std::size_t letters = 0;
+    // Lines of a few letters (a version, a number) say little of the language, but in a long text
+    // many of them add up: there they count as English for both.
+    double translitOfFew = 0;
+    std::size_t allLetters = 0;
+    auto endLine = [&] {
+        out.english += static_cast<double>(lineEnglish);
+        const double translit =
+            std::min(static_cast<double>(lineTranslit) +
+                         kTranslitMarginPerLetter * static_cast<double>(letters),
+                     static_cast<double>(lineEnglish) + kEnglishLineCost);
+        out.translit += translit;
+        translitOfFew += letters < kFewLetters ? static_cast<double>(lineEnglish) : translit;
+        allLetters += letters;
+        lineEnglish = lineTranslit = letters = 0;
+    };
+    int context = kLatinGap * n + kLatinGap;  // the two symbols before, as first * n + second
+    bool afterCapital = false;
+    for (std::uint8_t b : bytes) {
+        const bool capital = b >= 'A' && b <= 'Z';
+        if (afterCapital && b >= 'a' && b <= 'z') out.besm += kBesmMixedCost;
+        afterCapital = capital;
+        const int symbol = LatinSymbolOf(b);
+        const int triple = context * n + symbol;
+        lineEnglish += model::kEnglishTriples[triple];
+        lineTranslit += model::kTranslitTriples[triple];
+        out.besm +=
+            capital ? model::kEnglishTriples[triple]
+                    : model::kBesmTriples[triple] + (symbol < kApostrophe) * kBesmMarginPerLetter;
+        letters += symbol < kApostrophe;
+        context = triple % (n * n);
+        if (b == '\n') endLine();
+    }
+    endLine();
+    if (allLetters >= kLongText) out.translit = translitOfFew;
+    out.translit += kLatinMargin;
+    out.besm += kLatinMargin;
+    return out;
+}
+
+class Ranking {
+  public:
+    // Every code of the table takes part, with no chance until a hypothesis gives it one.
+    Ranking() {
+        out_.ranked.reserve(16);  // the hypotheses keep pointers to their candidates
+        for (const CodeInfo& c : AllCodes())
+            if (c.readable()) out_.ranked.push_back({Guess::Code, c.id, 0, {}});
+    }
+    Candidate& code(Code c) {
+        for (Candidate& k : out_.ranked)
+            if (k.guess == Guess::Code && k.code == c) return k;
+        return out_.ranked.front();  // not reached: every readable code is there
+    }
+    void add(Guess g, std::string_view why) { out_.ranked.push_back({g, Code::Windows, 0, why}); }
+    Candidate& last() { return out_.ranked.back(); }
+    void whyOthers(std::string_view why) {
+        for (Candidate& k : out_.ranked)
+            if (k.why.empty()) k.why = why;
+    }
+    // One candidate decides: it takes the whole score.
+    Detection decided(Candidate& winner, std::string_view othersWhy) {
+        winner.score = 1;
+        whyOthers(othersWhy);
+        return finish();
+    }
+    Detection finish() {
+        std::stable_sort(out_.ranked.begin(), out_.ranked.end(),
+                         [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
+        return std::move(out_);
+    }
+
+  private:
+    Detection out_;
+};
+
+struct Scored {
+    Candidate* candidate;
+    double cost;  // in model units
+};
+
+// Scores from costs: the likelihoods, normalised to add up to 1.
+void Normalise(std::vector<Scored>& scored) {
+    double best = scored.front().cost;
+    for (const Scored& s : scored) best = std::min(best, s.cost);
+    double sum = 0;
+    for (Scored& s : scored) sum += std::exp(-(s.cost - best) / kNat);
+    for (Scored& s : scored) s.candidate->score = std::exp(-(s.cost - best) / kNat) / sum;
+}
+
+}  // namespace
+
+std::string_view Candidate::name() const {
+    switch (guess) {
+        case Guess::Ascii:
+            return "ascii";
+        case Guess::Binary:
+            return "binary";
+        case Guess::Code:
+            break;
+    }
+    return CodeOf(code).name;
+}
+
+const Candidate* Detection::runnerUp() const {
+    for (std::size_t i = 1; i < ranked.size(); ++i)
+        if (ranked[i].guess == Guess::Code && ranked[i].code != readCode()) return &ranked[i];
+    return nullptr;
+}
+
+Detection DetectCode(std::span<const std::uint8_t> head) {
+    head = head.first(std::min(head.size(), kDetectBytes));
+    Ranking r;
+    if (head.empty()) {
+        r.add(Guess::Ascii, "empty: any code reads it");
+        return r.decided(r.last(), "empty");
+    }
+    if (head.size() >= 2 &&
+        ((head[0] == 0xFF && head[1] == 0xFE) || (head[0] == 0xFE && head[1] == 0xFF)))
+        return r.decided(r.code(Code::Utf16), "byte-order mark of UTF-16");
+    if (head.size() >= 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF)
+        return r.decided(r.code(Code::Utf8), "byte-order mark of UTF-8");
+    r.code(Code::Utf16).why = "no byte-order mark";
+
+    const ByteCensus census = Census(head);
+    if (census.controls * 100 > head.size()) {
+        r.add(Guess::Binary, "control bytes");
+        return r.decided(r.last(), "control bytes: not a text");
+    }
+    if (census.high > 0 && IsUtf8(head)) {
+        r.code(Code::Utf8).why = "well-formed UTF-8 with multi-byte sequences";
+        return r.decided(r.code(Code::Utf8), "well-formed UTF-8");
+    }
+
+    const Tables& tables = TheTables();
+    std::vector<Scored> scored;
+    LatinCosts latinCosts;
+    if (census.high > 0) {
+        r.code(Code::Utf8).why = "ill-formed UTF-8";
+        r.code(Code::Latin).why = "bytes above 0x7F";
+        for (std::size_t i = 0; i < std::size(kOneByteCodes); ++i) {
+            Candidate& c = r.code(kOneByteCodes[i]);
+            c.why = "letter pairs of Russian, case folded";
+            scored.push_back({&c, static_cast<double>(CostOf(tables.pairs[i], head))});
+        }
+    } else {
+        latinCosts = LatinCostsOf(head);
+        const LatinCosts& latin = latinCosts;
+        r.add(Guess::Ascii, "no byte above 0x7F; letter pairs of English");
+        scored.push_back({&r.last(), latin.english});
+        Candidate& lat = r.code(Code::Latin);
+        lat.why = "letter pairs of Russian in Latin letters";
+        scored.push_back({&lat, latin.translit});
+    }
+    if (census.besmLetters > 0 || census.high > 0) {
+        Candidate& besm = r.code(Code::Besm6);
+        besm.why = "Russian capitals in 0x60-0x7F, packed blanks";
+        // Against plain ASCII by letter triples, as English and the transliteration are;
+        // against the one-byte codes by the Russian letter pairs, with its packed blanks.
+        scored.push_back({&besm, census.high == 0 ? latinCosts.besm
+                                                  : static_cast<double>(
+                                                        CostOf(tables.pairs[kBesmTable], head))});
+    }
+    double best = scored.front().cost;
+    for (const Scored& s : scored) best = std::min(best, s.cost);
+    if (best > kRandomCostPerByte * static_cast<double>(head.size())) {
+        r.add(Guess::Binary, "no letter pairs of any language: random or compressed data");
+        return r.decided(r.last(), "no letter pairs of any language");
+    }
+    Normalise(scored);
+    r.whyOthers(census.high > 0 ? "bytes above 0x7F" : "reads ASCII as ascii does");
+    return r.finish();
+}
+
+}  // namespace engine

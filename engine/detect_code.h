@@ -1,0 +1,47 @@
+#pragma once
+// Tells the code of a text by its first bytes: every readable code of the table of codes, plain
+// ASCII (which any code reads alike) and "not a text", ranked with a score each.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "code_id.h"
+
+namespace engine {
+
+// The detector looks at no more than the first block of a file.
+inline constexpr std::size_t kDetectBytes = 250000;
+
+enum class Guess : std::uint8_t {
+    Code,    // a row of the table of codes
+    Ascii,   // no byte above 0x7F and no Russian in Latin letters
+    Binary,  // not a text
+};
+
+struct Candidate {
+    Guess guess = Guess::Code;
+    Code code = Code::Windows;  // for Guess::Code
+    double score = 0;           // 0 to 1; the scores of a ranking add up to 1
+    std::string_view why;       // a few words, in English
+    // The code's name in the table, "ascii" or "binary".
+    std::string_view name() const;
+};
+
+struct Detection {
+    std::vector<Candidate> ranked;  // best first; never empty
+    bool binary() const { return ranked.front().guess == Guess::Binary; }
+    // The code to read the text in: the best code; any code reads plain ASCII, and a binary
+    // file is read as the program always read it, in the Windows code.
+    Code readCode() const {
+        return ranked.front().guess == Guess::Code ? ranked.front().code : Code::Windows;
+    }
+    // The best candidate that reads the text in another code than readCode(), if any.
+    const Candidate* runnerUp() const;
+};
+
+Detection DetectCode(std::span<const std::uint8_t> head);
+
+}  // namespace engine

@@ -1,0 +1,187 @@
+#!/usr/bin/env python3
+"""Generates engine/detect_model.h, the letter-pair model of the code detector.
+
+    scripts/detect/make_model.py [WORK]     (WORK defaults to build/detect-corpus)
+
+Fetches the Russian training text itself (see detect_corpus.py; apt-get needs the network, and
+root when the package lists must be updated), trains on the documents that are not held out and
+writes the header. The same input gives the same header.
+"""
+
+import glob
+import math
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import detect_corpus  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+REPO = os.path.dirname(os.path.dirname(HERE))
+SCALE = 16       # costs in sixteenths of a nat
+MAX_COST = 200   # an unseen pair costs this much, not infinity: one odd letter must not decide
+SMOOTHING = 0.5
+
+# Symbols of the Russian model: 0-31 the letters а-я (case folded), then these, then one for each
+# Windows-1251 mark (quotes, dashes, №, no-break space...), so that each costs what it does in
+# Russian text: a code read wrongly turns capitals into marks that Russian text rarely holds.
+LATIN, GAP, FOREIGN = 32, 33, 34
+FIRST_MARK = 35
+MARK_BYTES = [b for b in range(0x80, 0xC0)
+              if b != 0x98 and not 0x400 <= ord(bytes([b]).decode("cp1251")) <= 0x45F]
+MARKS = {bytes([b]).decode("cp1251"): FIRST_MARK + i for i, b in enumerate(MARK_BYTES)}
+RUSSIAN_SYMBOLS = FIRST_MARK + len(MARK_BYTES)
+
+
+def russian_symbol(ch):
+    """The symbol of one character as the detector sees it once a code has read the byte."""
+    o = ord(ch)
+    if 0x410 <= o <= 0x44F:
+        return (o - 0x410) & 0x1F
+    if ch in "Ёё":
+        return 5  # е: writers often put е for ё, so a text says little of how often ё comes
+    if ch.isascii():
+        return LATIN if ch.isalpha() else GAP
+    if 0x400 <= o <= 0x45F:
+        return FOREIGN  # Ukrainian, Belarusian, Serbian, Macedonian letters
+    # What Windows-1251 lacks is "?" or nothing in a file of a one-byte code.
+    return MARKS.get(ch, GAP)
+
+
+# Symbols of the two Latin models: 0-25 a-z (case folded), then these. ` { | } ~ and DEL stand
+# apart: English and the transliteration hardly use them, BESM-6 writes letters with them.
+APOSTROPHE, LATIN_GAP, ODD = 26, 27, 28
+LATIN_SYMBOLS = 29
+
+
+def latin_symbol(ch):
+    if "a" <= ch <= "z":
+        return ord(ch) - ord("a")
+    if "A" <= ch <= "Z":
+        return ord(ch) - ord("A")
+    if ch == "'":
+        return APOSTROPHE
+    if ch in "`{|}~\x7f":
+        return ODD
+    return LATIN_GAP
+
+
+def pair_costs(texts, symbol_of, symbols):
+    counts = [[0] * symbols for _ in range(symbols)]
+    for text in texts:
+        prev = symbol_of("\n")
+        for ch in text:
+            cur = symbol_of(ch)
+            counts[prev][cur] += 1
+            prev = cur
+    costs = []
+    for row in counts:
+        total = sum(row) + SMOOTHING * symbols
+        for n in row:
+            p = (n + SMOOTHING) / total
+            costs.append(min(MAX_COST, round(-math.log(p) * SCALE)))
+    return costs
+
+
+def triple_costs(texts, symbol_of, symbols, prior=2.0):
+    """-ln P(c | a b), drawn towards the pair model's P(c | b) where a b is rare."""
+    pairs = [[0] * symbols for _ in range(symbols)]
+    triples = [0] * symbols ** 3
+    for text in texts:
+        a = b = symbol_of("\n")
+        for ch in text:
+            c = symbol_of(ch)
+            pairs[b][c] += 1
+            triples[(a * symbols + b) * symbols + c] += 1
+            a, b = b, c
+    costs = []
+    for a in range(symbols):
+        for b in range(symbols):
+            row_total = sum(pairs[b]) + SMOOTHING * symbols
+            seen = sum(triples[(a * symbols + b) * symbols: (a * symbols + b + 1) * symbols])
+            for c in range(symbols):
+                p_pair = (pairs[b][c] + SMOOTHING) / row_total
+                p = (triples[(a * symbols + b) * symbols + c] + prior * p_pair) / (seen + prior)
+                costs.append(min(MAX_COST, round(-math.log(p) * SCALE)))
+    return costs
+
+
+def c_array(name, values, symbols, order=2):
+    rows = []
+    for i in range(0, len(values), symbols):
+        rows.append("    " + ",".join(str(v) for v in values[i: i + symbols]) + ",")
+    size = " * ".join([str(symbols)] * order)
+    return (f"inline constexpr std::uint8_t {name}[{size}] = {{\n" + "\n".join(rows) + "\n};\n")
+
+
+def main():
+    work = sys.argv[1] if len(sys.argv) > 1 else os.path.join(REPO, "build", "detect-corpus")
+    russian_train, _ = detect_corpus.split(detect_corpus.fetch_russian(work))
+    english_train, _ = detect_corpus.split(detect_corpus.english_documents())
+    debs = sorted(os.path.basename(p) for p in glob.glob(os.path.join(work, "debs", "*.deb")))
+
+    russian = [russian_train[k] for k in sorted(russian_train)]
+    english = [english_train[k] for k in sorted(english_train)]
+    # The help keeps some lines in English ("Report a bug in GIMP"); written in Latin letters they
+    # would teach the transliteration English.
+    russian_lines = ["\n".join(line for line in t.split("\n")
+                               if any(russian_symbol(c) < 32 for c in line)) for t in russian]
+    translit = [detect_corpus.to_latin(t) for t in russian_lines]
+    russian_costs = pair_costs(russian, russian_symbol, RUSSIAN_SYMBOLS)
+    english_costs = pair_costs(english, latin_symbol, LATIN_SYMBOLS)
+    translit_triples = triple_costs(translit, latin_symbol, LATIN_SYMBOLS)
+    english_triples = triple_costs(english, latin_symbol, LATIN_SYMBOLS)
+    besm = [detect_corpus.to_besm(t).decode("latin-1") for t in russian_lines]
+    besm_triples = triple_costs(besm, latin_symbol, LATIN_SYMBOLS)
+
+    english_packages = "\n//   ".join(", ".join(detect_corpus.english_versions()[i:i + 4])
+                                      for i in range(0, len(detect_corpus.ENGLISH_PACKAGES), 4))
+    ru_chars = sum(map(len, russian))
+    en_chars = sum(map(len, english))
+    out = f"""#pragma once
+// Generated by scripts/detect/make_model.py; do not edit, run the script again.
+// Russian: {len(russian)} documents ({ru_chars} characters) of the HTML help in
+//   {", ".join(debs)}
+//   turned into text; the documents whose name hashes to {detect_corpus.HELD_OUT_FIFTH} (mod 5) are held out.
+// Transliteration and BESM-6: the same Russian text written in the program's Latin letters and
+// in ISO BESM-6.
+// English: {len(english)} documents ({en_chars} characters): licences, manual pages (sections 1
+//   and 8) and Perl documentation of the Debian packages
+//   {english_packages}
+//   the same fifth held out.
+// Pair tables: the cost of a symbol after a symbol, -ln P(next | previous) in 1/{SCALE} nat, at
+// most {MAX_COST}; row = previous symbol. Triple tables: -ln P(next | two before), [first][second][next].
+
+#include <cstdint>
+
+namespace engine::detect_model {{
+
+inline constexpr int kScale = {SCALE};
+
+// The Russian model: 0-31 а-я with capitals folded and ё as е, {LATIN} a Latin letter, {GAP} any other
+// ASCII byte, {FOREIGN} a Cyrillic letter that is not Russian or a byte the code leaves undefined, then
+// from {FIRST_MARK} one for each Windows-1251 mark of kMarkBytes.
+inline constexpr std::uint8_t kMarkBytes[] = {{{", ".join(hex(b) for b in MARK_BYTES)}}};
+inline constexpr int kRussianSymbols = {RUSSIAN_SYMBOLS};
+{c_array("kRussianCosts", russian_costs, RUSSIAN_SYMBOLS)}
+// The Latin models: 0-25 a-z with capitals folded, {APOSTROPHE} the apostrophe, {ODD} ` {{ | }} ~ and DEL,
+// {LATIN_GAP} any other byte.
+inline constexpr int kLatinSymbols = {LATIN_SYMBOLS};
+{c_array("kEnglishCosts", english_costs, LATIN_SYMBOLS)}
+// English and Russian in Latin letters tell apart only by longer runs of letters.
+{c_array("kEnglishTriples", english_triples, LATIN_SYMBOLS, 3)}
+{c_array("kTranslitTriples", translit_triples, LATIN_SYMBOLS, 3)}
+// BESM-6 without packed blanks looks like ASCII: the same Russian text in its bytes, read as
+// the Latin models read bytes.
+{c_array("kBesmTriples", besm_triples, LATIN_SYMBOLS, 3)}
+}}  // namespace engine::detect_model
+"""
+    path = os.path.join(REPO, "engine", "detect_model.h")
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(out)
+    print(f"wrote {path}: Russian {ru_chars} characters in {len(russian)} documents, "
+          f"English {en_chars} characters in {len(english)} documents")
+
+
+if __name__ == "__main__":
+    main()

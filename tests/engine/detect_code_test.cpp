@@ -1,0 +1,241 @@
+// The detector on short real texts: every code and case form, the Mac/Windows pairs that differ
+// only in capitals, the transliteration against English, BESM-6, binaries, byte-order marks.
+
+#include "detect_code.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "codes.h"
+#include "cp1251.h"
+
+namespace engine {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes BytesOf(std::string_view s) {
+    return {s.begin(), s.end()};
+}
+
+// Windows-1251 text written in a code by the program's own write tables.
+Bytes Written(std::string_view win, Code code) {
+    const CodeInfo& c = CodeOf(code);
+    Bytes out;
+    for (char ch : win) {
+        auto b = static_cast<std::uint8_t>(ch);
+        if (c.writeMulti) {
+            const WriteBytes& w = c.writeMulti->out[b];
+            out.insert(out.end(), w.bytes.begin(), w.bytes.begin() + w.count);
+        } else {
+            out.push_back(c.writeTable->bytes[b]);
+        }
+    }
+    return out;
+}
+
+// The text a one-byte code gives; what the detector's answer must agree with.
+std::string ReadAs(const Bytes& bytes, Code code) {
+    std::string out;
+    for (std::uint8_t b : bytes) out += static_cast<char>(CodeOf(code).readTable->bytes[b]);
+    return out;
+}
+
+std::string Upper(std::string_view win) {
+    std::string out(win);
+    for (char& ch : out) {
+        auto b = static_cast<std::uint8_t>(ch);
+        if (b >= 0xE0) ch = static_cast<char>(b - 0x20);
+        if (b == 0xB8) ch = static_cast<char>(0xA8);  // ё
+        if (b >= 'a' && b <= 'z') ch = static_cast<char>(b - 0x20);
+    }
+    return out;
+}
+
+// What every ranking keeps: each readable code once, scores from 1 down, adding up to 1.
+void ExpectWellFormed(const Detection& d) {
+    std::set<Code> codes;
+    double sum = 0;
+    for (std::size_t i = 0; i < d.ranked.size(); ++i) {
+        const Candidate& c = d.ranked[i];
+        if (c.guess == Guess::Code) {
+            EXPECT_TRUE(codes.insert(c.code).second) << c.name();
+        }
+        if (i > 0) {
+            EXPECT_LE(c.score, d.ranked[i - 1].score) << c.name();
+        }
+        EXPECT_FALSE(c.why.empty()) << c.name();
+        sum += c.score;
+    }
+    EXPECT_NEAR(sum, 1.0, 1e-9);
+    for (const CodeInfo& c : AllCodes()) EXPECT_TRUE(codes.count(c.id)) << c.name;
+}
+
+Detection Detect(const Bytes& bytes) {
+    Detection d = DetectCode(bytes);
+    ExpectWellFormed(d);
+    return d;
+}
+
+// Only characters that every code can write: DOS and KOI-8 have no quotes or dashes of their own.
+constexpr std::string_view kPhrases[] = {
+    "Съешь же ещё этих мягких французских булок, да выпей чаю."_w,
+    "Привет, мир! Как дела?"_w,
+    "Москва - столица России."_w,
+    "Ёлка стоит в лесу, её никто не рубит."_w,
+    "Выберите пункт меню \"Файл\", затем \"Сохранить как\"."_w,
+    "Прибываю завтра поездом, встречайте."_w,
+};
+
+constexpr Code kCyrillicCodes[] = {Code::Windows,  Code::Dos, Code::Koi8,
+                                   Code::Iso88595, Code::Mac, Code::Utf8};
+
+TEST(DetectCode, ShortPhrasesInEveryCodeAndCaseForm) {
+    struct Form {
+        const char* name;
+        std::string (*make)(std::string_view);
+    };
+    const Form forms[] = {
+        {"as written", [](std::string_view s) { return std::string(s); }},
+        {"ALL CAPS", [](std::string_view s) { return Upper(s); }},
+        {"with English",
+         [](std::string_view s) {
+             return "Open the file, then: " + std::string(s) + " (see below)";
+         }},
+    };
+    for (std::string_view phrase : kPhrases) {
+        for (const Form& form : forms) {
+            const std::string text = form.make(phrase);
+            for (Code code : kCyrillicCodes) {
+                SCOPED_TRACE(MessageToUtf8(text) + " / " + form.name + " / " +
+                             std::string(CodeOf(code).name));
+                const Bytes bytes = Written(text, code);
+                const Detection d = Detect(bytes);
+                ASSERT_EQ(d.ranked.front().guess, Guess::Code) << d.ranked.front().name();
+                if (code == Code::Utf8)
+                    EXPECT_EQ(d.readCode(), Code::Utf8);
+                else
+                    EXPECT_EQ(ReadAs(bytes, d.readCode()), ReadAs(bytes, code))
+                        << "answered " << CodeOf(d.readCode()).name;
+            }
+        }
+    }
+}
+
+TEST(DetectCode, MacAndWindowsThatDifferOnlyInCapitalsAndYa) {
+    // Small letters а-ю are the same bytes in both; the capitals, я and ё tell them apart.
+    const std::string_view texts[] = {"Я иду домой"_w, "Юрий Гагарин"_w, "ОТЧЁТ ЗА МАЙ"_w,
+                                      "Наша мама"_w, "моя земля"_w};
+    for (std::string_view text : texts) {
+        for (Code code : {Code::Windows, Code::Mac}) {
+            SCOPED_TRACE(MessageToUtf8(text) + " / " + std::string(CodeOf(code).name));
+            const Bytes bytes = Written(text, code);
+            ASSERT_NE(ReadAs(bytes, Code::Windows), ReadAs(bytes, Code::Mac));
+            EXPECT_EQ(Detect(bytes).readCode(), code);
+        }
+    }
+}
+
+TEST(DetectCode, TransliterationAgainstEnglish) {
+    const std::string_view russian[] = {
+        "Privet, mir! Kak dela? Ja ochen' rad tebja videt'.",
+        "Vyberite punkt menju Fajl, zatem Soxranit' kak.",
+        "ZhURNAL IZMENENIJ: NOVAJa VERSIJa PROGRAMMY",
+    };
+    for (std::string_view text : russian) {
+        SCOPED_TRACE(text);
+        const Detection d = Detect(BytesOf(text));
+        EXPECT_EQ(d.ranked.front().name(), "lat");
+    }
+    const std::string_view english[] = {
+        "The quick brown fox jumps over the lazy dog.",
+        "Permission is hereby granted, free of charge, to any person obtaining a copy",
+        "THIS PROGRAM COMES WITH ABSOLUTELY NO WARRANTY",
+        "Report a bug in GIMP",
+        "Mississippi, Missouri and Ohio",
+        "cp -r src dst && make install",
+    };
+    for (std::string_view text : english) {
+        SCOPED_TRACE(text);
+        const Detection d = Detect(BytesOf(text));
+        EXPECT_EQ(d.ranked.front().guess, Guess::Ascii) << d.ranked.front().name();
+        EXPECT_EQ(d.readCode(), Code::Windows);  // any code reads it
+    }
+}
+
+TEST(DetectCode, Besm6) {
+    // ПРИВЕТ   МИР! with the three blanks packed into one byte, and a sentence without any.
+    EXPECT_EQ(Detect(BytesOf("priwet\x82mir!\nA\x85"
+                             "B12\n"))
+                  .readCode(),
+              Code::Besm6);
+    EXPECT_EQ(Detect(BytesOf("priwet, mir! kak dela? o~enx rad was widetx.\n")).readCode(),
+              Code::Besm6);
+}
+
+TEST(DetectCode, Binaries) {
+    std::mt19937 random(4096);
+    Bytes noise(4096), shortNoise(24);
+    for (auto& b : noise) b = static_cast<std::uint8_t>(random());
+    for (auto& b : shortNoise) b = static_cast<std::uint8_t>(random());
+    // `printf 'Привет, мир!\n' | iconv -t koi8-r | gzip -n`
+    const Bytes gzip = {0x1f, 0x8b, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03, 0xfb, 0x70,
+                        0xe9, 0xe4, 0xf5, 0xa3, 0x57, 0x74, 0x14, 0xce, 0x9e, 0xbc, 0xa4, 0xc8,
+                        0x05, 0x00, 0xdd, 0xca, 0x75, 0x45, 0x0d, 0x00, 0x00, 0x00};
+    const Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0,    0, 0, 13, 'I', 'H', 'D',
+                       'R',  0,   0,   1,   0,    0,    0,    0,    0xC8, 8, 6, 0,  0,   0};
+    const std::pair<const char*, Bytes> cases[] = {
+        {"random 4096", noise}, {"random 24", shortNoise}, {"gzip", gzip}, {"png", png}};
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        const Detection d = Detect(bytes);
+        EXPECT_TRUE(d.binary()) << d.ranked.front().name();
+        EXPECT_EQ(d.ranked.front().name(), "binary");
+    }
+}
+
+TEST(DetectCode, MarksEmptinessAndUtf8DecideAtOnce) {
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        std::string_view expected;
+    };
+    const Case cases[] = {
+        {"UTF-16 LE mark", {0xFF, 0xFE, 0x1F, 0x04, 0x40, 0x04}, "utf16"},
+        {"UTF-16 BE mark", {0xFE, 0xFF, 0x04, 0x1F}, "utf16"},
+        {"UTF-8 mark before plain ASCII", BytesOf("\xEF\xBB\xBFhello"), "utf8"},
+        {"UTF-8 cut in the middle of its last letter", BytesOf("\xD0\x9F\xD1\x80\xD0"), "utf8"},
+        {"empty", {}, "ascii"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Detection d = Detect(c.bytes);
+        EXPECT_EQ(d.ranked.front().name(), c.expected);
+        EXPECT_EQ(d.ranked.front().score, 1.0);
+    }
+    EXPECT_EQ(
+        Detect(BytesOf("a DOS end-of-file mark is no control byte\x1A")).ranked.front().name(),
+        "ascii");
+    // A letter that a cut leaves as a lead byte before ASCII is no UTF-8.
+    EXPECT_NE(Detect(BytesOf("\xD0 \xB8")).readCode(), Code::Utf8);
+}
+
+TEST(DetectCode, LooksAtTheFirstBlockOnly) {
+    Bytes bytes = Written(Upper(kPhrases[0]), Code::Koi8);
+    while (bytes.size() < kDetectBytes) bytes.insert(bytes.end(), bytes.begin(), bytes.end());
+    bytes.resize(kDetectBytes);
+    Bytes tail(1000, 0);  // past the block: not looked at
+    bytes.insert(bytes.end(), tail.begin(), tail.end());
+    const Detection d = Detect(bytes);
+    EXPECT_EQ(d.readCode(), Code::Koi8);
+    ASSERT_NE(d.runnerUp(), nullptr);
+    EXPECT_NE(d.runnerUp()->code, Code::Koi8);
+}
+
+}  // namespace
+}  // namespace engine
