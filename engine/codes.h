@@ -34,6 +34,7 @@ struct CodeInfo {
     std::string_view readCaption;   // Windows-1251; empty when the code cannot be read
     std::string_view writeCaption;  // Windows-1251; empty when the code cannot be written
     std::string_view suffix;        // of the default output name
+    std::string_view title;         // Windows-1251; the code's name in messages ("Koi-8")
     bool afterSeparator;            // shown in the menus below the first codes
     Decoding decoding;
     const LossyTable* readTable;       // Bytes: the conversion; every code: the hex column
@@ -106,39 +107,39 @@ inline constexpr LossyTable kMacRead = MarkedRead(kMacCyrillicRead.bytes, kMacCy
 // clang-format off
 inline constexpr CodeInfo kCodes[] = {
     {Code::Windows, "win", "windows-1251 cp1251 1251 x-cp1251",
-     "в коде Windows"_w, "в коде Windows"_w, "win", false, Decoding::Bytes,
+     "в коде Windows"_w, "в коде Windows"_w, "win", "Windows"_w, false, Decoding::Bytes,
      &detail::kReadByRules<Identity, kCp1251HighHalf, true>,
      &detail::kFlattenedThen<Identity, kCp1251HighHalf>, nullptr,
      &detail::kExactRead<kCp1251HighHalf, true>, &detail::kExactWrite<kCp1251HighHalf>},
     {Code::Dos, "dos", "ibm866 cp866 866 csibm866",
-     "в коде Dos"_w, "в коде Dos"_w, "dos", false, Decoding::Bytes,
+     "в коде Dos"_w, "в коде Dos"_w, "dos", "Dos"_w, false, Decoding::Bytes,
      &detail::kReadByRules<DosToWin, kCp866High>,
      &detail::kFlattenedThen<WinToDos, kCp866High>, nullptr,
      &detail::kExactRead<kCp866High>, &detail::kExactWrite<kCp866High>},
     {Code::Koi8, "koi", "koi8-r koi8r koi8 cskoi8r",
-     "в коде Koi-8"_w, "в коде Koi-8"_w, "koi", false, Decoding::Bytes,
+     "в коде Koi-8"_w, "в коде Koi-8"_w, "koi", "Koi-8"_w, false, Decoding::Bytes,
      &detail::kReadByRules<KoiToWin, kKoi8rHigh>,
      &detail::kFlattenedThen<WinToKoi, kKoi8rHigh>, nullptr,
      &detail::kExactRead<kKoi8rHigh>, &detail::kExactWrite<kKoi8rHigh>},
     {Code::Latin, "lat", "latin translit",
-     "в латинице"_w, "латиницей"_w, "lat", false, Decoding::Latin,
+     "в латинице"_w, "латиницей"_w, "lat", "латиница"_w, false, Decoding::Latin,
      &kLosslessTableOf<Identity>, nullptr, &detail::kLatinWrite,
      nullptr, &detail::kLatinExactWrite},
     {Code::Besm6, "besm", "besm-6 besm6 iso-besm",
-     "в коде ISO БЭСМ-6"_w, {}, "besm", false, Decoding::Besm6,
+     "в коде ISO БЭСМ-6"_w, {}, "besm", "ISO БЭСМ-6"_w, false, Decoding::Besm6,
      &kLosslessTableOf<BesmByte>, nullptr, nullptr, nullptr, nullptr},
     {Code::Utf8, "utf8", "utf-8",
-     "в коде UTF-8"_w, "в коде UTF-8"_w, "utf8", true, Decoding::Utf8,
+     "в коде UTF-8"_w, "в коде UTF-8"_w, "utf8", "UTF-8"_w, true, Decoding::Utf8,
      &kLosslessTableOf<detail::AsciiOrDot>, nullptr, &detail::kUtf8Write, nullptr, nullptr},
     {Code::Utf16, "utf16", "utf-16 utf-16le utf-16be ucs-2",
-     "в коде UTF-16"_w, {}, "utf16", true, Decoding::Utf16,
+     "в коде UTF-16"_w, {}, "utf16", "UTF-16"_w, true, Decoding::Utf16,
      &kLosslessTableOf<detail::AsciiOrDot>, nullptr, nullptr, nullptr, nullptr},
     {Code::Iso88595, "iso", "iso-8859-5 iso8859-5 iso_8859-5 cyrillic csisolatincyrillic",
-     "в коде ISO 8859-5"_w, "в коде ISO 8859-5"_w, "iso", true, Decoding::Bytes,
+     "в коде ISO 8859-5"_w, "в коде ISO 8859-5"_w, "iso", "ISO 8859-5"_w, true, Decoding::Bytes,
      &detail::kIsoRead, &kIso88595Write, nullptr,
      &detail::kExactRead<kIso88595High>, &detail::kExactWrite<kIso88595High>},
     {Code::Mac, "mac", "x-mac-cyrillic mac-cyrillic maccyrillic",
-     "в коде Mac"_w, "в коде Mac"_w, "mac", true, Decoding::Bytes,
+     "в коде Mac"_w, "в коде Mac"_w, "mac", "Mac"_w, true, Decoding::Bytes,
      &detail::kMacRead, &kMacCyrillicWrite, nullptr,
      &detail::kExactRead<kMacCyrillicHigh>, &detail::kExactWrite<kMacCyrillicHigh>},
 };

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "code_id.h"
 
@@ -77,6 +78,11 @@ struct ViewerState {
     std::array<std::int64_t, 256> ByteCounts{};
     std::int64_t MaxLineLength = 0;
     int StatisticsLine = 0;
+
+    // The detector's ranking of the current file's codes, and which of them was read last (F6
+    // reads the next).
+    std::vector<Code> DetectedCodes;
+    std::size_t DetectedIndex = 0;
 
     Options options;
     CommandFlags enabled;

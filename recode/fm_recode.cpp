@@ -16,10 +16,12 @@
 #include <QShowEvent>
 #include <QStackedLayout>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "access_keys.h"
 #include "codes.h"
 #include "cp1251.h"
+#include "detect_command.h"
 #include "dialog_port.h"
 #include "dialogs/dialog_kit.h"
 #include "gauge.h"
@@ -209,6 +211,7 @@ void TfmRecode::createActions() {
     mnuRead = MainMenu1->addMenu(QStringLiteral("Прочитать файл"));
     readItems_ =
         addCodeItems(mnuRead, false, exclusive(), {&mnuRW, &mnuRD, &mnuRK, &mnuRL, &mnuRISO});
+    mnuAutoRead = addItem(mnuRead, QStringLiteral("определить код автоматически"));
 
     mnuOptions = MainMenu1->addMenu(QStringLiteral("Дополнительно..."));
     QActionGroup* lineEnds = exclusive();
@@ -264,6 +267,7 @@ void TfmRecode::createActions() {
                                                       {mnuAsText, "mnuAsText"},
                                                       {mnuAsHex, "mnuAsHex"},
                                                       {mnuStatist, "mnuStatist"},
+                                                      {mnuAutoRead, "mnuAutoRead"},
                                                       {mnuExact, "mnuExact"},
                                                       {mnuWrite, "mnuWrite"},
                                                       {mnuWW, "mnuWW"},
@@ -282,6 +286,7 @@ void TfmRecode::createActions() {
         connect(item, &QAction::triggered, this, [this, item] { mnuPreambClick(item); });
     for (QAction* item : readItems_)
         connect(item, &QAction::triggered, this, [this, item] { mnuReadClick(item); });
+    connect(mnuAutoRead, &QAction::triggered, this, &TfmRecode::mnuAutoReadClick);
     for (QAction* item : {mnuDosLines, mnuUnixLines})
         connect(item, &QAction::triggered, this, [this, item] { mnuLinesStyleClick(item); });
     connect(mnuCutSelected, &QAction::triggered, this, &TfmRecode::mnuCutSelectedClick);
@@ -456,6 +461,93 @@ void TfmRecode::mnuReadClick(QAction* sender) {
     for (QAction* item : readItems_)
         if (readCodeOf(item) == code) lastCommand_ = item;
     guarded([&] { engine::mnuReadClick(*session_, readCodeOf(sender)); });
+    if (!choosingCode_) suggestOtherCode();
+}
+
+QAction* TfmRecode::readItemOf(engine::Code code) const {
+    for (QAction* item : readItems_)
+        if (readCodeOf(item) == code) return item;
+    return nullptr;
+}
+
+// After a read in a code the user chose, the detector looks at the same file; when it is sure the
+// file is in another code, the message bar says so, with a button (and F6) to read it in that one.
+void TfmRecode::suggestOtherCode() {
+    suggesting_ = false;
+    state_.DetectedCodes.clear();
+    if (!state_.FileLoaded || state_.InputFileName.empty()) return;
+    std::optional<engine::Detection> found =
+        engine::DetectFileCode(*session_, state_.InputFileName);
+    if (!found) return;
+    std::optional<engine::Code> other = engine::ConfidentOtherCode(*found, state_.options.readCode);
+    if (!other) return;
+    state_.DetectedCodes = engine::RankedCodes(*found);
+    state_.DetectedIndex = 0;
+    suggesting_ = true;
+    std::vector<recode::MessageAction> actions;
+    actions.push_back(
+        {recode::FromCp1251(engine::ReadInCodeCaption(*other)), [this] { readDetected(); }});
+    messageBar->showMessage(recode::FromCp1251(engine::SuggestionMessage(*other)),
+                            std::move(actions));
+}
+
+// Reads the file in the code of the ranking that DetectedIndex points at and says which.
+void TfmRecode::readDetected() {
+    suggesting_ = false;
+    if (state_.DetectedCodes.empty()) return;
+    const std::vector<engine::Code> ranked = state_.DetectedCodes;
+    const std::size_t index = state_.DetectedIndex;
+    choosingCode_ = true;
+    mnuReadClick(readItemOf(ranked[index]));
+    choosingCode_ = false;
+    state_.DetectedCodes = ranked;
+    state_.DetectedIndex = index;
+    // What the read itself could not carry over is told first.
+    if (state_.FileLoaded && !messageBar->isVisible())
+        messageBar->showMessage(recode::FromCp1251(engine::CodeChoiceMessage(ranked, index)));
+}
+
+void TfmRecode::mnuAutoReadClick() {
+    guarded([&] {
+        if (state_.InputFileName.empty()) engine::mnuNewFileClick(*session_, false);
+    });
+    if (state_.InputFileName.empty()) return;
+    std::optional<engine::Detection> found =
+        engine::DetectFileCode(*session_, state_.InputFileName);
+    state_.DetectedCodes = found ? engine::RankedCodes(*found) : std::vector<engine::Code>{};
+    state_.DetectedIndex = 0;
+    // Nothing to rank (a file that cannot be read, plain ASCII, not a text): the checked code.
+    if (state_.DetectedCodes.empty()) {
+        choosingCode_ = true;
+        mnuReadClick(nullptr);
+        choosingCode_ = false;
+        return;
+    }
+    readDetected();
+}
+
+// F6: the code the message bar suggests, or the next one of the ranking (wrapping).
+void TfmRecode::readNextDetected() {
+    if (!state_.FileLoaded || state_.InputFileName.empty()) return;
+    if (suggesting_) {
+        readDetected();
+        return;
+    }
+    if (state_.DetectedCodes.empty()) {
+        std::optional<engine::Detection> found =
+            engine::DetectFileCode(*session_, state_.InputFileName);
+        if (!found) return;
+        state_.DetectedCodes = engine::RankedCodes(*found);
+        if (state_.DetectedCodes.empty()) return;
+        // The next one after the code the file was read in.
+        auto at = std::find(state_.DetectedCodes.begin(), state_.DetectedCodes.end(),
+                            state_.options.readCode);
+        state_.DetectedIndex = at == state_.DetectedCodes.end()
+                                   ? state_.DetectedCodes.size() - 1
+                                   : static_cast<std::size_t>(at - state_.DetectedCodes.begin());
+    }
+    state_.DetectedIndex = (state_.DetectedIndex + 1) % state_.DetectedCodes.size();
+    readDetected();
 }
 
 void TfmRecode::mnuNewFileClick(QAction* sender) {
@@ -577,6 +669,9 @@ void TfmRecode::KeyDown(QObject* sender, int key) {
             if (hexModel_->count() > 0) ShowView(text ? engine::kTextView : engine::kHexView);
             break;
         }
+        case Qt::Key_F6:
+            readNextDetected();
+            break;
         case Qt::Key_F5: {
             state_.ColorIndex = state_.ColorIndex >= 8 ? 0 : state_.ColorIndex + 1;
             engine::Rgb color = engine::ViewColors[static_cast<std::size_t>(state_.ColorIndex)];

@@ -68,7 +68,7 @@ class TfmRecode : public QMainWindow {
             *mnuMIMEQP = nullptr, *mnuMail = nullptr;
     QMenu* mnuRead = nullptr;
     QAction *mnuRW = nullptr, *mnuRD = nullptr, *mnuRK = nullptr, *mnuRL = nullptr,
-            *mnuRISO = nullptr;
+            *mnuRISO = nullptr, *mnuAutoRead = nullptr;
     QMenu* mnuOptions = nullptr;
     QAction *mnuDosLines = nullptr, *mnuUnixLines = nullptr, *N1 = nullptr,
             *mnuCutSelected = nullptr, *mnuTabs = nullptr, *mnuNumerate = nullptr,
@@ -94,6 +94,7 @@ class TfmRecode : public QMainWindow {
     void mnuNumerateClick();
     void mnuClearColClick();
     void mnuExactClick();
+    void mnuAutoReadClick();
     void mnuPreambClick(QAction* sender);
     void FormShow();
     void mnuNewFileClick(QAction* sender);
@@ -129,6 +130,13 @@ class TfmRecode : public QMainWindow {
     std::optional<engine::ReadCode> readCodeOf(QAction* item) const;
     std::optional<engine::WriteCode> writeCodeOf(QAction* item) const;
     engine::Unpacking unpackingOf(QAction* item) const;
+
+    QAction* readItemOf(engine::Code code) const;
+    void suggestOtherCode();
+    void readDetected();
+    void readNextDetected();
+    bool choosingCode_ = false;  // a read in a code of the detector's ranking is under way
+    bool suggesting_ = false;    // the message bar suggests the ranking's first code
 
     // The code item of the last read or write, which the message bar's button repeats.
     QAction* lastCommand_ = nullptr;

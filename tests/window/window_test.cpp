@@ -216,6 +216,7 @@ class WindowTest : public QObject {
     void linesShowWholeWithScrollRangeOfTheLongest();
     void ioErrorLeavesWindowUsable();
     void laterCodesReadAndWriteWithTheMessageBar();
+    void detectionSuggestsAndF6GoesThroughTheRanking();
     void mailItemRereadsAsLetter();
 };
 
@@ -802,10 +803,49 @@ void WindowTest::laterCodesReadAndWriteWithTheMessageBar() {
     QVERIFY(h.caption().contains(QStringLiteral("записан в коде ISO 8859-5")));
     QCOMPARE(h.dialogs.startNames.back(), Name(DataFile("utf8.txt")) + ".iso");
 
-    // The next read closes the bar.
+    // The next read closes the bar; read in the Windows code, the file looks like UTF-8, which
+    // the bar says, and F6 reads it so.
     h.st().options.exact = false;
     h.w->mnuRW->trigger();
-    QVERIFY(!bar->isVisible());
+    QCOMPARE(bar->text(), QStringLiteral("Похоже, этот файл в коде UTF-8."));
+    QCOMPARE(bar->buttons().size(), 1);
+    QCOMPARE(bar->buttons()[0]->text(), QStringLiteral("Прочитать в коде UTF-8"));
+    h.key(Qt::Key_F6);
+    QVERIFY(readUtf8->isChecked());
+    QVERIFY(bar->text().startsWith(QStringLiteral("Знаков без соответствия")));
+}
+
+// A file opened at start-up is read in the Windows code, as always; the detector then suggests
+// its real code. The automatic item reads in the best code, and F6 goes through the ranking.
+void WindowTest::detectionSuggestsAndF6GoesThroughTheRanking() {
+    Harness h;
+    QVERIFY(h.start({QStringLiteral("recode"), DataFile("koi8.txt")}));
+    QVERIFY(h.w->mnuRW->isChecked());
+    recode::MessageBar* bar = h.w->messageBar;
+    QCOMPARE(bar->text(), QStringLiteral("Похоже, этот файл в коде Koi-8."));
+    QCOMPARE(bar->buttons().size(), 1);
+    QCOMPARE(bar->buttons()[0]->text(), QStringLiteral("Прочитать в коде Koi-8"));
+    QVERIFY(h.caption().contains(QStringLiteral("в коде Windows")));
+    bar->buttons()[0]->click();
+    QVERIFY(h.w->mnuRK->isChecked());
+    QCOMPARE(h.w->textModel().index(0).data().toString(), QStringLiteral("Привет, мир"));
+    QVERIFY(h.caption().contains(QStringLiteral("в коде Koi-8")));
+    QVERIFY(bar->text().startsWith(QStringLiteral("Код: Koi-8 (вариант 1 из ")));
+    QVERIFY(bar->text().endsWith(QStringLiteral(" — F6)")));
+
+    // F6 reads in the next candidate, and the bar names it.
+    h.key(Qt::Key_F6);
+    QVERIFY(!h.w->mnuRK->isChecked());
+    QVERIFY(bar->text().contains(QStringLiteral("(вариант 2 из ")));
+
+    // The automatic item starts from the best code again.
+    auto* autoRead = h.w->findChild<QAction*>(QStringLiteral("mnuAutoRead"));
+    QVERIFY(autoRead);
+    QCOMPARE(h.w->mnuRead->actions().last(), autoRead);
+    QVERIFY(!autoRead->isCheckable());
+    autoRead->trigger();
+    QVERIFY(h.w->mnuRK->isChecked());
+    QVERIFY(bar->text().startsWith(QStringLiteral("Код: Koi-8 (вариант 1 из ")));
 }
 
 // The mail item reads the chosen file again as a letter, and a file that is none leaves the

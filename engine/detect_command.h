@@ -1,0 +1,33 @@
+#pragma once
+// The detector as the window uses it: the ranking of the current file's codes, and what the
+// message bar says about it.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "code_id.h"
+#include "detect_code.h"
+#include "session.h"
+
+namespace engine {
+
+// The first block of the file, ranked; none when it cannot be opened or read.
+std::optional<Detection> DetectFileCode(Session& s, const std::string& path);
+
+// The codes of a ranking that read the text differently, best first (plain ASCII and "not a
+// text" left out, and a code that reads it as one before it does not count twice).
+std::vector<Code> RankedCodes(const Detection& found);
+
+// Whether the detector is sure enough that the file is in another code than `read` to say so
+// after a read.
+std::optional<Code> ConfidentOtherCode(const Detection& found, Code read);
+
+// "Код: Koi-8 (вариант 1 из 3; далее Dos, Windows — F6)"
+std::string CodeChoiceMessage(const std::vector<Code>& ranked, std::size_t index);
+// "Похоже, этот файл в коде Koi-8."
+std::string SuggestionMessage(Code code);
+// "Прочитать в коде Koi-8"
+std::string ReadInCodeCaption(Code code);
+
+}  // namespace engine
