@@ -25,8 +25,20 @@ struct CliOptions {
     engine::LineEnds lines = engine::LineEnds::Dos;
     bool tabs = false;
     std::string output;
-    std::string file;
+    std::string file;  // the one FILE of view, hex, stats and convert -o
+
+    // convert with -d DIR or --in-place: many files.
+    bool batch() const { return !outputDir.empty() || inPlace; }
+    std::vector<std::string> files;
+    std::string outputDir;
+    bool inPlace = false;
+    bool recursive = false;
+    int jobs = 0;  // 0: one per core
+    bool quiet = false;
 };
+
+// The most files converted at once.
+inline constexpr int kMaxJobs = 256;
 
 struct ParseResult {
     bool help = false;
