@@ -23,7 +23,9 @@ std::string Tail(const std::string& utf8, std::size_t keep) {
     if (utf8.size() <= keep) return utf8;
     std::size_t from = utf8.size() - (keep > 3 ? keep - 3 : 0);
     while (from < utf8.size() && (static_cast<unsigned char>(utf8[from]) & 0xC0) == 0x80) ++from;
-    return "..." + utf8.substr(from);
+    std::string tail = "...";
+    tail.append(utf8, from);
+    return tail;
 }
 
 // A line longer than the terminal wraps, and "\r" then no longer rewrites it.
@@ -72,7 +74,9 @@ void BatchProgress::draw(bool now) {
     const std::string name = engine::MessageToUtf8(current_, engine::Controls::Picture);
     const std::size_t room =
         columns_ > std::strlen(counts) + 4 ? columns_ - std::strlen(counts) - 1 : 4;
-    (void)WriteAll(STDERR_FILENO, "\r" + std::string(counts) + Tail(name, room) + "\033[K");
+    std::string line = "\r";
+    line.append(counts).append(Tail(name, room)).append("\033[K");
+    (void)WriteAll(STDERR_FILENO, line);
 }
 
 }  // namespace cli
