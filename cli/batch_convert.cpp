@@ -1,5 +1,6 @@
 #include "batch_convert.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -96,6 +97,12 @@ int WorseStatus(int a, int b) {
 }
 
 int RunBatch(const CliOptions& o) {
+    // Each file's session allocates its views anew; by default the allocator hands that memory
+    // back to the system after every file and faults it in again for the next, which cost as
+    // much time as the conversions and, on several threads, holds them up on the process's
+    // memory map lock.
+    ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
     const std::vector<BatchFile> files = PlanBatch(o);
     std::int64_t bytes = 0;
     for (const BatchFile& f : files) bytes += f.size;
