@@ -44,4 +44,7 @@ echo "$(ls "$input" | wc -l) files of 100 KB, KOI-8 to UTF-8 into a folder, medi
 echo "  -j 1: ${one} s"
 echo "  -j 2: ${two} s"
 awk -v a="$one" -v b="$two" 'BEGIN { printf "  speed-up: %.2f (goal: at least 1.6)\n", a / b }'
+# Other programs on the cores take their share from -j 2 first: the figure means little unless
+# this is well below the number of cores.
+echo "  load average: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
 rm -rf "$work/out"
