@@ -69,7 +69,12 @@ class Planner {
     void addFile(const std::string& in, const fs::path& relative) {
         const std::string out =
             o_.inPlace ? in : (fs::path(o_.outputDir) / relative).lexically_normal().string();
-        auto [taken, isNew] = outputs_.emplace(out, in);
+        // By the file the name leads to: "a.txt" and "./a.txt" converted at once in place would
+        // convert a file twice.
+        std::error_code error;
+        fs::path key = fs::weakly_canonical(out, error);
+        if (error) key = fs::absolute(out, error).lexically_normal();
+        auto [taken, isNew] = outputs_.emplace(key.string(), in);
         if (!isNew) {
             fail(in, out,
                  {"recode-cli: " + out + " is the output of " + taken->second +
@@ -94,7 +99,7 @@ class Planner {
 
     const CliOptions& o_;
     std::vector<BatchFile> files_;
-    std::map<std::string, std::string> outputs_;  // output name -> the file written there
+    std::map<std::string, std::string> outputs_;  // output file -> the FILE written there
 };
 
 }  // namespace

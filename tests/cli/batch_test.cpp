@@ -144,6 +144,13 @@ TEST(Batch, OneOutputNameIsWrittenOnce) {
                          " is the output of " + a + " already; not written\n"),
               std::string::npos)
         << o.err;
+
+    // In place, two spellings of one file: converted once, not twice.
+    const std::string c = dir.write("c.txt", ReadAll(kKoi));
+    Outcome twice =
+        RunCli({"convert", "--from", "koi", "--to", "dos", "--in-place", c, dir.file("./c.txt")});
+    EXPECT_EQ(twice.status, 1);
+    EXPECT_EQ(ReadAll(c), SingleConvert({"--from", "koi", "--to", "dos"}, kKoi));
 }
 
 // A file whose new content cannot be written keeps its old one; the others are replaced.
