@@ -2,11 +2,27 @@
 # Builds the Release build incrementally and runs the program.
 #   ./run.sh [FILE]        the window, reading FILE when given
 #   ./run.sh --cli ARGS    recode-cli ARGS (also ./run.sh view|hex|stats|convert ...)
+#   ./run.sh --package     the .deb (Release), installed with: sudo apt install ./build/package/recode_*.deb
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 bash "$here/scripts/setup.sh"
 # Quiet when the build succeeds; the compiler's messages when it fails.
 quiet() { bash "$here/scripts/quiet.sh" "$@"; }
+
+if [ "${1:-}" = --package ]; then
+  # A build of its own without tests or benchmarks: cpack installs everything the build makes.
+  pkg="$here/build/package"
+  quiet cmake -S "$here" -B "$pkg" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRECODE_TESTS=OFF \
+    -DRECODE_BENCH=OFF
+  quiet cmake --build "$pkg" -j"$(nproc)"
+  rm -f "$pkg"/recode_*.deb
+  (cd "$pkg" && quiet cpack)
+  deb="$(ls "$pkg"/recode_*.deb)"
+  echo "$deb"
+  echo "Install it with: sudo apt install $deb" >&2
+  exit 0
+fi
+
 quiet cmake -S "$here" -B "$here/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release
 # Only the two programs: the tests, benchmarks and fuzz drivers are not needed to run them.
 targets=(recode-cli)

@@ -1,5 +1,6 @@
 #include "cli_options.h"
 
+#include <algorithm>
 #include <map>
 
 #include "codes.h"
@@ -38,6 +39,29 @@ std::optional<engine::Code> FindCode(const std::string& name, bool writable) {
     return code;
 }
 
+// 1 to kMaxJobs, else 0.
+int ParseJobs(const std::string& value) {
+    if (value.empty() || value.size() > 3 ||
+        value.find_first_not_of("0123456789") != std::string::npos)
+        return 0;
+    const int n = std::stoi(value);
+    return n <= kMaxJobs ? n : 0;
+}
+
+ParseResult& CheckBatch(ParseResult& r, std::vector<std::string>& files) {
+    CliOptions& o = r.options;
+    if (!o.to) {
+        r.error = "convert needs --to CODE (" + engine::CodeNames(true) + ")";
+    } else if (files.empty()) {
+        r.error = "missing FILE";
+    } else if (std::find(files.begin(), files.end(), "") != files.end()) {
+        r.error = "FILE is an empty name";
+    } else {
+        o.files = std::move(files);
+    }
+    return r;
+}
+
 }  // namespace
 
 std::string Usage() {
@@ -57,6 +81,8 @@ std::string Usage() {
            "report\n"
            "recode-cli convert [READ OPTIONS] --to CODE [--lines dos|unix] [--tabs] [--bom]\n"
            "                 -o OUT FILE                        the lines written in CODE\n"
+           "recode-cli convert (same options) (-d DIR | --in-place) [-r] [-j N] [--quiet]\n"
+           "                 FILE...                            many files, on every core\n"
            "recode-cli detect [--all] FILE...                   the code of each FILE: win, dos, "
            "koi,\n"
            "                 iso, mac, utf8, utf16, lat, besm, ascii or binary; --all ranks "
@@ -78,6 +104,11 @@ std::string Usage() {
            "        else a plain ASCII stand-in); without it only the Russian letters are recoded\n"
            "--strict: a character lost or changed is an error (exit status 4); convert then\n"
            "        writes nothing\n"
+           "-d DIR: write each FILE into DIR under its own name; --in-place: replace each FILE\n"
+           "        (a file that fails keeps its content); files that are not text are skipped\n"
+           "-r:     walk folders given as FILE and rebuild their tree under DIR\n"
+           "-j N:   convert N files at once (default: one per core)\n"
+           "--quiet: no progress line and no summary; failures are still told\n"
            "Each code is also known by these names (letter case ignored):\n" +
            aliases;
 }
@@ -194,6 +225,29 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             auto v = value("the output file, or - for standard output");
             ok = v.has_value();
             if (ok) o.output = *v;
+        } else if (a == "-d" && convert) {
+            auto v = value("the folder to write into");
+            ok = v.has_value();
+            if (ok) o.outputDir = *v;
+            if (ok && o.outputDir.empty()) {
+                r.error = "-d needs a folder name";
+                ok = false;
+            }
+        } else if (a == "--in-place" && convert) {
+            o.inPlace = true;
+        } else if (a == "-r" && convert) {
+            o.recursive = true;
+        } else if (a == "--quiet" && convert) {
+            o.quiet = true;
+        } else if (a == "-j" && convert) {
+            auto v = value("the number of files at once, 1 to " + std::to_string(kMaxJobs));
+            ok = v.has_value();
+            if (ok) o.jobs = ParseJobs(*v);
+            if (ok && o.jobs == 0) {
+                r.error =
+                    "invalid value '" + *v + "' for -j (1 to " + std::to_string(kMaxJobs) + ")";
+                ok = false;
+            }
         } else if (a.size() > 1 && a[0] == '-') {
             r.error = "unknown option " + a + " for " + args[0];
             return r;
@@ -205,6 +259,16 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     if (detect && !files.empty()) {
         o.files = files;
         files.resize(1);
+    }
+    const int targets = !o.output.empty() + !o.outputDir.empty() + o.inPlace;
+    if (targets > 1) {
+        r.error = "give only one of -o OUT, -d DIR and --in-place";
+        return r;
+    }
+    if (o.batch()) return CheckBatch(r, files);
+    if (o.recursive || o.jobs || o.quiet) {
+        r.error = "-r, -j and --quiet go with -d DIR or --in-place";
+        return r;
     }
     if (files.size() != 1) {
         r.error = files.empty() ? "missing FILE" : "more than one FILE given";
@@ -220,7 +284,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         return r;
     }
     if (convert && o.output.empty()) {
-        r.error = "convert needs -o OUT";
+        r.error = "convert needs -o OUT, -d DIR or --in-place";
         return r;
     }
     return r;

@@ -26,11 +26,21 @@ struct CliOptions {
     engine::LineEnds lines = engine::LineEnds::Dos;
     bool tabs = false;
     std::string output;
-    std::string file;
-    // detect: every FILE (file is the first), and --all.
+    std::string file;  // the one FILE of view, hex, stats and convert -o
+    // detect, and convert with -d DIR or --in-place: every FILE (for detect, file is the first).
     std::vector<std::string> files;
-    bool all = false;
+    bool all = false;  // detect --all
+
+    bool batch() const { return !outputDir.empty() || inPlace; }
+    std::string outputDir;
+    bool inPlace = false;
+    bool recursive = false;
+    int jobs = 0;  // 0: one per core
+    bool quiet = false;
 };
+
+// The most files converted at once.
+inline constexpr int kMaxJobs = 256;
 
 struct ParseResult {
     bool help = false;

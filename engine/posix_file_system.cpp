@@ -12,11 +12,14 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 
 #include "io_error.h"
 #include "temp_file_cleanup.h"
@@ -145,7 +148,7 @@ std::string RandomTempName() {
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     unsigned char random[6];
     if (::getrandom(random, sizeof random, GRND_NONBLOCK) != sizeof random) {
-        static unsigned counter = 0;
+        static std::atomic<unsigned> counter = 0;  // recode-cli writes files on several threads
         unsigned long seed = static_cast<unsigned long>(std::time(nullptr)) ^
                              (static_cast<unsigned long>(::getpid()) << 16) ^
                              ++counter * 2654435761u;
@@ -325,10 +328,28 @@ int DescriptorNamed(std::string path) {
     return kNotADescriptor;
 }
 
-mode_t DefaultFileMode() {
+// umask() reads the mask only by setting it, and for that moment every thread of the process
+// would create files under the wrong mask (recode-cli writes on several threads); Linux shows
+// the mask in /proc/self/status without touching it.
+mode_t CurrentUmask() {
+    if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, status))
+            found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        std::fclose(status);
+        if (found) return static_cast<mode_t>(mask);
+    }
+    static std::mutex settingIt;
+    std::lock_guard lock(settingIt);
     mode_t mask = ::umask(0);
     ::umask(mask);
-    return 0666 & ~mask;
+    return mask;
+}
+
+mode_t DefaultFileMode() {
+    return 0666 & ~CurrentUmask();
 }
 
 // The file at the end of the links from `name` is made anew in its folder; `replaced` is the

@@ -21,7 +21,9 @@ struct Slot {
     std::atomic<int> dirFd{kFree};
     char name[32] = {};
 };
-std::array<Slot, 16> slots;
+// recode-cli -j N holds up to one named temporary per thread; more threads than slots would
+// leave the extra temporaries unregistered.
+std::array<Slot, 256> slots;
 static_assert(std::atomic<int>::is_always_lock_free);
 
 void RemoveTempFilesAndDie(int sig) {

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Times recode-cli convert over FILES files of 100 KB (KOI-8 to UTF-8 into a folder) with -j 1
+# and with -j 2, and prints the median of RUNS runs of each and the speed-up.
+#   bench/batch_bench.sh            (FILES=1000 RUNS=3 by default)
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+runs="${RUNS:-3}"
+files="${FILES:-1000}"
+work="$here/bench/out/batch"
+mkdir -p "$work"
+
+bash "$here/scripts/setup.sh"
+cmake -S "$here" -B "$here/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$here/build/release" --target recode-cli >/dev/null
+cli="$here/build/release/cli/recode-cli"
+
+input="$work/in-$files"
+if [ ! -d "$input" ]; then
+  echo "Generating $files files of 100 KB in $input ..."
+  megabytes=$(((files + 9) / 10))
+  python3 "$here/bench/make_text.py" "$work/text.koi" "$megabytes"
+  mkdir -p "$input"
+  split -b 100000 -a 5 -d --additional-suffix=.koi "$work/text.koi" "$input/part-"
+  ls "$input" | sort | tail -n +$((files + 1)) | sed "s|^|$input/|" | xargs -r rm -f
+  rm -f "$work/text.koi"
+fi
+
+# median JOBS: the median wall time of RUNS conversions of every file with -j JOBS.
+median() {
+  local times=() t
+  for ((i = 0; i < runs; i++)); do
+    rm -rf "$work/out"
+    /usr/bin/time -f '%e' -o "$work/time.txt" "$cli" convert --from koi --to utf8 -j "$1" \
+      --quiet -r -d "$work/out" "$input" >/dev/null
+    t=$(tail -n 1 "$work/time.txt")
+    times+=("$t")
+  done
+  printf '%s\n' "${times[@]}" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'
+}
+
+one=$(median 1)
+two=$(median 2)
+echo "$(ls "$input" | wc -l) files of 100 KB, KOI-8 to UTF-8 into a folder, median of $runs runs"
+echo "  -j 1: ${one} s"
+echo "  -j 2: ${two} s"
+awk -v a="$one" -v b="$two" 'BEGIN { printf "  speed-up: %.2f (goal: at least 1.6)\n", a / b }'
+# Other programs on the cores take their share from -j 2 first: the figure means little unless
+# this is well below the number of cores.
+echo "  load average: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
+rm -rf "$work/out"

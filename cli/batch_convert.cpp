@@ -1,0 +1,135 @@
+#include "batch_convert.h"
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <new>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "batch_plan.h"
+#include "batch_progress.h"
+#include "cp1251.h"
+#include "file_commands.h"
+#include "io_error.h"
+#include "std_streams.h"
+
+namespace cli {
+namespace {
+
+struct Done {
+    int status = 0;
+    std::vector<std::string> lines;  // UTF-8, what the file's conversion said
+};
+
+Done ConvertOne(const CliOptions& o, const BatchFile& file, BatchProgress& progress) {
+    Done done;
+    if (!file.failure.empty()) {
+        for (const std::string& line : file.failure)
+            done.lines.push_back(engine::MessageToUtf8(line, engine::Controls::Picture));
+        done.status = 1;
+        progress.finished(0);
+        return done;
+    }
+    progress.started(file.in);
+    const Say keep = [&done](std::string_view line) {
+        done.lines.push_back(engine::MessageToUtf8(line, engine::Controls::Picture));
+    };
+    std::int64_t bytes = 0;
+    // A file that fails mid-way fails alone; its target was not replaced.
+    try {
+        done.status = ConvertFile(o, file.in, file.out, keep,
+                                  {.skipNotText = true, .sayWritten = false}, &bytes);
+    } catch (const engine::IoError& e) {
+        keep(std::string("recode-cli: ") + engine::MessageToUtf8(e.what()));
+        done.status = 1;
+    } catch (const std::bad_alloc&) {
+        keep("recode-cli: not enough memory");
+        done.status = 1;
+    }
+    progress.finished(bytes);
+    return done;
+}
+
+const char* OutcomeOf(int status) {
+    switch (status) {
+        case 0:
+            return "converted";
+        case 3:
+            return "skipped as not a text";
+        case 4:
+            return "not written (--strict)";
+        default:
+            return "failed";
+    }
+}
+
+void PrintSummary(const std::vector<BatchFile>& files, const std::vector<Done>& done) {
+    std::size_t count[5] = {};
+    for (const Done& d : done) ++count[d.status];
+    std::string head = "recode-cli: " + std::to_string(count[0]) + " of " +
+                       std::to_string(files.size()) + " files converted";
+    if (count[3]) head += ", " + std::to_string(count[3]) + " skipped as not text";
+    if (count[4]) head += ", " + std::to_string(count[4]) + " not written for losses";
+    if (count[1]) head += ", " + std::to_string(count[1]) + " failed";
+    PrintError(head);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (done[i].status == 0 && done[i].lines.empty()) continue;
+        PrintError("  " + files[i].in + ": " + OutcomeOf(done[i].status));
+        for (const std::string& line : done[i].lines) PrintError("    " + line);
+    }
+}
+
+// --quiet: only what went wrong, as the file said it.
+void PrintFailures(const std::vector<Done>& done) {
+    for (const Done& d : done)
+        if (d.status == 1 || d.status == 4)
+            for (const std::string& line : d.lines) PrintError(line);
+}
+
+}  // namespace
+
+int WorseStatus(int a, int b) {
+    auto rank = [](int status) { return status == 1 ? 3 : status == 4 ? 2 : status == 3 ? 1 : 0; };
+    return rank(a) >= rank(b) ? a : b;
+}
+
+int RunBatch(const CliOptions& o) {
+    // Each file's session allocates its views anew; by default the allocator hands that memory
+    // back to the system after every file and faults it in again for the next, which cost as
+    // much time as the conversions and, on several threads, holds them up on the process's
+    // memory map lock.
+    ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    const std::vector<BatchFile> files = PlanBatch(o);
+    std::int64_t bytes = 0;
+    for (const BatchFile& f : files) bytes += f.size;
+    BatchProgress progress(!o.quiet && ::isatty(STDERR_FILENO), files.size(), bytes);
+
+    std::vector<Done> done(files.size());
+    std::atomic<std::size_t> next = 0;
+    auto work = [&] {
+        for (std::size_t i; (i = next++) < files.size();)
+            done[i] = ConvertOne(o, files[i], progress);
+    };
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t threads =
+        std::min<std::size_t>(o.jobs > 0 ? static_cast<std::size_t>(o.jobs) : cores, files.size());
+    {
+        std::vector<std::jthread> workers;
+        for (std::size_t t = 0; t < threads; ++t) workers.emplace_back(work);
+    }
+    progress.end();
+
+    if (o.quiet)
+        PrintFailures(done);
+    else
+        PrintSummary(files, done);
+    int status = 0;
+    for (const Done& d : done) status = WorseStatus(status, d.status);
+    return status;
+}
+
+}  // namespace cli

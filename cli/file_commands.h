@@ -1,0 +1,56 @@
+#pragma once
+// Reading one file into a session and writing it out, as recode-cli's verbs do. What they have
+// to say goes to a Say line by line, so that one file says it at once and a batch keeps it for
+// its summary.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "cli_options.h"
+#include "first_block_files.h"
+#include "memory_ports.h"
+
+namespace cli {
+
+// One line: the program's bytes (Windows-1251 texts with file names) or UTF-8 made of them.
+using Say = std::function<void(std::string_view)>;
+
+// A session whose "-" is standard output and whose notices go to `say`.
+class CliSession {
+  public:
+    explicit CliSession(const Say& say);
+    ~CliSession();
+    engine::MemorySession& run() { return *run_; }
+    // The files the session reads, which can hand out a file's first block in advance.
+    engine::FirstBlockFiles& first() { return *first_; }
+
+  private:
+    std::unique_ptr<engine::FileSystem> files_;
+    std::unique_ptr<engine::FirstBlockFiles> first_;
+    std::unique_ptr<engine::MemorySession> run_;
+};
+
+struct FileRead {
+    bool opened = false;
+    int status = 0;  // 1 not opened, 3 not a text, 4 lost under --strict, else 0
+    std::int64_t bytes = 0;
+};
+
+// Reads `file` with o's read settings, saying what the window would show and the read's losses.
+FileRead ReadFile(CliSession& session, const CliOptions& o, const std::string& file,
+                  const Say& say);
+
+struct ConvertChoices {
+    bool skipNotText = false;  // a file that is not text is not written (status 3)
+    bool sayWritten = true;    // the window's "written" caption
+};
+
+// convert: reads `in`, writes `out`; returns the exit status for this one file. A file that is
+// not a text is written as far as it was read unless choices.skipNotText.
+int ConvertFile(const CliOptions& o, const std::string& in, const std::string& out, const Say& say,
+                ConvertChoices choices = {}, std::int64_t* bytesRead = nullptr);
+
+}  // namespace cli
