@@ -236,7 +236,9 @@ TEST(InterruptedWrite, NamedTemporaryReplacesTheTargetWhenDone) {
     ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0) << ReadFile(dir / "stderr");
     if (caught) {
-        EXPECT_TRUE(fs::path(temp).filename().string().starts_with(".recode-")) << temp;
+        // Caught while writing, or just after the temporary took the target's name.
+        const std::string name = fs::path(temp).filename().string();
+        EXPECT_TRUE(name.starts_with(".recode-") || name == "out.txt") << temp;
     }
     EXPECT_EQ(ReadFile(dir / "out.txt"), converted);
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"in.txt", "out.txt", "stderr"}));
