@@ -120,7 +120,10 @@ std::string OpenFileIn(pid_t pid, const std::string& folder, const std::string& 
         ssize_t n = ::readlink((fds + "/" + e->d_name).c_str(), link, sizeof link);
         if (n <= 0) continue;
         std::string target(link, static_cast<std::size_t>(n));
-        if (target.starts_with(folder + "/") && target != input && !target.ends_with("/stderr")) {
+        // The target itself is opened only for a moment, to see that it can be written; the
+        // temporary is what is looked for.
+        if (target.starts_with(folder + "/") && target != input && !target.ends_with("/stderr") &&
+            target != folder + "/out.txt") {
             found = target;
             break;
         }
@@ -236,9 +239,7 @@ TEST(InterruptedWrite, NamedTemporaryReplacesTheTargetWhenDone) {
     ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0) << ReadFile(dir / "stderr");
     if (caught) {
-        // Caught while writing, or just after the temporary took the target's name.
-        const std::string name = fs::path(temp).filename().string();
-        EXPECT_TRUE(name.starts_with(".recode-") || name == "out.txt") << temp;
+        EXPECT_TRUE(fs::path(temp).filename().string().starts_with(".recode-")) << temp;
     }
     EXPECT_EQ(ReadFile(dir / "out.txt"), converted);
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"in.txt", "out.txt", "stderr"}));
