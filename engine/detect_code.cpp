@@ -118,8 +118,19 @@ PairCosts RussianPairs(Read read) {
     return t;
 }
 
-// The hypotheses, in the order of their tables.
-constexpr Code kOneByteCodes[] = {Code::Windows, Code::Dos, Code::Koi8, Code::Iso88595, Code::Mac};
+// The hypotheses, in the order of their tables: every code of the table read by a byte table.
+constexpr std::size_t kOneByteCount = [] {
+    std::size_t n = 0;
+    for (const CodeInfo& c : kCodes) n += c.decoding == Decoding::Bytes;
+    return n;
+}();
+constexpr std::array<Code, kOneByteCount> kOneByteCodes = [] {
+    std::array<Code, kOneByteCount> codes{};
+    std::size_t n = 0;
+    for (const CodeInfo& c : kCodes)
+        if (c.decoding == Decoding::Bytes) codes[n++] = c.id;
+    return codes;
+}();
 constexpr std::size_t kBesmTable = std::size(kOneByteCodes);
 
 struct Tables {

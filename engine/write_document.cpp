@@ -13,7 +13,8 @@ namespace {
 constexpr std::size_t kPrefixLength = 9;  // "000001 : " of a numbered read
 
 // Whether a line holds a byte from 0x80 to 0xBF, eight bytes at a time: the only bytes any
-// write can lose (the Russian letters and ASCII always pass), and rare in most lines.
+// write can lose (the Russian letters and ASCII always pass; the code tests check every write
+// table for it), and rare in most lines.
 bool MayLose(std::string_view line) {
     constexpr std::uint64_t kTop2 = 0xC0C0C0C0C0C0C0C0ull, k80 = 0x8080808080808080ull;
     constexpr std::uint64_t k01 = 0x0101010101010101ull;
@@ -29,18 +30,6 @@ bool MayLose(std::string_view line) {
         if ((static_cast<std::uint8_t>(line[k]) & 0xC0) == 0x80) return true;
     return false;
 }
-
-static_assert(LosesOnly80ToBf(detail::kFlattenedThen<Identity, kCp1251HighHalf>) &&
-              LosesOnly80ToBf(detail::kFlattenedThen<WinToDos, kCp866High>) &&
-              LosesOnly80ToBf(detail::kFlattenedThen<WinToKoi, kKoi8rHigh>) &&
-              LosesOnly80ToBf(kIso88595Write) && LosesOnly80ToBf(kMacCyrillicWrite) &&
-              LosesOnly80ToBf(detail::kLatinWrite) && LosesOnly80ToBf(detail::kLatinExactWrite) &&
-              LosesOnly80ToBf(detail::kExactWrite<kCp866High>) &&
-              LosesOnly80ToBf(detail::kExactWrite<kKoi8rHigh>) &&
-              LosesOnly80ToBf(detail::kExactWrite<kIso88595High>) &&
-              LosesOnly80ToBf(detail::kExactWrite<kMacCyrillicHigh>) &&
-              LosesOnly80ToBf(detail::kUtf8Write),
-              "every write loses only bytes from 0x80 to 0xBF, which MayLose looks for");
 
 // The places of the bytes of a line that the write could not carry over as they were.
 template <class Table>

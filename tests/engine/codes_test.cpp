@@ -650,5 +650,16 @@ TEST(CodeTable, DefaultOutputNameTakesTheNewSuffixes) {
     }
 }
 
+// A write looks for lost bytes only among 0x80-0xBF (eight at a time); every write table of
+// every code, plain and exact, must lose nothing elsewhere.
+TEST(CodeTable, WritesLoseOnlyBytes80ToBf) {
+    for (const CodeInfo& c : AllCodes()) {
+        SCOPED_TRACE(std::string(c.name));
+        if (c.writeTable) EXPECT_TRUE(LosesOnly80ToBf(*c.writeTable));
+        if (c.writeMulti) EXPECT_TRUE(LosesOnly80ToBf(*c.writeMulti));
+        if (c.exactWrite) EXPECT_TRUE(LosesOnly80ToBf(*c.exactWrite));
+    }
+}
+
 }  // namespace
 }  // namespace engine
