@@ -103,6 +103,9 @@ enum class Controls {
     Picture,
 };
 
+// Appends the UTF-8 of one code point.
+void AppendUtf8(std::string& out, char32_t cp);
+
 // For display at the edges of the program (the window, the CLI's UTF-8 output).
 std::string Cp1251ToUtf8(std::string_view bytes, Controls controls = Controls::Keep);
 

@@ -16,24 +16,6 @@ std::int64_t Unmapped(const LossReport& losses) {
     return losses.count(LossKind::NoEquivalent) + losses.count(LossKind::Undefined);
 }
 
-void AppendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 // The characters themselves: in Windows-1251 for the window, in UTF-8 for recode-cli; an
 // ill-formed byte as 0xNN, and what neither can show (controls) as U+NNNN.
 std::string CharactersIn(const LossReport& losses, bool utf8) {

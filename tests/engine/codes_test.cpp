@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "document.h"
+#include "iconv_check.h"
 #include "memory_files.h"
 #include "memory_session.h"
 #include "write_command.h"
@@ -44,22 +45,7 @@ void ExpectSameBytes(std::string_view got, std::string_view want) {
                   << want.size() << ")";
 }
 
-// glibc iconv over the whole input; nullopt when it cannot convert all of it.
-std::optional<std::string> Iconv(const char* from, const char* to, std::string in) {
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
-    std::string out(in.size() * 4 + 16, '\0');
-    char* src = in.data();
-    std::size_t srcLeft = in.size();
-    char* dst = out.data();
-    std::size_t dstLeft = out.size();
-    bool ok = iconv(cd, &src, &srcLeft, &dst, &dstLeft) != static_cast<std::size_t>(-1) &&
-              iconv(cd, nullptr, nullptr, &dst, &dstLeft) != static_cast<std::size_t>(-1);
-    iconv_close(cd);
-    if (!ok || srcLeft != 0) return std::nullopt;
-    out.resize(out.size() - dstLeft);
-    return out;
-}
+using testing::Iconv;
 
 std::string Ucs4(char32_t cp) {
     return {static_cast<char>(cp >> 24), static_cast<char>(cp >> 16), static_cast<char>(cp >> 8),
@@ -502,7 +488,9 @@ TEST_P(RoundTrip, EveryByteTheCodeHoldsComesBack) {
     WriteResult written;
     const std::string bytes = WriteLines(lines, info.id, LineEnds::Dos, &written);
     Read back = ReadBytes(bytes, info.id);
-    if (info.afterSeparator) EXPECT_TRUE(back.result.losses.empty());
+    if (info.afterSeparator) {
+        EXPECT_TRUE(back.result.losses.empty());
+    }
     ASSERT_EQ(back.lines.size(), 2u);
 
     std::int64_t lost = 0;
@@ -655,9 +643,15 @@ TEST(CodeTable, DefaultOutputNameTakesTheNewSuffixes) {
 TEST(CodeTable, WritesLoseOnlyBytes80ToBf) {
     for (const CodeInfo& c : AllCodes()) {
         SCOPED_TRACE(std::string(c.name));
-        if (c.writeTable) EXPECT_TRUE(LosesOnly80ToBf(*c.writeTable));
-        if (c.writeMulti) EXPECT_TRUE(LosesOnly80ToBf(*c.writeMulti));
-        if (c.exactWrite) EXPECT_TRUE(LosesOnly80ToBf(*c.exactWrite));
+        if (c.writeTable) {
+            EXPECT_TRUE(LosesOnly80ToBf(*c.writeTable));
+        }
+        if (c.writeMulti) {
+            EXPECT_TRUE(LosesOnly80ToBf(*c.writeMulti));
+        }
+        if (c.exactWrite) {
+            EXPECT_TRUE(LosesOnly80ToBf(*c.exactWrite));
+        }
     }
 }
 
