@@ -9,10 +9,7 @@ files="${FILES:-1000}"
 work="$here/bench/out/batch"
 mkdir -p "$work"
 
-bash "$here/scripts/setup.sh"
-cmake -S "$here" -B "$here/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$here/build/release" --target recode-cli >/dev/null
-cli="$here/build/release/cli/recode-cli"
+source "$here/bench/release_cli.sh"
 
 input="$work/in-$files"
 if [ ! -d "$input" ]; then

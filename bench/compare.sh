@@ -11,10 +11,7 @@ megabytes="${MEGABYTES:-100}"
 work="$here/bench/out"
 mkdir -p "$work"
 
-bash "$here/scripts/setup.sh"
-cmake -S "$here" -B "$here/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$here/build/release" --target recode-cli >/dev/null
-cli="$here/build/release/cli/recode-cli"
+source "$here/bench/release_cli.sh"
 
 text="$work/russian-${megabytes}mb.koi"
 if [ ! -f "$text" ]; then

@@ -13,7 +13,5 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-cmake -S "$here" -B "$here/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$here/build/release" --target recode-cli >/dev/null
-python3 "$here/bench/detect_eval.py" "$here/build/detect-corpus" \
-  "$here/build/release/cli/recode-cli" "$here/bench/out/detect-eval"
+source "$here/bench/release_cli.sh"
+python3 "$here/bench/detect_eval.py" "$here/build/detect-corpus" "$cli" "$here/bench/out/detect-eval"

@@ -10,11 +10,8 @@ megabytes="${MEGABYTES:-100}"
 work="$here/bench/out"
 mkdir -p "$work"
 
-bash "$here/scripts/setup.sh"
-cmake -S "$here" -B "$here/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$here/build/release" --target recode-cli >/dev/null
+source "$here/bench/release_cli.sh"
 cmake --build "$here/build/release" --target bench_window >/dev/null 2>&1 || true
-cli="$here/build/release/cli/recode-cli"
 window="$here/build/release/bench/bench_window"
 
 mbox="$work/letters-${megabytes}mb.mbox"

@@ -166,14 +166,6 @@ constexpr std::string_view ReadCodeCaption(Code code) {
 constexpr std::string_view WriteCodeCaption(Code code) {
     return CodeOf(code).writeCaption;
 }
-// The read and write items carry their suffix as a hint.
-constexpr std::string_view ReadCodeHint(Code code) {
-    return CodeOf(code).suffix;
-}
-constexpr std::string_view WriteCodeHint(Code code) {
-    return CodeOf(code).suffix;
-}
-
 // A menu may have given a caption an access key; texts built from captions drop the first "&".
 inline std::string StripFirstAmpersand(std::string_view caption) {
     std::string s(caption);

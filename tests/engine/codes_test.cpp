@@ -21,19 +21,8 @@ using namespace std::string_literals;
 using testing::MemorySession;
 using testing::W;
 
-std::string Hex(std::string_view bytes) {
-    std::string out;
-    for (char c : bytes) {
-        if (!out.empty()) out += ' ';
-        auto h = ByteToHex(static_cast<std::uint8_t>(c));
-        out.append(h.data(), 2);
-    }
-    return out;
-}
-
-std::string Byte(int b) {
-    return std::string(1, static_cast<char>(b));
-}
+using testing::Byte;
+using testing::Hex;
 
 // The first offset where two byte strings differ, so that a failure over 256 bytes stays short.
 void ExpectSameBytes(std::string_view got, std::string_view want) {

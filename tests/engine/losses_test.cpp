@@ -30,19 +30,8 @@ constexpr auto kBad = LossKind::IllFormed;
 constexpr auto kBox = LossKind::BoxDrawing;
 constexpr auto kYo = LossKind::Simplified;
 
-std::string Hex(std::string_view bytes) {
-    std::string out;
-    for (char c : bytes) {
-        if (!out.empty()) out += ' ';
-        auto h = ByteToHex(static_cast<std::uint8_t>(c));
-        out.append(h.data(), 2);
-    }
-    return out;
-}
-
-std::string Byte(int b) {
-    return std::string(1, static_cast<char>(b));
-}
+using testing::Byte;
+using testing::Hex;
 
 std::string U(char32_t cp) {
     char hex[16];

@@ -13,6 +13,7 @@
 
 #include "block_file.h"
 #include "cp1251.h"
+#include "hex_rows.h"
 #include "memory_ports.h"
 #include "session.h"
 #include "viewer_state.h"
@@ -97,6 +98,21 @@ inline std::string ReadAll(const std::string& path) {
 
 inline std::string W(std::string_view cp1251) {
     return std::string(cp1251);
+}
+
+// "C2 98": bytes as hex pairs, so that a failed comparison of bytes reads as bytes.
+inline std::string Hex(std::string_view bytes) {
+    std::string out;
+    for (char c : bytes) {
+        if (!out.empty()) out += ' ';
+        auto h = ByteToHex(static_cast<std::uint8_t>(c));
+        out.append(h.data(), 2);
+    }
+    return out;
+}
+
+inline std::string Byte(int b) {
+    return std::string(1, static_cast<char>(b));
 }
 
 }  // namespace engine::testing

@@ -28,6 +28,7 @@
 #include "memory_ports.h"
 #include "read_command.h"
 #include "session.h"
+#include "temp_folder.h"
 #include "write_command.h"
 
 namespace {
@@ -35,39 +36,9 @@ namespace {
 namespace fs = std::filesystem;
 using engine::operator""_w;
 
-// A fresh folder per test, removed afterwards (also when the test made it read-only).
-class TempDir {
-  public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "recode-hostile-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data()) ? pattern : std::string();
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-    const std::string& path() const { return path_; }
-
-  private:
-    std::string path_;
-};
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::vector<std::string> Entries(const std::string& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using TempDir = hostile::TempFolder;
+using hostile::ReadFile;
+using hostile::WriteFile;
 
 struct CliResult {
     int status = -1;  // the exit status; -1 when killed by the watchdog or a signal
@@ -360,7 +331,7 @@ TEST(HostileOutputs, EngineGivesTheNoticeOrError) {
         TempDir dir;
         WriteFile(dir / "in.txt", kText);
         const std::string out = c.make(dir);
-        const auto before = Entries(dir.path());
+        const auto before = dir.entries();
         Engine e;
         ASSERT_EQ(e.read(dir / "in.txt"), engine::ReadOutcome::Completed);
         if (c.error) {
@@ -379,7 +350,7 @@ TEST(HostileOutputs, EngineGivesTheNoticeOrError) {
             ASSERT_EQ(e.dialogs.notices.size(), 1u);
             EXPECT_EQ(e.lastNotice(), kCannotOpen + out);
             EXPECT_EQ(e.dialogs.notices[0].kind, engine::NoticeKind::Error);
-            EXPECT_EQ(Entries(dir.path()), before) << "no file was made or left behind";
+            EXPECT_EQ(dir.entries(), before) << "no file was made or left behind";
         }
         if (c.fileUnchanged) {
             EXPECT_EQ(ReadFile(out), kOld);
@@ -397,7 +368,7 @@ TEST(HostileOutputs, CliPrintsTheNoticeOrErrorAndExits) {
         TempDir dir;
         WriteFile(dir / "in.txt", kText);
         const std::string out = c.make(dir);
-        const auto before = Entries(dir.path());
+        const auto before = dir.entries();
         const CliResult r = RunCli({"convert", "--to", "win", "-o", out, dir / "in.txt"});
         EXPECT_EQ(r.status, c.cliStatus) << r.err;
         if (c.error) {
@@ -405,7 +376,7 @@ TEST(HostileOutputs, CliPrintsTheNoticeOrErrorAndExits) {
         } else if (c.outcome == engine::WriteOutcome::CannotOpen) {
             EXPECT_TRUE(r.err.starts_with(Utf8(kCannotOpen + out) + "\nrecode-cli: ")) << r.err;
             EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
-            EXPECT_EQ(Entries(dir.path()), before);
+            EXPECT_EQ(dir.entries(), before);
         }
         if (c.fileUnchanged) {
             EXPECT_EQ(ReadFile(out), kOld);
@@ -455,7 +426,7 @@ TEST(HostileOutputs, FileSizeLimitStopsTheWriteAndKeepsTheOldFile) {
         ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
         EXPECT_EQ(WEXITSTATUS(status), 0) << "10: read failed, 11: other error, 12: no error";
         EXPECT_EQ(ReadFile(dir / "out.txt"), kOld);
-        EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"in.txt", "out.txt"}));
+        EXPECT_EQ(dir.entries(), (std::vector<std::string>{"in.txt", "out.txt"}));
     }
     {
         SCOPED_TRACE("recode-cli");
@@ -467,7 +438,7 @@ TEST(HostileOutputs, FileSizeLimitStopsTheWriteAndKeepsTheOldFile) {
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, "recode-cli: Cannot write " + (dir / "out.txt") + ": File too large\n");
         EXPECT_EQ(ReadFile(dir / "out.txt"), kOld);
-        EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"in.txt", "out.txt"}));
+        EXPECT_EQ(dir.entries(), (std::vector<std::string>{"in.txt", "out.txt"}));
     }
 }
 
