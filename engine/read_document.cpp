@@ -12,6 +12,7 @@
 #include "hex_rows.h"
 #include "io_error.h"
 #include "letter_reader.h"
+#include "mapped_file.h"
 #include "statistics.h"
 #include "utf_decoders.h"
 
@@ -82,6 +83,7 @@ class CountedInput : public InputFile {
         return got;
     }
     std::int64_t size() override { return in_.size(); }
+    std::shared_ptr<const MappedFile> map() override { return in_.map(); }
     std::int64_t taken() const { return taken_; }
 
   private:
@@ -210,8 +212,13 @@ void Reader::setUp() {
     s_.window.setCaption(s_.text.hint());
 
     block_.startReading(input_, settings_.unpacking);
-    // The hex view of a letter dumps the Windows-1251 bytes of its lines.
-    hex_.StartDump(mail_ ? kLosslessTableOf<Identity>.bytes : code_.readTable->bytes);
+    // The hex view of a letter dumps the Windows-1251 bytes of its lines. Without unpacking the
+    // dump is the file itself, shown from its mapping rather than copied.
+    if (mail_)
+        hex_.StartDump(kLosslessTableOf<Identity>.bytes);
+    else
+        hex_.StartDump(code_.readTable->bytes,
+                       settings_.unpacking == Unpacking::None ? input_.map() : nullptr);
     if (!mail_ && (code_.decoding == Decoding::Latin || code_.multiByte())) hex_.useExplicitChars();
     st_.HeaderNotice.clear();
     st_.MaxLineLength = 0;
