@@ -1,6 +1,7 @@
 #include "hex_rows.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace engine {
@@ -47,22 +48,32 @@ std::int64_t HexRows::rowCount() const {
     return finished_ ? added + 1 : added;
 }
 
+// "XX " of every byte as one 4-byte store; the fourth byte is overwritten by what follows.
+constexpr std::array<std::uint32_t, 256> kHexAndBlank = [] {
+    constexpr char digits[] = "0123456789ABCDEF";
+    std::array<std::uint32_t, 256> t{};
+    for (std::uint32_t b = 0; b < 256; ++b)
+        t[b] = static_cast<std::uint32_t>(static_cast<std::uint8_t>(digits[b >> 4])) |
+               static_cast<std::uint32_t>(static_cast<std::uint8_t>(digits[b & 15])) << 8 |
+               std::uint32_t{' '} << 16 | std::uint32_t{' '} << 24;
+    return t;
+}();
+
 // A full row has a fixed layout: filled in place, one resize per row.
 void HexRows::appendFullRow(std::size_t start, std::string& out) const {
     constexpr char digits[] = "0123456789ABCDEF";
     std::size_t at = out.size();
-    out.resize(at + 80);
+    // Four bytes of room past the row for the last 4-byte store.
+    out.resize(at + 84);
     char* p = out.data() + at;
     auto position = static_cast<std::uint64_t>(base_) + start;
     for (int shift = 20; shift >= 0; shift -= 4) *p++ = digits[(position >> shift) & 15];
     std::memcpy(p, " :  ", 4);
     p += 4;
     const std::uint8_t* bytes = raw_.run(start);
-    for (std::size_t k = 0; k < kRowBytes; ++k) {
-        *p++ = digits[bytes[k] >> 4];
-        *p++ = digits[bytes[k] & 15];
-        *p++ = ' ';
-        if ((k & 3) == 3) *p++ = ' ';
+    for (std::size_t k = 0; k < kRowBytes; k += 4) {
+        for (std::size_t j = 0; j < 4; ++j, p += 3) std::memcpy(p, &kHexAndBlank[bytes[k + j]], 4);
+        *p++ = ' ';  // the blank after every fourth byte
     }
     *p++ = ' ';
     *p++ = ' ';
@@ -71,6 +82,7 @@ void HexRows::appendFullRow(std::size_t start, std::string& out) const {
     } else {
         for (std::size_t k = 0; k < kRowBytes; ++k) p[k] = static_cast<char>(table_[bytes[k]]);
     }
+    out.resize(at + 80);
 }
 
 std::size_t HexRows::rowBytes(std::int64_t i) const {
