@@ -3,11 +3,7 @@
 #   view --from koi --raw             vs  iconv -f KOI8-R -t CP1251   (to /dev/null)
 #   hex --raw                         vs  xxd                         (to /dev/null)
 #   convert --from koi --to dos -o F  vs  iconv -f KOI8-R -t CP866 > F  (F on the same disk)
-# on these files, generated once into bench/out/ and reused:
-#   text   MEGABYTES MB of made-up words, CR LF (make_text.py)
-#   prose  MEGABYTES MB of sentences with ё, quotes, dashes and numbers, CR LF, ~60-byte lines
-#          (make_prose.py)
-#   short  MEGABYTES/2 MiB of two-letter lines, LF (make_short_lines.py): the cost of a line
+# on the texts of bench/texts.sh (text, prose, short: the last shows the cost of a line), and
 #   big    with BIG=1, about 2 GB of prose copies, convert only: peak memory should stay as on
 #          the 100 MB prose and the time grow with the size
 # Each case prints, for both sides, the medians of RUNS runs of wall, user and system seconds and
@@ -24,25 +20,9 @@ mkdir -p "$work"
 
 source "$here/bench/release_cli.sh"
 source "$here/bench/measure.sh"
+source "$here/bench/texts.sh"
 
-# generate FILE CMD... : runs CMD with FILE.part added to its arguments and names the result FILE,
-# unless FILE is there from an earlier run; a run stopped half way leaves no FILE behind.
-generate() {
-  local file="$1"; shift
-  [ -f "$file" ] && return
-  echo "Generating $file ..."
-  "$@" "$file.part"
-  mv "$file.part" "$file"
-}
-# python_maker SCRIPT AMOUNT OUT : the generators' own order of arguments.
-python_maker() { python3 "$here/bench/$1" "$3" "$2"; }
-
-text="$work/russian-${megabytes}mb.koi"
-prose="$work/prose-${megabytes}mb.koi"
-short="$work/short-lines-$((megabytes / 2))mib.koi"
-generate "$text" python_maker make_text.py "$megabytes"
-generate "$prose" python_maker make_prose.py "$megabytes"
-generate "$short" python_maker make_short_lines.py $((megabytes / 2))
+texts text prose short
 # About 2 GB as copies of the prose file, on the same disk, so that it is read as the small
 # files are.
 copies=$(((2000 + megabytes - 1) / megabytes))
@@ -61,7 +41,7 @@ peer_out="$work/convert.peer"
 case_block() {
   CASE_OURS="$4"
   CASE_PEER="$5"
-  local title="$1" peer="$2" file="$3" size ours_wall peer_wall ours_peak peer_peak
+  local title="$1" peer="$2" file="$3" size ours_wall ours_peak peer_peak
   local -a ours theirs
   read -r -a ours <<<"$4"
   read -r -a theirs <<<"$5"
