@@ -47,7 +47,7 @@ case_block() {
   read -r -a theirs <<<"$5"
   size=$(stat -c %s "$file")
   echo
-  echo "$title   on $(basename "$file") ($(awk -v s="$size" 'BEGIN {printf "%.1f", s / 1048576}') MiB)"
+  echo "$title   on $(basename "$file") ($(mib "$size") MiB)"
   header
   row recode-cli "${ours[@]}"
   row "$peer" "${theirs[@]}"

@@ -43,7 +43,12 @@ header() {
 
 # row LABEL WALL USER SYS FAULTS PEAK_KIB : one side's figures (measure's FIGURES) under header.
 row() {
-  printf '  %-12s %8.2f %8.2f %8.2f %13.0f %9.1f\n' "$1" "$2" "$3" "$4" "$5" "$(awk -v k="$6" 'BEGIN {print k / 1024}')"
+  printf '  %-12s %8.2f %8.2f %8.2f %13.0f %9s\n' "$1" "$2" "$3" "$4" "$5" "$(mib $(($6 * 1024)))"
+}
+
+# mib BYTES : BYTES in MiB with one decimal.
+mib() {
+  awk -v b="$1" 'BEGIN { printf "%.1f", b / 1048576 }'
 }
 
 # ratio A B : A / B with two decimals ("n/a" when B is 0).

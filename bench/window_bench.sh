@@ -51,17 +51,17 @@ xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb \
 measure /dev/null "$cli" view --from koi --raw "$text"
 cli_figures=$FIGURES
 
-echo "$(basename "$text") ($(awk -v s="$size" 'BEGIN {printf "%.1f", s / 1048576}') MiB), medians of $runs runs, each a new process"
+echo "$(basename "$text") ($(mib "$size") MiB), medians of $runs runs, each a new process"
 echo "Window: open through the menu (to the painted text view), then the hex view (F4)"
 printf '  %-12s %8s %8s %8s %13s %8s %13s %9s\n' "" "open s" "user s" "sys s" "minor faults" \
   "hex s" "hex faults" "peak MiB"
 for platform in offscreen xcb; do
   runs_file="$work/window-$platform.txt"
-  printf '  %-12s %8.2f %8.2f %8.2f %13.0f %8.2f %13.0f %9.1f\n' "$platform" \
+  printf '  %-12s %8.2f %8.2f %8.2f %13.0f %8.2f %13.0f %9s\n' "$platform" \
     "$(figure open_s "$runs_file")" "$(figure open_user_s "$runs_file")" \
     "$(figure open_sys_s "$runs_file")" "$(figure open_faults "$runs_file")" \
     "$(figure hex_s "$runs_file")" "$(figure hex_faults "$runs_file")" \
-    "$(awk -v k="$(figure process_peak_kib "$runs_file")" 'BEGIN {print k / 1024}')"
+    "$(mib $(($(figure process_peak_kib "$runs_file") * 1024)))"
 done
 echo "recode-cli view --from koi --raw of the same file (to /dev/null)"
 header
