@@ -175,6 +175,13 @@ int Run(const CliOptions& o) {
             break;
     }
     out.flush();
+    // Another program cut the file while its rows were printed: they show zeros for the bytes
+    // it lost.
+    if (o.verb == Verb::Hex && hex.data.sourceShrank()) {
+        PrintError("recode-cli: " + Shown(o.file) +
+                   " was cut short while it was shown; the bytes it lost show as 00");
+        return 1;
+    }
     return read.status;
 }
 

@@ -1,19 +1,21 @@
 #pragma once
-// A growing run of bytes kept in chunks of 1 MiB: it takes only as much memory as it holds, and
+// A growing run of bytes kept in chunks of 2 MiB: it takes only as much memory as it holds, and
 // growing never copies what is there (a doubling vector would touch up to three times the
 // bytes it ends with, and fresh memory pages are dear). Positions count from the first byte
 // kept; bytes can be let go from the front a multiple of 16 at a time.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <vector>
+
+#include "big_pages.h"
 
 namespace engine {
 
 class ByteChunks {
   public:
-    static constexpr std::size_t kChunkBits = 20;
+    static constexpr std::size_t kChunkBits = 21;  // one huge page
     static constexpr std::size_t kChunkSize = std::size_t{1} << kChunkBits;
 
     std::size_t size() const { return end_ - front_; }
@@ -46,7 +48,7 @@ class ByteChunks {
     void dropFront(std::size_t n) {
         front_ += n;
         for (std::size_t c = 0; c < (front_ >> kChunkBits) && c < chunks_.size(); ++c)
-            chunks_[c].reset();
+            chunks_[c] = {};
     }
 
     void clear() {
@@ -60,12 +62,10 @@ class ByteChunks {
         return chunks_[p >> kChunkBits].get() + (p & (kChunkSize - 1));
     }
     void grow() {
-        // Not zeroed: every byte is written before it is read, and zeroing would touch each
-        // page once more.
-        chunks_.emplace_back(new std::uint8_t[kChunkSize]);
+        chunks_.emplace_back(kChunkSize);
     }
 
-    std::vector<std::unique_ptr<std::uint8_t[]>> chunks_;
+    std::vector<BigArray<std::uint8_t>> chunks_;
     std::size_t front_ = 0;  // position of the first byte kept
     std::size_t end_ = 0;    // position after the last byte
 };

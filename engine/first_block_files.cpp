@@ -19,6 +19,7 @@ class FirstBlockFiles::Replay : public InputFile {
         return got;
     }
     std::int64_t size() override { return size_; }
+    std::shared_ptr<const MappedFile> map() override { return file_->map(); }
 
     void markEnded() { ended_ = true; }
 

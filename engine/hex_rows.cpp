@@ -9,9 +9,9 @@ constexpr std::size_t kRowBytes = 16;
 constexpr std::size_t kFullHexWidth = 62;
 }  // namespace
 
-void HexRows::StartDump(const CharTable& table) {
+void HexRows::StartDump(const CharTable& table, std::shared_ptr<const MappedFile> mapped) {
     table_ = table;
-    raw_.clear();
+    raw_.start(std::move(mapped));
     chars_.clear();
     explicitChars_ = false;
     base_ = 0;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "byte_chunks.h"
+#include "dumped_bytes.h"
 
 namespace engine {
 
@@ -26,22 +27,26 @@ class HexRows {
     using CharTable = std::array<std::uint8_t, 256>;
 
     // StartDump: forget every byte, with the character of a byte given by `table` until
-    // SetDumpChar says otherwise.
-    void StartDump(const CharTable& table);
+    // SetDumpChar says otherwise. `mapped`: the file being read, when the bytes dumped are the
+    // file's own from its start; they are then shown from it rather than copied.
+    void StartDump(const CharTable& table, std::shared_ptr<const MappedFile> mapped = nullptr);
 
     void DumpByte(std::uint8_t b) {
         raw_.push_back(b);
+        lastByte_ = b;
         if (explicitChars_) chars_.push_back(table_[b]);
     }
     void DumpBytes(const std::uint8_t* bytes, std::size_t n) {
+        if (n == 0) return;
         raw_.append(bytes, n);
+        lastByte_ = bytes[n - 1];
         if (explicitChars_)
             for (std::size_t k = 0; k < n; ++k) chars_.push_back(table_[bytes[k]]);
     }
     void SetDumpChar(std::uint8_t c) {
         if (explicitChars_)
             chars_.back() = c;
-        else if (table_[raw_.back()] != c)
+        else if (table_[lastByte_] != c)
             makeCharsExplicit(c);
     }
     // The character of the byte `back` places before the last one dumped; for reads whose
@@ -64,6 +69,10 @@ class HexRows {
 
     std::int64_t dumpPosition() const { return base_ + static_cast<std::int64_t>(raw_.size()); }
 
+    // Whether the file shown lost bytes after it was read (another program cut it): the rows
+    // show zeros for them.
+    bool sourceShrank() const { return raw_.sourceShrank(); }
+
   private:
     void makeCharsExplicit(std::uint8_t lastChar);
     void appendFullRow(std::size_t start, std::string& out) const;
@@ -72,7 +81,8 @@ class HexRows {
     }
 
     CharTable table_{};
-    ByteChunks raw_;
+    DumpedBytes raw_;
+    std::uint8_t lastByte_ = 0;
     ByteChunks chars_;
     bool explicitChars_ = false;
     std::int64_t base_ = 0;  // position of raw_[0], a multiple of 16

@@ -2,57 +2,76 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace engine {
 namespace {
-constexpr std::size_t kMinChunk = std::size_t{1} << 20;
+constexpr std::size_t kMinChunk = kHugePage;
 constexpr std::size_t kMaxChunk = std::size_t{1} << 26;
 }  // namespace
 
 void LineStore::reserveBytes(std::size_t bytes) {
     nextChunkSize_ = std::clamp(bytes, kMinChunk, kMaxChunk);
-    entries_.reserve(entries_.size() + bytes / 64);
 }
 
-LineStore::Entry LineStore::store(std::string_view text) {
-    if (chunks_.empty() || chunks_.back().size - chunks_.back().used < text.size()) {
-        std::size_t size = std::max({nextChunkSize_, kMinChunk, text.size()});
-        chunks_.push_back({std::make_unique_for_overwrite<char[]>(size), size, 0});
+std::uint64_t LineStore::store(std::string_view text) {
+    const std::size_t need = stored(text.size());
+    if (chunks_.empty() || chunks_.back().data.size() - chunks_.back().used < need) {
+        if (chunks_.size() == kMaxChunks) throw std::bad_alloc();
+        const std::size_t size = std::max({nextChunkSize_, kMinChunk, need});
+        chunks_.push_back({BigArray<char>(size), 0});
         // Later chunks grow, so a long read needs few of them.
         nextChunkSize_ = std::min(size * 2, kMaxChunk);
     }
     Chunk& c = chunks_.back();
-    if (!text.empty()) std::memcpy(c.data.get() + c.used, text.data(), text.size());
-    Entry e{static_cast<std::uint32_t>(chunks_.size() - 1), static_cast<std::uint32_t>(c.used),
-            static_cast<std::uint32_t>(text.size())};
-    c.used += text.size();
+    char* to = c.data.get() + c.used;
+    std::size_t length = text.size();
+    if (length >= kLongLength) {
+        const std::uint64_t real = length;
+        std::memcpy(to, &real, sizeof real);
+        length = kLongLength;
+    }
+    if (!text.empty()) std::memcpy(to + (need - text.size()), text.data(), text.size());
+    const std::uint64_t position = (std::uint64_t{chunks_.size() - 1} << kOffsetBits) | c.used;
+    c.used += need;
+    // A chunk larger than an offset can reach holds this one line only.
+    if (c.data.size() > kMaxChunk) c.used = c.data.size();
     liveBytes_ += text.size();
-    return e;
+    return (position << kLengthBits) | length;
 }
 
 void LineStore::resizeSelection() {
-    selected_.resize((entries_.size() + 63) / 64, 0);
+    selected_.resize((count_ + 63) / 64, 0);
 }
 
 void LineStore::append(std::string_view text) {
-    entries_.push_back(store(text));
-    if (selected_.size() * 64 < entries_.size()) selected_.push_back(0);
+    const std::uint64_t e = store(text);
+    if ((count_ & kBlockMask) == 0 && (count_ >> kBlockBits) == blocks_.size())
+        blocks_.emplace_back(kBlockMask + 1);
+    blocks_[count_ >> kBlockBits].get()[count_ & kBlockMask] = e;
+    ++count_;
+    if (selected_.size() * 64 < count_) selected_.push_back(0);
 }
 
 void LineStore::replace(std::int64_t i, std::string_view text) {
     auto k = static_cast<std::size_t>(i);
-    std::size_t old = entries_[k].length;
-    if (text.size() <= old) {
+    std::uint64_t& e = entry(k);
+    const std::size_t old = lengthOf(k);
+    if (text.size() <= old && (text.size() >= kLongLength) == (old >= kLongLength)) {
         // Fits in place: no garbage beyond the shortfall.
-        Chunk& c = chunks_[entries_[k].chunk];
-        if (!text.empty())
-            std::memmove(c.data.get() + entries_[k].offset, text.data(), text.size());
-        entries_[k].length = static_cast<std::uint32_t>(text.size());
+        char* at = const_cast<char*>(line(i).data());
+        if (!text.empty()) std::memmove(at, text.data(), text.size());
+        if (text.size() >= kLongLength) {
+            const std::uint64_t real = text.size();
+            std::memcpy(at - sizeof real, &real, sizeof real);
+        } else {
+            e = (e & ~kLengthMask) | text.size();
+        }
         liveBytes_ -= old - text.size();
         garbageBytes_ += old - text.size();
     } else {
-        Entry e = store(text);
-        entries_[k] = e;
+        const std::uint64_t fresh = store(text);
+        entry(k) = fresh;
         liveBytes_ -= old;
         garbageBytes_ += old;
     }
@@ -62,13 +81,15 @@ void LineStore::replace(std::int64_t i, std::string_view text) {
 
 void LineStore::remove(std::int64_t i) {
     auto k = static_cast<std::size_t>(i);
-    liveBytes_ -= entries_[k].length;
-    garbageBytes_ += entries_[k].length;
-    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(k));
+    const std::size_t old = lengthOf(k);
+    liveBytes_ -= old;
+    garbageBytes_ += old;
+    for (std::size_t j = k; j + 1 < count_; ++j) entry(j) = entry(j + 1);
+    --count_;
     // Shift the selection bits above k down by one.
-    std::size_t n = entries_.size();
+    const std::size_t n = count_;
     for (std::size_t j = k; j < n; ++j)
-        setSelected(static_cast<std::int64_t>(j), isSelected(j + 1));
+        setSelected(static_cast<std::int64_t>(j), isSelected(static_cast<std::int64_t>(j + 1)));
     if (n < selected_.size() * 64) selected_[n >> 6] &= ~(std::uint64_t{1} << (n & 63));
     resizeSelection();
     compactIfWasteful();
@@ -76,16 +97,19 @@ void LineStore::remove(std::int64_t i) {
 
 std::int64_t LineStore::removeSelected() {
     std::size_t out = 0;
-    std::size_t n = entries_.size();
+    const std::size_t n = count_;
     for (std::size_t j = 0; j < n; ++j) {
         if (isSelected(static_cast<std::int64_t>(j))) {
-            liveBytes_ -= entries_[j].length;
-            garbageBytes_ += entries_[j].length;
+            const std::size_t length = lengthOf(j);
+            liveBytes_ -= length;
+            garbageBytes_ += length;
             continue;
         }
-        entries_[out++] = entries_[j];
+        entry(out++) = entry(j);
     }
-    entries_.resize(out);
+    count_ = out;
+    // Blocks past the last entry go back.
+    blocks_.resize((count_ + kBlockMask) >> kBlockBits);
     selected_.assign((out + 63) / 64, 0);
     compactIfWasteful();
     return static_cast<std::int64_t>(n - out);
@@ -93,9 +117,12 @@ std::int64_t LineStore::removeSelected() {
 
 void LineStore::clear() {
     chunks_.clear();
-    entries_.clear();
-    entries_.shrink_to_fit();
+    chunks_.shrink_to_fit();
+    blocks_.clear();
+    blocks_.shrink_to_fit();
+    count_ = 0;
     selected_.clear();
+    selected_.shrink_to_fit();
     liveBytes_ = garbageBytes_ = 0;
     nextChunkSize_ = 0;
 }
@@ -120,14 +147,23 @@ std::int64_t LineStore::selectedCount() const {
 }
 
 void LineStore::compactIfWasteful() {
-    if (garbageBytes_ < kMinChunk * 16 || garbageBytes_ < liveBytes_) return;
+    if (garbageBytes_ < kMinChunk * 8 || garbageBytes_ < liveBytes_) return;
     std::vector<Chunk> old = std::move(chunks_);
     chunks_.clear();
     nextChunkSize_ = std::clamp(liveBytes_, kMinChunk, kMaxChunk);
     liveBytes_ = garbageBytes_ = 0;
-    for (Entry& e : entries_) {
-        std::string_view text(old[e.chunk].data.get() + e.offset, e.length);
-        e = store(text);
+    for (std::size_t j = 0; j < count_; ++j) {
+        const std::uint64_t e = entry(j);
+        const std::uint64_t position = e >> kLengthBits;
+        const char* text = old[position >> kOffsetBits].data.get() + (position & kOffsetMask);
+        std::size_t length = e & kLengthMask;
+        if (length == kLongLength) {
+            std::uint64_t real;
+            std::memcpy(&real, text, sizeof real);
+            text += sizeof real;
+            length = real;
+        }
+        entry(j) = store({text, length});
     }
 }
 

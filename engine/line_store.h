@@ -1,21 +1,33 @@
 #pragma once
 // Compact storage for millions of lines: the bytes live in a few large chunks, each line is an
-// entry of an offset table, and the selection is a bit set. Replaced lines leave garbage behind,
-// which is compacted away once it outweighs the live bytes.
+// 8-byte entry of a table kept in blocks (growing never copies it), and the selection is a bit
+// set. Replaced lines leave garbage behind, which is compacted away once it outweighs the live
+// bytes. Chunks and blocks are big pages (big_pages.h): a file of short lines costs a few
+// bytes of table per line and few page faults.
 
 #include <cstdint>
-#include <memory>
 #include <string_view>
 #include <vector>
+
+#include "big_pages.h"
 
 namespace engine {
 
 class LineStore {
   public:
-    std::int64_t count() const { return static_cast<std::int64_t>(entries_.size()); }
+    std::int64_t count() const { return static_cast<std::int64_t>(count_); }
     std::string_view line(std::int64_t i) const {
-        const Entry& e = entries_[static_cast<std::size_t>(i)];
-        return {chunks_[e.chunk].data.get() + e.offset, e.length};
+        const std::uint64_t e = entry(static_cast<std::size_t>(i));
+        const std::uint64_t position = e >> kLengthBits;
+        const char* text = chunks_[position >> kOffsetBits].data.get() + (position & kOffsetMask);
+        std::size_t length = e & kLengthMask;
+        if (length == kLongLength) {
+            // A line this long keeps its length in front of its bytes.
+            std::uint64_t real;
+            __builtin_memcpy(&real, text, sizeof real);
+            return {text + sizeof real, real};
+        }
+        return {text, length};
     }
     void append(std::string_view text);
     void replace(std::int64_t i, std::string_view text);
@@ -36,23 +48,35 @@ class LineStore {
     std::size_t liveBytes() const { return liveBytes_; }
 
   private:
-    struct Entry {
-        std::uint32_t chunk;
-        std::uint32_t offset;
-        std::uint32_t length;
-    };
+    // An entry: the line's position (chunk << kOffsetBits | offset) above its length. A chunk
+    // holds at most 2^kOffsetBits bytes; longer lines get a chunk of their own.
+    static constexpr unsigned kLengthBits = 24;
+    static constexpr unsigned kOffsetBits = 26;
+    static constexpr std::uint64_t kLengthMask = (std::uint64_t{1} << kLengthBits) - 1;
+    static constexpr std::uint64_t kOffsetMask = (std::uint64_t{1} << kOffsetBits) - 1;
+    static constexpr std::size_t kLongLength = kLengthMask;
+    static constexpr std::size_t kMaxChunks = std::size_t{1} << (64 - kLengthBits - kOffsetBits);
+    static constexpr unsigned kBlockBits = 18;  // 2 MiB of entries
+    static constexpr std::size_t kBlockMask = (std::size_t{1} << kBlockBits) - 1;
+
     struct Chunk {
-        std::unique_ptr<char[]> data;
-        std::size_t size = 0;
+        BigArray<char> data;
         std::size_t used = 0;
     };
 
-    Entry store(std::string_view text);
+    std::uint64_t entry(std::size_t i) const { return blocks_[i >> kBlockBits].get()[i & kBlockMask]; }
+    std::uint64_t& entry(std::size_t i) { return blocks_[i >> kBlockBits].get()[i & kBlockMask]; }
+    static std::size_t stored(std::size_t length) {
+        return length >= kLongLength ? length + sizeof(std::uint64_t) : length;
+    }
+    std::size_t lengthOf(std::size_t i) const { return line(static_cast<std::int64_t>(i)).size(); }
+    std::uint64_t store(std::string_view text);
     void compactIfWasteful();
     void resizeSelection();
 
     std::vector<Chunk> chunks_;
-    std::vector<Entry> entries_;
+    std::vector<BigArray<std::uint64_t>> blocks_;
+    std::size_t count_ = 0;
     std::vector<std::uint64_t> selected_;
     std::size_t liveBytes_ = 0;
     std::size_t garbageBytes_ = 0;

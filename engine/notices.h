@@ -27,6 +27,12 @@ inline std::string NotMailNotice(std::string_view name) {
     return std::string("Файл "_w).append(name).append(": не похоже на письмо"_w);
 }
 
+// The hex view shows a plain read from the file itself; another program cut the file since.
+inline std::string FileCutMessage(std::string_view name) {
+    return std::string("Файл "_w).append(name).append(
+        " стал короче после чтения: в 16-ричном виде вместо пропавших байтов нули"_w);
+}
+
 inline constexpr std::string_view kNothingToWriteNotice = "Нечего писать!!!"_w;
 
 // The caption after a write; codeCaption as the menu item says it, without an access key.

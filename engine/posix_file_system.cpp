@@ -22,6 +22,7 @@
 #include <mutex>
 
 #include "io_error.h"
+#include "mapped_file.h"
 #include "temp_file_cleanup.h"
 #include "work_file.h"
 
@@ -90,6 +91,11 @@ class PosixInput : public InputFile {
         if (::fstat(fd_, &st) != 0) ThrowIoError("Cannot get the size of", name_, errno);
         if (!S_ISREG(st.st_mode) || OnPseudoFileSystem(fd_)) return -1;
         return static_cast<std::int64_t>(st.st_size);
+    }
+
+    std::shared_ptr<const MappedFile> map() override {
+        const std::int64_t bytes = size();
+        return bytes > 0 ? MappedFile::Map(fd_, static_cast<std::size_t>(bytes)) : nullptr;
     }
 
   private:

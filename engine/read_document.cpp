@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "codes.h"
 #include "cp1251.h"
@@ -12,6 +13,7 @@
 #include "hex_rows.h"
 #include "io_error.h"
 #include "letter_reader.h"
+#include "mapped_file.h"
 #include "statistics.h"
 #include "utf_decoders.h"
 
@@ -82,6 +84,7 @@ class CountedInput : public InputFile {
         return got;
     }
     std::int64_t size() override { return in_.size(); }
+    std::shared_ptr<const MappedFile> map() override { return in_.map(); }
     std::int64_t taken() const { return taken_; }
 
   private:
@@ -130,8 +133,8 @@ class Reader {
     bool fastLoop();
     bool letterLoop();
     class LetterSink;
-    template <bool Besm, bool Lossy>
-    void takeBytes(const std::uint8_t* from, const std::uint8_t* to);
+    template <bool Besm, bool Places>
+    std::size_t scanBlock(const std::uint8_t* buf, std::size_t from, std::size_t n, bool& stopped);
     void EmitLine();
     void stopAsNotText();
     void finish();
@@ -173,6 +176,7 @@ class Reader {
     std::int64_t LineEnds = 0;
     std::int64_t LinesAdded = 0;
     std::int64_t textLimit_ = 1000;
+    bool checkHeaders_ = true;  // false: the fast loop knows the line holds no E or e
     std::string emitted_;
     ReadResult result_;
 };
@@ -210,8 +214,13 @@ void Reader::setUp() {
     s_.window.setCaption(s_.text.hint());
 
     block_.startReading(input_, settings_.unpacking);
-    // The hex view of a letter dumps the Windows-1251 bytes of its lines.
-    hex_.StartDump(mail_ ? kLosslessTableOf<Identity>.bytes : code_.readTable->bytes);
+    // The hex view of a letter dumps the Windows-1251 bytes of its lines. Without unpacking the
+    // dump is the file itself, shown from its mapping rather than copied.
+    if (mail_)
+        hex_.StartDump(kLosslessTableOf<Identity>.bytes);
+    else
+        hex_.StartDump(code_.readTable->bytes,
+                       settings_.unpacking == Unpacking::None ? input_.map() : nullptr);
     if (!mail_ && (code_.decoding == Decoding::Latin || code_.multiByte())) hex_.useExplicitChars();
     st_.HeaderNotice.clear();
     st_.MaxLineLength = 0;
@@ -230,7 +239,7 @@ void Reader::EmitLine() {
     if (static_cast<std::int64_t>(length) > st_.MaxLineLength)
         st_.MaxLineLength = static_cast<std::int64_t>(length);
 
-    bool header = !mail_ && IsHeaderLine(line);
+    bool header = !mail_ && checkHeaders_ && IsHeaderLine(line);
     std::int64_t index = 0;
     if (header) {
         ++result_.headerLines;
@@ -449,27 +458,50 @@ bool Reader::decodingLoop() {
     return false;
 }
 
-// Converts bytes other than CR (there is no LF among them) into the current line, emitting it
-// whenever it grows past the split length.
-template <bool Besm, bool Lossy>
-void Reader::takeBytes(const std::uint8_t* from, const std::uint8_t* to) {
+// Takes the block's bytes from `from` on into lines: CR is dropped, LF ends a line, a line
+// longer than the split length is emitted at once, and the first byte other than CR and LF
+// past the text limit is taken and stops the read (`stopped`). Returns where it ended. One pass
+// with the line and its length in registers: for short lines the per-line steps are the cost.
+template <bool Besm, bool Places>
+std::size_t Reader::scanBlock(const std::uint8_t* buf, std::size_t from, std::size_t n,
+                              bool& stopped) {
     const std::uint8_t* convert = code_.readTable->bytes.data();
-    // Locals, not members: stores into the line would otherwise reload them per byte.
+    // The block index from which a byte is past the text limit; it moves at every LF.
+    auto limitIndex = [this] {
+        return static_cast<std::size_t>(std::max<std::int64_t>(textLimit_ - BytesRead, 0));
+    };
+    std::size_t stopAt = limitIndex();
     char* line = line_;
     std::size_t length = lineLength_;
-    for (; from < to; ++from) {
-        const std::uint8_t b = *from;
+    std::size_t lastLineEnd = 0;  // after the block's last LF
+    std::size_t j = from;
+    for (; j < n; ++j) {
+        const std::uint8_t b = buf[j];
+        if (b == 0x0A) {
+            lineLength_ = length;
+            noteLineEnd();
+            EmitLine();
+            length = 0;
+            lastLineEnd = j + 1;
+            stopAt = limitIndex();
+            continue;
+        }
         if (b == 0x0D) continue;
         if constexpr (Besm) {
             if (b >= 0x80)
                 for (int k = 0; k < (b & 0x7F); ++k) line[length++] = ' ';
         }
-        if constexpr (Lossy) {
-            // Only the places: the counts come from the byte counts when the read ends.
-            if (code_.readTable->lost[b])
-                result_.losses.notePlace(code_.readTable->kind[b], LinesAdded + 1,
-                                         static_cast<std::int64_t>(length) + 1,
-                                         code_.readTable->meaning[b]);
+        if constexpr (Places) {
+            // Only the places and characters: the counts come from the byte counts when the
+            // read ends.
+            const LossyTable& t = *code_.readTable;
+            if (t.lost[b]) {
+                if (!result_.losses.placesFull())
+                    result_.losses.notePlace(t.kind[b], LinesAdded + 1,
+                                             static_cast<std::int64_t>(length) + 1, t.meaning[b]);
+                else
+                    result_.losses.noteCharacter(t.kind[b], t.meaning[b]);
+            }
         }
         line[length++] = static_cast<char>(convert[b]);
         if (length > kSplitLength) {
@@ -477,68 +509,57 @@ void Reader::takeBytes(const std::uint8_t* from, const std::uint8_t* to) {
             EmitLine();
             length = 0;
         }
+        if (j >= stopAt) {
+            stopped = true;
+            ++j;
+            break;
+        }
     }
     lineLength_ = length;
+    if (lastLineEnd > 0) s_.window.setGaugeProgress(BytesRead + static_cast<std::int64_t>(lastLineEnd));
+    return j;
 }
 
 // The same steps as generalLoop for the codes whose conversion is a byte table and without
-// any unpacking, taken a block at a time straight from the buffer: a line's bytes up to its LF
-// are found with memchr, and the byte counts are made for the block in one pass.
+// any unpacking, taken a block at a time straight from the buffer, with the byte counts made
+// for the block in one pass.
 template <bool Besm, bool Lossy>
 bool Reader::fastLoopFor() {
-    // Each byte is looked at for a loss only until the first places are known.
     // The block's byte counts come first: they say whether the block holds a byte the table
     // loses, and only then, until the first places are known, is each byte looked at for it.
+    // They also say whether it holds a byte that reads as E or e, which every mail header key
+    // has: a line without one needs no closer look (a line spans at most two blocks).
     std::array<std::int64_t, 256> blockCounts;
-    bool lookForPlaces = false;
-    auto take = [&](const std::uint8_t* from, const std::uint8_t* to) {
-        if (Lossy && lookForPlaces && !result_.losses.placesFull())
-            takeBytes<Besm, true>(from, to);
-        else
-            takeBytes<Besm, false>(from, to);
-    };
+    std::vector<std::uint8_t> eBytes;
+    for (std::size_t b = 0; b < 256; ++b)
+        if (code_.readTable->bytes[b] == 'E' || code_.readTable->bytes[b] == 'e')
+            eBytes.push_back(static_cast<std::uint8_t>(b));
+    bool eBefore = false;
     block_.FillBuffer();
     while (block_.BufferCount > 0) {
         const std::uint8_t* buf = block_.BlockBuffer + 1;
         const std::size_t n = static_cast<std::size_t>(block_.BufferCount);
         blockCounts.fill(0);
         CountBytes(buf, n, blockCounts);
+        // Looked at byte by byte only while a lost byte of the block still adds a place or a
+        // character not yet named, so that both come in the order of the text.
+        bool places = false;
         if constexpr (Lossy) {
-            lookForPlaces = false;
-            for (std::size_t b = 0x80; b < 256 && !lookForPlaces; ++b)
-                lookForPlaces = blockCounts[b] > 0 && code_.readTable->lost[b];
+            const LossyTable& t = *code_.readTable;
+            const LossReport& r = result_.losses;
+            for (std::size_t b = 0x80; b < 256 && !places; ++b)
+                places = blockCounts[b] > 0 && t.lost[b] &&
+                         (!r.placesFull() ||
+                          (!r.charactersFull() && !r.hasCharacter(t.kind[b], t.meaning[b])));
         }
-        std::size_t i = 0;
+        bool eHere = false;
+        for (std::uint8_t b : eBytes) eHere = eHere || blockCounts[b] > 0;
+        checkHeaders_ = eHere || eBefore;
+        eBefore = eHere;
         bool stopped = false;
-        while (i < n && !stopped) {
-            const void* lf = std::memchr(buf + i, 0x0A, n - i);
-            const std::size_t segmentEnd =
-                lf ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(lf) - buf) : n;
-            // The text test stops at the first byte past the limit; before it, no test is needed.
-            const std::int64_t firstIndex = BytesRead + static_cast<std::int64_t>(i) + 1;
-            const std::int64_t checkFrom = textLimit_ + 1 - firstIndex;  // offset into the segment
-            std::size_t end = segmentEnd;
-            if (checkFrom < static_cast<std::int64_t>(segmentEnd - i))
-                end = i + static_cast<std::size_t>(std::max<std::int64_t>(checkFrom, 0));
-            take(buf + i, buf + end);
-            i = end;
-            if (end < segmentEnd) {
-                // Past the limit: the first byte that is not CR stops the read.
-                while (i < segmentEnd && buf[i] == 0x0D) ++i;
-                if (i < segmentEnd) {
-                    take(buf + i, buf + i + 1);
-                    ++i;
-                    stopped = true;
-                    break;
-                }
-            }
-            if (lf) {
-                ++i;  // the LF
-                noteLineEnd();
-                EmitLine();
-                s_.window.setGaugeProgress(BytesRead + static_cast<std::int64_t>(i));
-            }
-        }
+        const std::size_t i =
+            places ? scanBlock<Besm, true>(buf, 0, n, stopped) : scanBlock<Besm, false>(buf, 0, n, stopped);
+        checkHeaders_ = true;
         if (i == n) {
             for (std::size_t b = 0; b < 256; ++b) st_.ByteCounts[b] += blockCounts[b];
         } else {

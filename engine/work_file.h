@@ -8,6 +8,8 @@
 
 namespace engine {
 
+class MappedFile;
+
 class InputFile {
   public:
     virtual ~InputFile() = default;
@@ -17,6 +19,10 @@ class InputFile {
     // FIFO, a device, a /proc or /sys file (they report 0 or 4096 whatever they hold). Only a
     // size of 0 means an empty file. Throws IoError.
     virtual std::int64_t size() = 0;
+    // The bytes of a regular file, mapped read-only: the hex view shows them without a copy.
+    // Null when the file cannot be mapped (a stream, a file in memory); its readers then keep
+    // copies of what they need.
+    virtual std::shared_ptr<const MappedFile> map() { return nullptr; }
 };
 
 class OutputFile {

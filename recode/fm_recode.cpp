@@ -32,6 +32,7 @@
 #include "mail_reader.h"
 #include "message_bar.h"
 #include "native_title.h"
+#include "notices.h"
 #include "program_icon.h"
 #include "read_command.h"
 #include "text_codec.h"
@@ -78,6 +79,10 @@ TfmRecode::TfmRecode(engine::DialogPort* dialogs, engine::FileSystem* files, QWi
     ListBox1->setModel(textModel_.get());
     ListBox1->setItemDelegate(new recode::WholeLineDelegate(*textModel_, ListBox1));
     ListBox2->setModel(hexModel_.get());
+    connect(hexModel_.get(), &recode::HexViewModel::sourceCut, this, [this] {
+        messageBar->showMessage(recode::FromCp1251(engine::FileCutMessage(state_.InputFileName)),
+                                {});
+    });
     helpPort_ = std::make_unique<recode::HelpViewPort>(Memo1);
     gauge_ = std::make_unique<recode::Gauge>(Gauge1);
     windowPort_ = std::make_unique<recode::WindowAdapter>(*this);

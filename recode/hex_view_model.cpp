@@ -23,6 +23,14 @@ QVariant HexViewModel::data(const QModelIndex& index, int role) const {
     thread_local std::string row;
     row.clear();
     rows_.appendRow(index.row(), row);
+    if (!cutTold_ && rows_.sourceShrank()) {
+        cutTold_ = true;
+        // Not from inside the paint: the window answers once the list is drawn.
+        QMetaObject::invokeMethod(
+            const_cast<HexViewModel*>(this),
+            [model = const_cast<HexViewModel*>(this)] { emit model->sourceCut(); },
+            Qt::QueuedConnection);
+    }
     return displayText(row);
 }
 
@@ -53,6 +61,7 @@ void HexViewModel::setVisible(bool visible) {
 }
 
 void HexViewModel::clear() {
+    cutTold_ = false;
     if (frozen_) {
         rows_.clearAddedRows();
         frozenCount_ = 0;

@@ -33,6 +33,10 @@ class HexViewModel : public QAbstractListModel, public engine::HexView {
 
     bool frozen() const { return frozen_; }
 
+  signals:
+    // A row was painted from a file that another program cut after it was read (once a read).
+    void sourceCut();
+
   private:
     QListView* view_;
     engine::HexRows rows_;
@@ -41,6 +45,7 @@ class HexViewModel : public QAbstractListModel, public engine::HexView {
     // reset until the list is shown again.
     bool frozen_ = false;
     std::int64_t frozenCount_ = 0;
+    mutable bool cutTold_ = false;
 };
 
 }  // namespace recode

@@ -63,6 +63,29 @@ TEST(LineStore, ReplaceClearsOnlyItsOwnSelection) {
     ExpectSame(store, model);
 }
 
+// A line of 16 MiB or more keeps its length beside its bytes: appended, replaced in place and
+// out of place, by a short line and back.
+TEST(LineStore, LinesOfSixteenMebibytesAndMore) {
+    const std::size_t big = std::size_t{1} << 24;
+    const std::string texts[] = {std::string(big + 5, 'L'), std::string(big - 1, 'e'),
+                                 std::string(big, 'M'), "short", std::string(big + 9, 'N')};
+    LineStore store;
+    Model model;
+    store.append("before");
+    model.emplace_back("before", false);
+    for (const std::string& t : texts) {
+        store.append(t);
+        model.emplace_back(t, false);
+    }
+    ExpectSame(store, model);
+    for (std::size_t i = 0; i < model.size(); ++i) {
+        const std::string& next = model[(i + 1) % model.size()].first;
+        store.replace(static_cast<std::int64_t>(i), next);
+        model[i].first = next;
+    }
+    ExpectSame(store, model);
+}
+
 TEST(LineStore, ReplaceWithPartOfItself) {
     LineStore store;
     store.append("abcdef");

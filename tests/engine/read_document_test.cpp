@@ -3,11 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <new>
 #include <string>
 #include <vector>
 
+#include "codes.h"
 #include "document.h"
+#include "hex_rows.h"
 #include "io_error.h"
 #include "memory_session.h"
 #include "read_command.h"
@@ -167,6 +171,32 @@ TEST(ReadDocument, RunningOutOfMemoryIsAnErrorThatFreesTheViews) {
     EXPECT_EQ(m.hex.data.rowCount(), 0);
     EXPECT_FALSE(m.window.gaugeVisible);
     EXPECT_FALSE(m.window.busyCursor);
+}
+
+// Without unpacking the hex view shows the file's own pages. A file cut short by another
+// program while it is shown must not bring the program down: the rows keep their places, the
+// lost bytes read as zeros, and the view can tell that the file changed.
+TEST(ReadDocument, AFileCutWhileItsHexViewIsShownGivesZerosAndSaysSo) {
+    testing::ScratchDir dir;
+    std::string text;
+    for (int i = 0; text.size() < 3 * 65536; ++i) text += "line " + std::to_string(i) + "\r\n";
+    const std::string path = dir.write("shown.txt", text);
+    for (Code code : {Code::Windows, Code::Latin, Code::Utf8}) {
+        SCOPED_TRACE(std::string(CodeOf(code).name));
+        MemorySession m;
+        ReadSettings settings = Settings(code);
+        settings.path = path;
+        ASSERT_EQ(ReadDocument(m.s, settings).status, ReadStatus::Completed);
+        const HexRows& rows = m.hex.data;
+        const std::string firstRow = rows.row(0);
+        ASSERT_EQ(::truncate(path.c_str(), 100), 0);
+        std::string all;
+        for (std::int64_t i = 0; i < rows.rowCount(); ++i) rows.appendRow(i, all);
+        EXPECT_EQ(rows.row(0), firstRow);
+        EXPECT_EQ(rows.row(rows.rowCount() / 2).substr(10, 12), "00 00 00 00 ");
+        EXPECT_TRUE(rows.sourceShrank());
+        dir.write("shown.txt", text);
+    }
 }
 
 }  // namespace
