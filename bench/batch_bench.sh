@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Times recode-cli convert over FILES files of 100 KB (KOI-8 to UTF-8 into a folder) with -j 1
-# and with -j 2, and prints the median of RUNS runs of each and the speed-up.
+# and with -j 2, and prints the medians of RUNS runs of each (wall, user and system time, faults,
+# peak) and the speed-up.
 #   bench/batch_bench.sh            (FILES=1000 RUNS=3 by default)
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -10,6 +11,7 @@ work="$here/bench/out/batch"
 mkdir -p "$work"
 
 source "$here/bench/release_cli.sh"
+source "$here/bench/measure.sh"
 
 input="$work/in-$files"
 if [ ! -d "$input" ]; then
@@ -22,25 +24,18 @@ if [ ! -d "$input" ]; then
   rm -f "$work/text.koi"
 fi
 
-# median JOBS: the median wall time of RUNS conversions of every file with -j JOBS.
-median() {
-  local times=() t
-  for ((i = 0; i < runs; i++)); do
-    rm -rf "$work/out"
-    /usr/bin/time -f '%e' -o "$work/time.txt" "$cli" convert --from koi --to utf8 -j "$1" \
-      --quiet -r -d "$work/out" "$input" >/dev/null
-    t=$(tail -n 1 "$work/time.txt")
-    times+=("$t")
-  done
-  printf '%s\n' "${times[@]}" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'
+# with_jobs N : the figures of RUNS conversions of every file with -j N, each into an empty folder.
+with_jobs() {
+  measure --remove "$work/out" /dev/null "$cli" convert --from koi --to utf8 -j "$1" \
+    --quiet -r -d "$work/out" "$input"
+  row "-j $1" $FIGURES
 }
 
-one=$(median 1)
-two=$(median 2)
 echo "$(ls "$input" | wc -l) files of 100 KB, KOI-8 to UTF-8 into a folder, median of $runs runs"
-echo "  -j 1: ${one} s"
-echo "  -j 2: ${two} s"
-awk -v a="$one" -v b="$two" 'BEGIN { printf "  speed-up: %.2f (goal: at least 1.6)\n", a / b }'
+header
+with_jobs 1; one=$WALL_S
+with_jobs 2; two=$WALL_S
+echo "  speed-up: $(ratio "$one" "$two") (goal: at least 1.6)"
 # Other programs on the cores take their share from -j 2 first: the figure means little unless
 # this is well below the number of cores.
 echo "  load average: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"

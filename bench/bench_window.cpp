@@ -1,10 +1,15 @@
 // How long the window takes to open a file through its menu ("Указать следующий файл..."),
 // from the click until the text view is painted, and then to bring the hex view forward.
 // Usage: bench_window [--mail] FILE [RUNS]   (--mail: with "Разобрать письмо (MIME)" chosen)
+// Prints a line of key=value figures for each run (for scripts: seconds, the user and system
+// seconds and minor page faults of each step, since a fresh page is dear here, and the peak
+// resident size so far), then the medians.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QListView>
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -12,6 +17,25 @@
 
 #include "fm_recode.h"
 #include "memory_ports.h"
+
+namespace {
+
+// What the process has spent so far, by getrusage.
+struct Spent {
+    double userSeconds = 0;
+    double systemSeconds = 0;
+    long minorFaults = 0;
+    long peakKib = 0;
+};
+
+Spent SpentSoFar() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return {seconds(u.ru_utime), seconds(u.ru_stime), u.ru_minflt, u.ru_maxrss};
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     const bool mail = argc > 1 && std::string(argv[1]) == "--mail";
@@ -40,6 +64,7 @@ int main(int argc, char** argv) {
         if (mail) window.mnuMail->trigger();
         dialogs.inputAnswers.push_back(file);
 
+        const Spent beforeOpen = SpentSoFar();
         QElapsedTimer timer;
         timer.start();
         window.mnuNewFile->trigger();
@@ -47,14 +72,24 @@ int main(int argc, char** argv) {
         QApplication::processEvents();
         seconds.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e9);
 
+        const Spent afterOpen = SpentSoFar();
         timer.restart();
         window.mnuAsHex->trigger();
         window.ListBox2->repaint();
         QApplication::processEvents();
         hexSeconds.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e9);
-        std::fprintf(stderr, "run %d: open %.3f s (%lld lines), hex view %.3f s\n", r + 1,
-                     seconds.back(), static_cast<long long>(window.session().text.count()),
-                     hexSeconds.back());
+        const Spent afterHex = SpentSoFar();
+        std::printf(
+            "run=%d open_s=%.3f open_user_s=%.3f open_sys_s=%.3f open_faults=%ld hex_s=%.3f "
+            "hex_user_s=%.3f hex_sys_s=%.3f hex_faults=%ld peak_kib=%ld lines=%lld\n",
+            r + 1, seconds.back(), afterOpen.userSeconds - beforeOpen.userSeconds,
+            afterOpen.systemSeconds - beforeOpen.systemSeconds,
+            afterOpen.minorFaults - beforeOpen.minorFaults, hexSeconds.back(),
+            afterHex.userSeconds - afterOpen.userSeconds,
+            afterHex.systemSeconds - afterOpen.systemSeconds,
+            afterHex.minorFaults - afterOpen.minorFaults, afterHex.peakKib,
+            static_cast<long long>(window.session().text.count()));
+        std::fflush(stdout);
     }
     std::sort(seconds.begin(), seconds.end());
     std::sort(hexSeconds.begin(), hexSeconds.end());

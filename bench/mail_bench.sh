@@ -11,8 +11,10 @@ work="$here/bench/out"
 mkdir -p "$work"
 
 source "$here/bench/release_cli.sh"
-cmake --build "$here/build/release" --target bench_window >/dev/null 2>&1 || true
-window="$here/build/release/bench/bench_window"
+source "$here/bench/measure.sh"
+# Without Qt there is no window to time; the engine's figures stand alone.
+release_build bench_window 2>/dev/null || true
+window="$release/bench/bench_window"
 
 mbox="$work/letters-${megabytes}mb.mbox"
 if [ ! -f "$mbox" ]; then
@@ -21,14 +23,10 @@ if [ ! -f "$mbox" ]; then
 fi
 echo "$(stat -c %s "$mbox") bytes in $mbox"
 
-median() { sort -g | awk '{a[NR]=$1} END {print (NR%2)? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
-
 # cli_time ARGS... : median seconds of recode-cli view --raw ARGS FILE
 cli_time() {
-  for ((i = 0; i < runs; i++)); do
-    /usr/bin/time -f '%e' -o "$work/time.txt" "$cli" view --raw "$@" "$mbox" >/dev/null 2>&1
-    tail -n 1 "$work/time.txt"
-  done | median
+  measure /dev/null "$cli" view --raw "$@" "$mbox"
+  echo "$WALL_S"
 }
 
 plain=$(cli_time)

@@ -1,6 +1,17 @@
 # Sourced by the bench scripts (with $here set to the tree): installs what is missing, builds
-# recode-cli in the Release build and sets $cli to it.
+# recode-cli in the Release build and sets $cli to it; release_build TARGET... builds more there.
 bash "$here/scripts/setup.sh"
-cmake -S "$here" -B "$here/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$here/build/release" --target recode-cli >/dev/null
-cli="$here/build/release/cli/recode-cli"
+release="$here/build/release"
+cmake -S "$here" -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+
+# release_build TARGET... : builds the targets in the Release build, on two jobs (the cores are
+# shared), showing the compiler's output only when it fails.
+release_build() {
+  if ! cmake --build "$release" -j 2 --target "$@" >"$release/bench-build.log" 2>&1; then
+    cat "$release/bench-build.log" >&2
+    return 1
+  fi
+}
+
+release_build recode-cli
+cli="$release/cli/recode-cli"

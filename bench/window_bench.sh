@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Times the window (bench_window, Release) opening the text of bench/texts.sh (MEGABYTES MB of
+# KOI-8, CR LF) through its menu and then bringing the hex view forward, under Qt's offscreen
+# platform and under a real X server (Xvfb, the xcb platform), beside recode-cli view of the same
+# file. Each of the RUNS runs is a new process, as when a person starts the window and opens a
+# file: later opens in one process reuse the pages the first one faulted in. Prints the medians
+# of the open and hex view steps (seconds, user and system seconds, minor faults), the process's
+# peak resident size, and window open / cli view.
+#   bench/window_bench.sh        (RUNS=5 MEGABYTES=100 by default)
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+runs="${RUNS:-5}"
+megabytes="${MEGABYTES:-100}"
+work="$here/bench/out"
+mkdir -p "$work"
+
+source "$here/bench/release_cli.sh"
+source "$here/bench/measure.sh"
+source "$here/bench/texts.sh"
+release_build bench_window
+window="$release/bench/bench_window"
+texts text
+size=$(stat -c %s "$text")
+
+# window_runs OUT : $runs runs of bench_window on $text, one process each, under /usr/bin/time;
+# writes each run's key=value line with the process's peak added into OUT.
+window_runs() {
+  local i
+  : >"$1"
+  for ((i = 0; i < runs; i++)); do
+    if ! /usr/bin/time -f 'process_s=%e process_peak_kib=%M' -o "$work/window-time.txt" \
+        "$window" "$text" 1 >"$work/window-run.txt" 2>"$work/stderr.txt"; then
+      echo "error: bench_window failed under QT_QPA_PLATFORM=$QT_QPA_PLATFORM" >&2
+      cat "$work/stderr.txt" >&2
+      exit 1
+    fi
+    echo "$(grep '^run=' "$work/window-run.txt") $(tail -n 1 "$work/window-time.txt")" >>"$1"
+  done
+}
+
+# figure KEY FILE : the median of KEY's values in window_runs's lines.
+figure() { grep -o "\b$1=[0-9.]*" "$2" | cut -d= -f2 | median; }
+
+QT_QPA_PLATFORM=offscreen window_runs "$work/window-offscreen.txt"
+# xvfb-run's own X server, on a free display number (-a), lives only as long as the runs. The
+# function goes over as text: xvfb-run is a sh script, and sh drops exported bash functions.
+export runs window text work
+xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb \
+  bash -c "set -euo pipefail; $(declare -f window_runs); window_runs \"\$1\"" bash "$work/window-xcb.txt"
+
+measure /dev/null "$cli" view --from koi --raw "$text"
+cli_figures=$FIGURES
+
+echo "$(basename "$text") ($(mib "$size") MiB), medians of $runs runs, each a new process"
+echo "Window: open through the menu (to the painted text view), then the hex view (F4)"
+printf '  %-12s %8s %8s %8s %13s %8s %13s %9s\n' "" "open s" "user s" "sys s" "minor faults" \
+  "hex s" "hex faults" "peak MiB"
+for platform in offscreen xcb; do
+  runs_file="$work/window-$platform.txt"
+  printf '  %-12s %8.2f %8.2f %8.2f %13.0f %8.2f %13.0f %9s\n' "$platform" \
+    "$(figure open_s "$runs_file")" "$(figure open_user_s "$runs_file")" \
+    "$(figure open_sys_s "$runs_file")" "$(figure open_faults "$runs_file")" \
+    "$(figure hex_s "$runs_file")" "$(figure hex_faults "$runs_file")" \
+    "$(mib $(($(figure process_peak_kib "$runs_file") * 1024)))"
+done
+echo "recode-cli view --from koi --raw of the same file (to /dev/null)"
+header
+row recode-cli $cli_figures
+read -r -a cli_side <<<"$cli_figures"
+for platform in offscreen xcb; do
+  runs_file="$work/window-$platform.txt"
+  echo "  $platform: window open / cli view $(ratio "$(figure open_s "$runs_file")" "${cli_side[0]}")," \
+       "window peak / file size $(ratio "$(($(figure process_peak_kib "$runs_file") * 1024))" "$size")," \
+       "cli peak / file size $(ratio "$((cli_side[4] * 1024))" "$size")"
+done
