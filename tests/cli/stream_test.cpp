@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli_options.h"
@@ -17,6 +19,7 @@
 #include "file_commands.h"
 #include "memory_session.h"
 #include "run_cli.h"
+#include "std_streams.h"
 
 namespace {
 
@@ -307,6 +310,78 @@ TEST(Stream, ConvertAndViewGiveWhatTheViewsGave) {
                 if (streamed != viewsConverted || shown != viewsShown) {
                     if (++failures == 10) FAIL() << "and more";
                 }
+            }
+        }
+    }
+}
+
+// Standard output cannot take bytes back. Under --strict the conversion is held to its end, past
+// what memory holds, and a loss in its last line still leaves standard output empty.
+TEST(Stream, StandardOutputUnderStrictIsHeldToTheEnd) {
+    ScratchDir dir;
+    std::string text;
+    while (text.size() < (5u << 20))
+        text += "Съешь же этих мягких французских булок, да выпей чаю.\r\n"_w;
+    const std::string file = dir.write("big.win", text);
+    cli::CliOptions o;
+    o.to = engine::Code::Koi8;
+    o.strict = true;
+    const Outcome expected =
+        RunOneWay(dir, dir.file("out"), [&](const cli::Say& say, std::int64_t& n) {
+            return cli::ConvertThroughViews(o, file, dir.file("out"), say, {}, &n);
+        });
+    ASSERT_EQ(expected.status, 0);
+
+    cli_testing::Outcome whole =
+        cli_testing::RunCli({"convert", "--strict", "--to", "koi", "-o", "-", file});
+    EXPECT_EQ(whole.status, 0);
+    EXPECT_EQ(whole.err, "");
+    EXPECT_TRUE(whole.out == expected.bytes);
+
+    dir.write("big.win", text + std::string("«"_w));
+    cli_testing::Outcome lost =
+        cli_testing::RunCli({"convert", "--strict", "--to", "koi", "-o", "-", file});
+    EXPECT_EQ(lost.status, 4);
+    EXPECT_EQ(lost.out, "");
+    EXPECT_TRUE(lost.err.ends_with("; nothing was written (--strict)\n")) << lost.err;
+}
+
+// A stream has no size to tell when the text test is passed: what it gives is held to its end,
+// and a stream found not to be a text late puts nothing out.
+TEST(Stream, AStreamIsHeldToItsEnd) {
+    ScratchDir dir;
+    // A read that stops early must not end the test with the feed's broken pipe.
+    std::signal(SIGPIPE, SIG_IGN);
+    const std::string texts[] = {ManyBlocks(), TextThenBinary()};
+    for (const std::string& text : texts) {
+        const std::string file = dir.write("file", text);
+        cli::CliOptions o;
+        o.to = engine::Code::Utf8;
+        o.file = file;
+        const Outcome fromFile = RunOneWay(dir, "-", [&](const cli::Say& say, std::int64_t& n) {
+            return cli::ConvertThroughViews(o, file, "-", say, {}, &n);
+        });
+        for (bool view : {false, true}) {
+            SCOPED_TRACE(std::to_string(text.size()) + (view ? " view" : " convert"));
+            int ends[2];
+            ASSERT_EQ(::pipe(ends), 0);
+            std::thread feed([&] {
+                (void)cli::WriteAll(ends[1], text);
+                ::close(ends[1]);
+            });
+            o.file = "/dev/fd/" + std::to_string(ends[0]);
+            Outcome fromPipe = RunOneWay(dir, "-", [&](const cli::Say& say, std::int64_t& n) {
+                return view ? cli::ViewFile(o, "-", say)
+                            : cli::ConvertFile(o, o.file, "-", say, {}, &n);
+            });
+            feed.join();
+            ::close(ends[0]);
+            EXPECT_EQ(fromPipe.status, fromFile.status);
+            if (view) {
+                EXPECT_EQ(fromPipe.bytes.empty(), fromFile.bytes.empty());
+            } else {
+                EXPECT_TRUE(fromPipe.bytes == fromFile.bytes);
+                EXPECT_EQ(fromPipe.said, fromFile.said);
             }
         }
     }
