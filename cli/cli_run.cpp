@@ -3,8 +3,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -155,6 +155,9 @@ int Detect(const CliOptions& o) {
 int Run(const CliOptions& o) {
     if (o.verb == Verb::Detect) return Detect(o);
     if (o.verb == Verb::Convert) return ConvertFile(o, o.file, o.output, PrintError);
+    // A letter is taken whole; any other file is shown as it is read.
+    if (o.verb == Verb::View && o.unpack != engine::Unpacking::Mail)
+        return ViewFile(o, "-", PrintError);
     CliSession session(PrintError);
     const FileRead read = ReadFile(session, o, o.file, PrintError);
     if (!read.opened) return read.status;

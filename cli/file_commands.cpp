@@ -5,16 +5,20 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 
 #include "codes.h"
 #include "detect_code.h"
 #include "document.h"
+#include "held_output.h"
 #include "io_error.h"
 #include "line_operations.h"
+#include "line_writer.h"
 #include "loss_text.h"
 #include "mail_reader.h"
 #include "notices.h"
 #include "std_streams.h"
+#include "streamed_text_view.h"
 
 namespace cli {
 namespace {
@@ -78,9 +82,15 @@ CliSession::CliSession(const Say& say)
 
 CliSession::~CliSession() = default;
 
+void CliSession::streamLinesTo(engine::TextView& lines) {
+    engine::MemorySession& r = *run_;
+    streamed_.emplace(
+        engine::Session{r.state, r.block, lines, r.hex, r.help, r.window, r.dialogs, r.s.letters});
+}
+
 FileRead ReadFile(CliSession& session, const CliOptions& o, const std::string& file,
                   const Say& say) {
-    auto& [state, block, text, hex, help, window, dialogs, s] = session.run();
+    engine::ViewerState& state = session.run().state;
     engine::ReadSettings read;
     read.path = file;
     read.code = o.from;
@@ -108,7 +118,7 @@ FileRead ReadFile(CliSession& session, const CliOptions& o, const std::string& f
     read.clearColumns = o.clearColumns;
     read.exact = o.exact;
     state.InputFileName = file;
-    engine::ReadResult got = engine::ReadDocument(s, read);
+    engine::ReadResult got = engine::ReadDocument(session.session(), read);
     switch (got.status) {
         case engine::ReadStatus::CannotOpen:
             SayFailure(say, engine::CannotOpenNotice(file), got.reason);
@@ -138,16 +148,9 @@ FileRead ReadFile(CliSession& session, const CliOptions& o, const std::string& f
     return {true, status, got.fileBytes};
 }
 
-int ConvertFile(const CliOptions& o, const std::string& in, const std::string& out, const Say& say,
-                ConvertChoices choices, std::int64_t* bytesRead) {
-    CliSession session(say);
-    const FileRead read = ReadFile(session, o, in, say);
-    if (bytesRead) *bytesRead = read.bytes;
-    if (!read.opened) return read.status;
-    // Strict: what the read lost is lost already; nothing is written.
-    if (read.status == 4 || (read.status == 3 && choices.skipNotText)) return read.status;
-    engine::Session& s = session.run().s;
-    if (o.tabs) engine::mnuTabsClick(s);
+namespace {
+
+engine::WriteSettings WriteSettingsOf(const CliOptions& o, const std::string& out) {
     engine::WriteSettings write;
     write.path = out;
     write.code = *o.to;
@@ -155,7 +158,12 @@ int ConvertFile(const CliOptions& o, const std::string& in, const std::string& o
     write.byteOrderMark = o.byteOrderMark;
     write.exact = o.exact;
     write.keepTargetOnLoss = o.strict;
-    engine::WriteResult put = engine::WriteDocument(s, write);
+    return write;
+}
+
+// What a convert's write came to, said as the window would, and the file's exit status.
+int SayWrite(const CliOptions& o, const std::string& out, const Say& say, ConvertChoices choices,
+             const FileRead& read, const engine::WriteResult& put) {
     switch (put.status) {
         case engine::WriteStatus::NothingToWrite:
             SayNotice(say, engine::kNothingToWriteNotice);
@@ -177,6 +185,250 @@ int ConvertFile(const CliOptions& o, const std::string& in, const std::string& o
     if (!put.losses.empty())
         say("recode-cli: writing " + out + ": " +
             engine::LossLine(put.losses, engine::CodeOf(*o.to).name));
+    return read.status;
+}
+
+// Whether a read's outcome leaves nothing to write: --strict and the read lost a character
+// (what it lost is lost already), or a file that is not a text and is to be skipped.
+bool NotToWrite(const FileRead& read, ConvertChoices choices) {
+    return read.status == 4 || (read.status == 3 && choices.skipNotText);
+}
+
+// The lines of a streamed read, put out as they come. The output is opened at the first line
+// (a read that gives none opens nothing) and held back while the read may still void the
+// lines: until the file is certainly a text, and to the end with `holdToEnd`. A failure to open
+// or write it is kept for the end, so that what the read has to say comes first, as when the
+// whole file was read before the write.
+class StreamedOutput : public engine::StreamedLines {
+  public:
+    StreamedOutput(CliSession& session, std::string out, bool holdToEnd)
+        : state_(session.run().state),
+          hex_(session.run().hex),
+          files_(session.run().block.files()),
+          out_(std::move(out)),
+          holdToEnd_(holdToEnd) {}
+
+    void take(std::string_view line) final {
+        ++lines_;
+        keepHexViewSmall();
+        if (!output_ && !cannotOpen_ && !failure_) open();
+        if (!output_) {
+            skip(line, lines_);
+            return;
+        }
+        try {
+            put(line, lines_);
+            if (!holdToEnd_ && state_.CertainlyText) output_->release();
+        } catch (const engine::IoError&) {
+            // The line's losses were noted before its bytes went.
+            failure_ = std::current_exception();
+            close();
+        }
+    }
+
+    void drop() final {
+        lines_ = 0;
+        cannotOpen_ = false;
+        reason_.clear();
+        failure_ = nullptr;
+        close();
+        dropped();
+    }
+
+    // Once the read is done: what became of the output. With keepTargetOnLoss a loss among
+    // `losses` leaves it unwritten.
+    engine::WriteResult finish(engine::LossReport losses, bool keepTargetOnLoss) {
+        engine::WriteResult result;
+        result.path = out_;
+        if (lines_ == 0) {
+            result.status = engine::WriteStatus::NothingToWrite;
+        } else if (keepTargetOnLoss && !losses.empty()) {
+            result.status = engine::WriteStatus::NotWrittenForLoss;
+            close();
+        } else if (cannotOpen_) {
+            result.status = engine::WriteStatus::CannotOpen;
+            result.reason = reason_;
+        } else if (failure_) {
+            std::rethrow_exception(failure_);
+        } else {
+            flush(*output_);
+            result.bytes = output_->size();
+            output_->commit();
+            close();
+        }
+        result.losses = std::move(losses);
+        return result;
+    }
+
+  protected:
+    // The output is open: what goes before the first line.
+    virtual void start(HeldOutput& output) = 0;
+    virtual void put(std::string_view line, std::int64_t number) = 0;
+    // A line with no output to go to.
+    virtual void skip(std::string_view, std::int64_t) {}
+    // The lines put so far into the output.
+    virtual void flush(HeldOutput& output) = 0;
+    // The output is let go of.
+    virtual void stop() = 0;
+    // Every line so far is void.
+    virtual void dropped() {}
+
+  private:
+    void open() {
+        errno = 0;
+        std::unique_ptr<engine::OutputFile> target = files_.createForWriting(out_);
+        if (!target) {
+            cannotOpen_ = true;
+            reason_ = std::strerror(errno != 0 ? errno : EACCES);
+            return;
+        }
+        output_ = std::make_unique<HeldOutput>(std::move(target));
+        start(*output_);
+    }
+
+    // Destroyed uncommitted, the output leaves its target as it was.
+    void close() {
+        if (!output_) return;
+        stop();
+        output_.reset();
+    }
+
+    // The read dumps every byte into the hex view, which nobody looks at here: the rows added
+    // so far are let go of every few MiB. The row being built stays, and with it at least its
+    // last 4 bytes, which a UTF-8 or UTF-16 read may still mark after it ended a line.
+    void keepHexViewSmall() {
+        const std::int64_t at = hex_.data.dumpPosition();
+        if (at - hexClearedAt_ < kHexKept || (at % 16 != 0 && at % 16 < 4)) return;
+        hex_.clear();
+        hexClearedAt_ = at;
+    }
+
+    static constexpr std::int64_t kHexKept = 4 << 20;
+
+    engine::ViewerState& state_;
+    engine::MemoryHexView& hex_;
+    engine::FileSystem& files_;
+    const std::string out_;
+    const bool holdToEnd_;
+    std::int64_t lines_ = 0;
+    std::unique_ptr<HeldOutput> output_;
+    bool cannotOpen_ = false;
+    std::string reason_;
+    std::exception_ptr failure_;
+    std::int64_t hexClearedAt_ = 0;
+};
+
+// convert's lines in the write code, through a block buffer of their own: the session's block
+// buffer is the read's.
+class ConvertedLines : public StreamedOutput {
+  public:
+    ConvertedLines(CliSession& session, const CliOptions& o, const engine::WriteSettings& write)
+        : StreamedOutput(session, write.path, o.strict),
+          writer_(write, o.numerate),
+          block_(session.run().block.files()),
+          tabs_(o.tabs) {}
+
+    engine::LossReport& losses() { return losses_; }
+
+  private:
+    std::string_view shown(std::string_view line) {
+        if (!tabs_) return line;
+        engine::ExpandTabs(line, expanded_);
+        return expanded_;
+    }
+    void start(HeldOutput& output) override {
+        block_.startWriting(output);
+        writer_.putStart(block_);
+    }
+    void put(std::string_view line, std::int64_t number) override {
+        writer_.putLine(block_, shown(line), number, losses_);
+    }
+    // Its losses are still told.
+    void skip(std::string_view line, std::int64_t number) override {
+        writer_.noteLosses(shown(line), number, losses_);
+    }
+    void flush(HeldOutput&) override { block_.Flush(); }
+    void stop() override { block_.stopWriting(); }
+    void dropped() override { losses_ = {}; }
+
+    const engine::LineWriter writer_;
+    engine::BlockFile block_;
+    const bool tabs_;
+    std::string expanded_;
+    engine::LossReport losses_;
+};
+
+// view's lines, UTF-8 or as they are held, one per line.
+class PrintedLines : public StreamedOutput {
+  public:
+    PrintedLines(CliSession& session, const std::string& out, bool raw)
+        : StreamedOutput(session, out, false), raw_(raw) {}
+
+  private:
+    void start(HeldOutput& output) override { output_ = &output; }
+    void put(std::string_view line, std::int64_t) override {
+        if (raw_)
+            buffer_.append(line);
+        else
+            buffer_ += engine::Cp1251ToUtf8(line, engine::Controls::Picture);
+        buffer_ += '\n';
+        if (buffer_.size() >= kBuffer) flush(*output_);
+    }
+    void flush(HeldOutput& output) override {
+        output.writeBlock(reinterpret_cast<const std::uint8_t*>(buffer_.data()), buffer_.size());
+        buffer_.clear();
+    }
+    void stop() override { buffer_.clear(); }
+
+    static constexpr std::size_t kBuffer = 1 << 20;
+    const bool raw_;
+    std::string buffer_;
+    HeldOutput* output_ = nullptr;
+};
+
+}  // namespace
+
+int ConvertFile(const CliOptions& o, const std::string& in, const std::string& out, const Say& say,
+                ConvertChoices choices, std::int64_t* bytesRead) {
+    if (o.unpack == engine::Unpacking::Mail)
+        return ConvertThroughViews(o, in, out, say, choices, bytesRead);
+    CliSession session(say);
+    const engine::WriteSettings write = WriteSettingsOf(o, out);
+    ConvertedLines lines(session, o, write);
+    engine::StreamedTextView view(lines);
+    session.streamLinesTo(view);
+    const FileRead read = ReadFile(session, o, in, say);
+    if (bytesRead) *bytesRead = read.bytes;
+    if (!read.opened) return read.status;
+    if (NotToWrite(read, choices)) return read.status;
+    return SayWrite(o, out, say, choices, read,
+                    lines.finish(std::move(lines.losses()), write.keepTargetOnLoss));
+}
+
+int ConvertThroughViews(const CliOptions& o, const std::string& in, const std::string& out,
+                        const Say& say, ConvertChoices choices, std::int64_t* bytesRead) {
+    CliSession session(say);
+    const FileRead read = ReadFile(session, o, in, say);
+    if (bytesRead) *bytesRead = read.bytes;
+    if (!read.opened) return read.status;
+    if (NotToWrite(read, choices)) return read.status;
+    engine::Session& s = session.run().s;
+    if (o.tabs) engine::mnuTabsClick(s);
+    return SayWrite(o, out, say, choices, read, engine::WriteDocument(s, WriteSettingsOf(o, out)));
+}
+
+int ViewFile(const CliOptions& o, const std::string& out, const Say& say) {
+    CliSession session(say);
+    PrintedLines lines(session, out, o.raw);
+    engine::StreamedTextView view(lines);
+    session.streamLinesTo(view);
+    const FileRead read = ReadFile(session, o, o.file, say);
+    if (!read.opened) return read.status;
+    const engine::WriteResult put = lines.finish({}, false);
+    if (put.status == engine::WriteStatus::CannotOpen) {
+        SayFailure(say, engine::CannotOpenNotice(out), put.reason);
+        return 1;
+    }
     return read.status;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,11 +27,16 @@ class CliSession {
     engine::MemorySession& run() { return *run_; }
     // The files the session reads, which can hand out a file's first block in advance.
     engine::FirstBlockFiles& first() { return *first_; }
+    // What the commands take: the in-memory views, or `lines` in place of the text view once
+    // streamLinesTo was called.
+    engine::Session& session() { return streamed_ ? *streamed_ : run_->s; }
+    void streamLinesTo(engine::TextView& lines);
 
   private:
     std::unique_ptr<engine::FileSystem> files_;
     std::unique_ptr<engine::FirstBlockFiles> first_;
     std::unique_ptr<engine::MemorySession> run_;
+    std::optional<engine::Session> streamed_;
 };
 
 struct FileRead {
@@ -49,8 +55,21 @@ struct ConvertChoices {
 };
 
 // convert: reads `in`, writes `out`; returns the exit status for this one file. A file that is
-// not a text is written as far as it was read unless choices.skipNotText.
+// not a text is not written: the notice that there is nothing to write, or with
+// choices.skipNotText not even that. Each line is written as the read gives it, in memory that
+// does not grow with the file; a letter (--unpack mail) is taken whole by its nature and goes
+// through the views.
 int ConvertFile(const CliOptions& o, const std::string& in, const std::string& out, const Say& say,
                 ConvertChoices choices = {}, std::int64_t* bytesRead = nullptr);
+
+// The same through the views: the whole file read into them, then written.
+int ConvertThroughViews(const CliOptions& o, const std::string& in, const std::string& out,
+                        const Say& say, ConvertChoices choices = {},
+                        std::int64_t* bytesRead = nullptr);
+
+// view of a file that is not a letter: its lines as the text view would show them, one per line
+// of `out` ("-": standard output), UTF-8 or with o.raw as they are held, each put out as the read
+// gives it. Returns the exit status.
+int ViewFile(const CliOptions& o, const std::string& out, const Say& say);
 
 }  // namespace cli

@@ -18,19 +18,25 @@ void mnuCutSelectedClick(Session& s) {
         s.dialogs.ShowNotice("У Вас ни одной строки не выделено !"_w, NoticeKind::Confirmation);
 }
 
+bool ExpandTabs(std::string_view line, std::string& out) {
+    out.clear();
+    bool tab = false;
+    for (char c : line) {
+        if (c != '\t') {
+            out += c;
+            continue;
+        }
+        tab = true;
+        out.append(8 - out.size() % 8, ' ');
+    }
+    return tab;
+}
+
 void mnuTabsClick(Session& s) {
     std::string expanded;
     const std::int64_t n = s.text.count();
     for (std::int64_t i = 0; i < n; ++i) {
-        expanded.clear();
-        for (char c : s.text.line(i)) {
-            if (c != '\t') {
-                expanded += c;
-                continue;
-            }
-            s.state.TextChanged = true;
-            expanded.append(8 - expanded.size() % 8, ' ');
-        }
+        if (ExpandTabs(s.text.line(i), expanded)) s.state.TextChanged = true;
         s.text.replace(i, expanded);
     }
 }

@@ -2,9 +2,17 @@
 // The three edits on the text view's lines: cut the selected lines, tabs to blanks, and the
 // Russian letters of the selected lines back into Latin transliteration.
 
+#include <string>
+#include <string_view>
+
 #include "session.h"
 
 namespace engine {
+
+// A line with each tab turned into the blanks up to the next multiple of 8 (counted on the line
+// as the text view holds it, a numbering prefix included), into `out`. Returns whether it held
+// a tab.
+bool ExpandTabs(std::string_view line, std::string& out);
 
 void mnuCutSelectedClick(Session& s);
 void mnuTabsClick(Session& s);

@@ -56,6 +56,7 @@ class MemoryFileSystem::Output : public OutputFile {
         if (files_.keepWrittenBytes) bytes_.append(reinterpret_cast<const char*>(from), n);
     }
     std::int64_t size() override { return size_; }
+    bool keepsTargetUntilCommit() const override { return true; }
     void commit() override {
         if (committed_) throw std::logic_error("second commit of " + name_);
         committed_ = true;

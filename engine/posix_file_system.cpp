@@ -195,6 +195,7 @@ class ReplacingOutput : public OutputFile {
     void writeBlock(const std::uint8_t* from, std::size_t n) override {
         WriteAll(fd_, from, n, name_);
     }
+    bool keepsTargetUntilCommit() const override { return true; }
     std::int64_t size() override {
         struct stat st {};
         if (::fstat(fd_, &st) != 0) ThrowIoError("Cannot get the size of", name_, errno);

@@ -153,6 +153,11 @@ class Reader {
     void noteLineEnd() {
         ++LineEnds;
         textLimit_ = std::max<std::int64_t>(1000, 200 * LineEnds);
+        noteIfCertainlyText();
+    }
+    // What the test weighs never exceeds the bytes taken, nor they the size.
+    void noteIfCertainlyText() {
+        if (size_ >= 0 && textLimit_ >= size_) st_.CertainlyText = true;
     }
     // The text test: fewer than one LF per 200 bytes once past the first 1000 bytes. A read that
     // decodes characters counts characters, so that two-byte letters weigh as one.
@@ -225,6 +230,8 @@ void Reader::setUp() {
     st_.HeaderNotice.clear();
     st_.MaxLineLength = 0;
     st_.ByteCounts.fill(0);
+    st_.CertainlyText = false;
+    noteIfCertainlyText();
     st_.NumberLines = settings_.numerate;
 }
 

@@ -77,6 +77,9 @@ struct ViewerState {
     // Counts can exceed 2^31 in files over 2 GiB; the report caps them at 9999 anyway.
     std::array<std::int64_t, 256> ByteCounts{};
     std::int64_t MaxLineLength = 0;
+    // The read under way can no longer stop as "not a text": the file's size is known and its
+    // line ends so far let the test pass whatever follows. The lines it gave out are final.
+    bool CertainlyText = false;
     int StatisticsLine = 0;
 
     // The detector's ranking of the current file's codes, and which of them was read last (F6

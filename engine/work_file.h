@@ -34,6 +34,9 @@ class OutputFile {
     // Makes the written bytes the target's content. Until then the target is untouched;
     // an OutputFile destroyed without commit leaves no trace. Throws IoError.
     virtual void commit() = 0;
+    // Whether that holds: false for a target that takes each block as it comes (a device, a
+    // pipe, standard output), whose writer must hold back what may yet be taken back.
+    virtual bool keepsTargetUntilCommit() const { return false; }
 };
 
 class FileSystem {
