@@ -19,6 +19,7 @@
 #include "io_error.h"
 #include "notices.h"
 #include "std_streams.h"
+#include "streamed_text_view.h"
 
 namespace cli {
 namespace {
@@ -94,6 +95,12 @@ void PrintReport(const engine::MemoryHelpView& help, int marker, bool raw, Outpu
     }
 }
 
+class UnkeptLines : public engine::StreamedLines {
+  public:
+    void take(std::string_view) override {}
+    void drop() override {}
+};
+
 // What a file operation could not do, as the window says it, then the system's reason.
 void PrintFailure(const std::string& notice, const std::string& reason) {
     PrintError(notice);
@@ -159,6 +166,10 @@ int Run(const CliOptions& o) {
     if (o.verb == Verb::View && o.unpack != engine::Unpacking::Mail)
         return ViewFile(o, "-", PrintError);
     CliSession session(PrintError);
+    // hex and stats print the rows and the report: the lines are not kept.
+    UnkeptLines unkept;
+    engine::StreamedTextView lines(unkept);
+    if (o.verb == Verb::Hex || o.verb == Verb::Stats) session.streamLinesTo(lines);
     const FileRead read = ReadFile(session, o, o.file, PrintError);
     if (!read.opened) return read.status;
     auto& [state, block, text, hex, help, window, dialogs, s] = session.run();

@@ -218,7 +218,10 @@ class StreamedOutput : public engine::StreamedLines {
         }
         try {
             put(line, lines_);
-            if (!holdToEnd_ && state_.CertainlyText) output_->release();
+            if (!released_ && !holdToEnd_ && state_.CertainlyText) {
+                output_->release();
+                released_ = true;
+            }
         } catch (const engine::IoError&) {
             // The line's losses were noted before its bytes went.
             failure_ = std::current_exception();
@@ -291,12 +294,15 @@ class StreamedOutput : public engine::StreamedLines {
         if (!output_) return;
         stop();
         output_.reset();
+        released_ = false;
     }
 
     // The read dumps every byte into the hex view, which nobody looks at here: the rows added
     // so far are let go of every few MiB. The row being built stays, and with it at least its
     // last 4 bytes, which a UTF-8 or UTF-16 read may still mark after it ended a line.
     void keepHexViewSmall() {
+        // Looked at every so many lines: short lines make this a per-line cost.
+        if ((lines_ & 255) != 0) return;
         const std::int64_t at = hex_.data.dumpPosition();
         if (at - hexClearedAt_ < kHexKept || (at % 16 != 0 && at % 16 < 4)) return;
         hex_.clear();
@@ -316,6 +322,7 @@ class StreamedOutput : public engine::StreamedLines {
     std::string reason_;
     std::exception_ptr failure_;
     std::int64_t hexClearedAt_ = 0;
+    bool released_ = false;  // the output holds nothing back any more
 };
 
 // convert's lines in the write code, through a block buffer of their own: the session's block
@@ -367,11 +374,19 @@ class PrintedLines : public StreamedOutput {
   private:
     void start(HeldOutput& output) override { output_ = &output; }
     void put(std::string_view line, std::int64_t) override {
-        if (raw_)
-            buffer_.append(line);
-        else
+        if (raw_) {
+            // Straight into the buffer's spare room: most lines are short, and the per-line
+            // steps are what they cost.
+            const std::size_t at = buffer_.size();
+            if (buffer_.capacity() - at < line.size() + 1) buffer_.reserve(at + line.size() + 1);
+            buffer_.resize(at + line.size() + 1);
+            char* to = buffer_.data() + at;
+            std::memcpy(to, line.data(), line.size());
+            to[line.size()] = '\n';
+        } else {
             buffer_ += engine::Cp1251ToUtf8(line, engine::Controls::Picture);
-        buffer_ += '\n';
+            buffer_ += '\n';
+        }
         if (buffer_.size() >= kBuffer) flush(*output_);
     }
     void flush(HeldOutput& output) override {
