@@ -3,6 +3,8 @@
 import random
 import sys
 
+from repeat_to_size import write_repeated
+
 out, megabytes = sys.argv[1], int(sys.argv[2])
 rng = random.Random(1251)
 letters = "абвгдежзийклмнопрстуфхцчшщъыьэюяабвгдеиклмнопрстоеаин"
@@ -17,10 +19,4 @@ while size < 4 << 20:
     lines.append(data)
     size += len(data)
 chunk = b"".join(lines)
-target = megabytes * 1000 * 1000
-with open(out, "wb") as f:
-    written = 0
-    while written < target:
-        part = chunk[: target - written]
-        f.write(part)
-        written += len(part)
+write_repeated(out, chunk, megabytes)
