@@ -56,6 +56,25 @@ class BlockFile {
             if (BufferPos > BufferCount) writeBuffer();
         }
     }
+    // A line of PutTranslated and its line end (CR LF, or LF): most lines fit the buffer's room,
+    // and then take one step.
+    void PutLineTranslated(const std::uint8_t* bytes, std::size_t n, const std::uint8_t* table,
+                           bool crlf) {
+        const std::size_t room = static_cast<std::size_t>(BufferCount - BufferPos + 1);
+        if (n + 2 > room) {
+            PutTranslated(bytes, n, table);
+            if (crlf) PutByte(0x0D);
+            PutByte(0x0A);
+            return;
+        }
+        std::uint8_t* to = BlockBuffer + BufferPos;
+        for (std::size_t k = 0; k < n; ++k) to[k] = table[bytes[k]];
+        to += n;
+        if (crlf) *to++ = 0x0D;
+        *to++ = 0x0A;
+        BufferPos = static_cast<std::int32_t>(to - BlockBuffer);
+        if (BufferPos > BufferCount) writeBuffer();
+    }
     void Flush();
     void stopWriting() { output_ = nullptr; }
 

@@ -75,8 +75,9 @@ void LineWriter::putLine(BlockFile& block, std::string_view viewLine, std::int64
     std::string_view line = toWrite(viewLine);
     if (oneByte_) {
         if (lossy_) NoteLossesBy(*oneByte_, line, number, losses);
-        block.PutTranslated(reinterpret_cast<const std::uint8_t*>(line.data()), line.size(),
-                            oneByte_->bytes.data());
+        block.PutLineTranslated(reinterpret_cast<const std::uint8_t*>(line.data()), line.size(),
+                                oneByte_->bytes.data(), crlf_);
+        return;
     } else {
         if (lossy_) NoteLossesBy(*multi_, line, number, losses);
         for (char c : line) {
