@@ -135,7 +135,19 @@ class Reader {
     class LetterSink;
     template <bool Besm, bool Places>
     std::size_t scanBlock(const std::uint8_t* buf, std::size_t from, std::size_t n, bool& stopped);
-    void EmitLine();
+    // The line as it is, in the common case inline: for short lines the call is what it costs.
+    void EmitLine() {
+        if (plainLines_ && !checkHeaders_) {
+            ++LinesAdded;
+            if (static_cast<std::int64_t>(lineLength_) > st_.MaxLineLength)
+                st_.MaxLineLength = static_cast<std::int64_t>(lineLength_);
+            s_.text.append(std::string_view(line_, lineLength_));
+            lineLength_ = 0;
+            return;
+        }
+        EmitLineFully();
+    }
+    void EmitLineFully();
     void stopAsNotText();
     void finish();
     void append(std::uint8_t c) { line_[lineLength_++] = static_cast<char>(c); }
@@ -182,6 +194,8 @@ class Reader {
     std::int64_t LinesAdded = 0;
     std::int64_t textLimit_ = 1000;
     bool checkHeaders_ = true;  // false: the fast loop knows the line holds no E or e
+    // Neither numbered nor cut at the cleared columns: what EmitLine's short way takes.
+    const bool plainLines_ = !settings_.numerate && !settings_.clearColumns;
     std::string emitted_;
     ReadResult result_;
 };
@@ -235,7 +249,7 @@ void Reader::setUp() {
     st_.NumberLines = settings_.numerate;
 }
 
-void Reader::EmitLine() {
+void Reader::EmitLineFully() {
     ++LinesAdded;
     std::size_t length = lineLength_;
     if (settings_.clearColumns) {
