@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "fm_recode.h"
+#include "huge_page_start.h"
 #include "memory_ports.h"
 
 namespace {
@@ -38,6 +39,8 @@ Spent SpentSoFar() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // As the window program starts.
+    recode::StartWithHugePages(argv);
     const bool mail = argc > 1 && std::string(argv[1]) == "--mail";
     if (mail) {
         --argc;

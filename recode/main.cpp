@@ -1,9 +1,11 @@
 #include <QApplication>
 
 #include "fm_recode.h"
+#include "huge_page_start.h"
 #include "program_icon.h"
 
 int main(int argc, char* argv[]) {
+    recode::StartWithHugePages(argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("recode"));
     // No display name: Qt would append it to every window caption, and the captions are the
