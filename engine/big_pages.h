@@ -14,7 +14,8 @@ namespace engine {
 
 inline constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
-// `bytes` rounded up to whole huge pages, aligned to one; throws std::bad_alloc.
+// `bytes` rounded up to whole huge pages, aligned to one and offered for huge pages; throws
+// std::bad_alloc.
 inline void* AllocateBigPages(std::size_t bytes) {
     const std::size_t size = (bytes + kHugePage - 1) & ~(kHugePage - 1);
     // One huge page more than needed, so that an aligned run lies inside; the rest goes back.
@@ -35,36 +36,53 @@ inline void FreeBigPages(void* p, std::size_t bytes) {
     if (p) ::munmap(p, (bytes + kHugePage - 1) & ~(kHugePage - 1));
 }
 
-// An owned run of big pages holding `count` objects of a trivial type T.
+// An owned run holding `count` objects of a trivial type T. `huge`: of big pages. A store's
+// first run is not: it comes from the C library's heap, which a small file touches only a
+// little of and which the next read takes again, where a huge page would be 2 MiB zeroed anew
+// and a mapping of its own a system call to make and one to undo for every file.
 template <class T>
 class BigArray {
   public:
     BigArray() = default;
-    explicit BigArray(std::size_t count)
-        : data_(static_cast<T*>(AllocateBigPages(count * sizeof(T)))), count_(count) {}
-    BigArray(BigArray&& o) noexcept : data_(o.data_), count_(o.count_) {
+    explicit BigArray(std::size_t count, bool huge = true)
+        : data_(static_cast<T*>(huge ? AllocateBigPages(count * sizeof(T))
+                                     : ::operator new(count * sizeof(T)))),
+          count_(count),
+          huge_(huge) {}
+    BigArray(BigArray&& o) noexcept : data_(o.data_), count_(o.count_), huge_(o.huge_) {
         o.data_ = nullptr;
         o.count_ = 0;
     }
     BigArray& operator=(BigArray&& o) noexcept {
         if (this != &o) {
-            FreeBigPages(data_, count_ * sizeof(T));
+            release();
             data_ = o.data_;
             count_ = o.count_;
+            huge_ = o.huge_;
             o.data_ = nullptr;
             o.count_ = 0;
         }
         return *this;
     }
-    ~BigArray() { FreeBigPages(data_, count_ * sizeof(T)); }
+    ~BigArray() { release(); }
 
     T* get() const { return data_; }
     std::size_t size() const { return count_; }
     explicit operator bool() const { return data_ != nullptr; }
 
   private:
+    void release() {
+        if (!data_) return;
+        if (huge_)
+            FreeBigPages(data_, count_ * sizeof(T));
+        else
+            ::operator delete(data_);
+        data_ = nullptr;
+    }
+
     T* data_ = nullptr;
     std::size_t count_ = 0;
+    bool huge_ = true;
 };
 
 }  // namespace engine

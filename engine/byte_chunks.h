@@ -62,7 +62,8 @@ class ByteChunks {
         return chunks_[p >> kChunkBits].get() + (p & (kChunkSize - 1));
     }
     void grow() {
-        chunks_.emplace_back(kChunkSize);
+        // The first chunk in ordinary pages: most dumps are small.
+        chunks_.emplace_back(kChunkSize, !chunks_.empty());
     }
 
     std::vector<BigArray<std::uint8_t>> chunks_;

@@ -19,7 +19,9 @@ std::uint64_t LineStore::store(std::string_view text) {
     if (chunks_.empty() || chunks_.back().data.size() - chunks_.back().used < need) {
         if (chunks_.size() == kMaxChunks) throw std::bad_alloc();
         const std::size_t size = std::max({nextChunkSize_, kMinChunk, need});
-        chunks_.push_back({BigArray<char>(size), 0});
+        // Huge pages once the text is known to be big: a small file's first chunk stays in
+        // ordinary pages.
+        chunks_.push_back({BigArray<char>(size, !chunks_.empty() || size > kMinChunk), 0});
         // Later chunks grow, so a long read needs few of them.
         nextChunkSize_ = std::min(size * 2, kMaxChunk);
     }
@@ -47,7 +49,7 @@ void LineStore::resizeSelection() {
 void LineStore::append(std::string_view text) {
     const std::uint64_t e = store(text);
     if ((count_ & kBlockMask) == 0 && (count_ >> kBlockBits) == blocks_.size())
-        blocks_.emplace_back(kBlockMask + 1);
+        blocks_.emplace_back(kBlockMask + 1, !blocks_.empty());
     blocks_[count_ >> kBlockBits].get()[count_ & kBlockMask] = e;
     ++count_;
     if (selected_.size() * 64 < count_) selected_.push_back(0);

@@ -46,13 +46,11 @@ struct LossReport {
     }
     bool placesFull() const { return first.size() >= kPlacesKept; }
     void noteCharacter(LossKind kind, char32_t character) {
-        if (!charactersFull() && !hasCharacter(kind, character))
-            characters.push_back(Kept(kind, character));
-    }
-    bool charactersFull() const { return characters.size() >= kCharactersKept; }
-    bool hasCharacter(LossKind kind, char32_t character) const {
-        return std::find(characters.begin(), characters.end(), Kept(kind, character)) !=
-               characters.end();
+        // An ill-formed byte is kept as U+DC00 + byte, apart from the characters.
+        if (kind == LossKind::IllFormed) character = 0xDC00 | (character & 0xFF);
+        if (characters.size() < kCharactersKept &&
+            std::find(characters.begin(), characters.end(), character) == characters.end())
+            characters.push_back(character);
     }
     std::int64_t count(LossKind kind) const { return counts[static_cast<std::size_t>(kind)]; }
     std::int64_t total() const {
@@ -61,12 +59,6 @@ struct LossReport {
         return n;
     }
     bool empty() const { return total() == 0; }
-
-  private:
-    // An ill-formed byte is kept as U+DC00 + byte, apart from the characters.
-    static char32_t Kept(LossKind kind, char32_t character) {
-        return kind == LossKind::IllFormed ? 0xDC00 | (character & 0xFF) : character;
-    }
 };
 
 }  // namespace engine

@@ -94,8 +94,10 @@ class PosixInput : public InputFile {
     }
 
     std::shared_ptr<const MappedFile> map() override {
+        // A small file is copied: that costs less than a mapping made and undone.
+        constexpr std::int64_t kMapFrom = std::int64_t{1} << 20;
         const std::int64_t bytes = size();
-        return bytes > 0 ? MappedFile::Map(fd_, static_cast<std::size_t>(bytes)) : nullptr;
+        return bytes >= kMapFrom ? MappedFile::Map(fd_, static_cast<std::size_t>(bytes)) : nullptr;
     }
 
   private:

@@ -505,6 +505,12 @@ std::size_t Reader::scanBlock(const std::uint8_t* buf, std::size_t from, std::si
             length = 0;
             lastLineEnd = j + 1;
             stopAt = limitIndex();
+            // Places are looked for to the end of the line that filled them; the rest of the
+            // block goes the plain way.
+            if (Places && result_.losses.placesFull()) {
+                ++j;
+                break;
+            }
             continue;
         }
         if (b == 0x0D) continue;
@@ -513,16 +519,11 @@ std::size_t Reader::scanBlock(const std::uint8_t* buf, std::size_t from, std::si
                 for (int k = 0; k < (b & 0x7F); ++k) line[length++] = ' ';
         }
         if constexpr (Places) {
-            // Only the places and characters: the counts come from the byte counts when the
-            // read ends.
+            // Only the places: the counts come from the byte counts when the read ends.
             const LossyTable& t = *code_.readTable;
-            if (t.lost[b]) {
-                if (!result_.losses.placesFull())
-                    result_.losses.notePlace(t.kind[b], LinesAdded + 1,
-                                             static_cast<std::int64_t>(length) + 1, t.meaning[b]);
-                else
-                    result_.losses.noteCharacter(t.kind[b], t.meaning[b]);
-            }
+            if (t.lost[b])
+                result_.losses.notePlace(t.kind[b], LinesAdded + 1,
+                                         static_cast<std::int64_t>(length) + 1, t.meaning[b]);
         }
         line[length++] = static_cast<char>(convert[b]);
         if (length > kSplitLength) {
@@ -562,24 +563,20 @@ bool Reader::fastLoopFor() {
         const std::size_t n = static_cast<std::size_t>(block_.BufferCount);
         blockCounts.fill(0);
         CountBytes(buf, n, blockCounts);
-        // Looked at byte by byte only while a lost byte of the block still adds a place or a
-        // character not yet named, so that both come in the order of the text.
         bool places = false;
         if constexpr (Lossy) {
-            const LossyTable& t = *code_.readTable;
-            const LossReport& r = result_.losses;
             for (std::size_t b = 0x80; b < 256 && !places; ++b)
-                places = blockCounts[b] > 0 && t.lost[b] &&
-                         (!r.placesFull() ||
-                          (!r.charactersFull() && !r.hasCharacter(t.kind[b], t.meaning[b])));
+                places = blockCounts[b] > 0 && code_.readTable->lost[b];
+            places = places && !result_.losses.placesFull();
         }
         bool eHere = false;
         for (std::uint8_t b : eBytes) eHere = eHere || blockCounts[b] > 0;
         checkHeaders_ = eHere || eBefore;
         eBefore = eHere;
         bool stopped = false;
-        const std::size_t i =
-            places ? scanBlock<Besm, true>(buf, 0, n, stopped) : scanBlock<Besm, false>(buf, 0, n, stopped);
+        std::size_t i = places ? scanBlock<Besm, true>(buf, 0, n, stopped)
+                               : scanBlock<Besm, false>(buf, 0, n, stopped);
+        if (places && !stopped && i < n) i = scanBlock<Besm, false>(buf, i, n, stopped);
         checkHeaders_ = true;
         if (i == n) {
             for (std::size_t b = 0; b < 256; ++b) st_.ByteCounts[b] += blockCounts[b];

@@ -179,7 +179,8 @@ TEST(ReadDocument, RunningOutOfMemoryIsAnErrorThatFreesTheViews) {
 TEST(ReadDocument, AFileCutWhileItsHexViewIsShownGivesZerosAndSaysSo) {
     testing::ScratchDir dir;
     std::string text;
-    for (int i = 0; text.size() < 3 * 65536; ++i) text += "line " + std::to_string(i) + "\r\n";
+    // Big enough to be mapped rather than copied.
+    for (int i = 0; text.size() < (3u << 20); ++i) text += "line " + std::to_string(i) + "\r\n";
     const std::string path = dir.write("shown.txt", text);
     for (Code code : {Code::Windows, Code::Latin, Code::Utf8}) {
         SCOPED_TRACE(std::string(CodeOf(code).name));
