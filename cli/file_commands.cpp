@@ -218,10 +218,7 @@ class StreamedOutput : public engine::StreamedLines {
         }
         try {
             put(line, lines_);
-            if (!released_ && !holdToEnd_ && state_.CertainlyText) {
-                output_->release();
-                released_ = true;
-            }
+            if (!holdToEnd_ && state_.CertainlyText && output_->holding()) output_->release();
         } catch (const engine::IoError&) {
             // The line's losses were noted before its bytes went.
             failure_ = std::current_exception();
@@ -294,7 +291,6 @@ class StreamedOutput : public engine::StreamedLines {
         if (!output_) return;
         stop();
         output_.reset();
-        released_ = false;
     }
 
     // The read dumps every byte into the hex view, which nobody looks at here: the rows added
@@ -322,7 +318,6 @@ class StreamedOutput : public engine::StreamedLines {
     std::string reason_;
     std::exception_ptr failure_;
     std::int64_t hexClearedAt_ = 0;
-    bool released_ = false;  // the output holds nothing back any more
 };
 
 // convert's lines in the write code, through a block buffer of their own: the session's block

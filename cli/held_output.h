@@ -27,6 +27,7 @@ class HeldOutput : public engine::OutputFile {
     bool keepsTargetUntilCommit() const override { return true; }
     // The bytes are final: what is held goes out, and what follows goes straight on.
     void release();
+    bool holding() const { return holding_; }
     void commit() override;
 
   private:

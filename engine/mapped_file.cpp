@@ -22,6 +22,7 @@ Slot slots[kSlots];
 
 struct sigaction previousAction;
 std::once_flag installed;
+std::uintptr_t pageSize;  // taken before the handler is installed: sysconf is no signal call
 
 void OnBusError(int signal, siginfo_t* info, void* context) {
     const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
@@ -31,9 +32,8 @@ void OnBusError(int signal, siginfo_t* info, void* context) {
             continue;
         // Past the file's end: a page of zeros takes the missing page's place, and the access
         // is made again on return.
-        const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-        void* at = reinterpret_cast<void*>(address & ~(page - 1));
-        if (::mmap(at, page, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) !=
+        void* at = reinterpret_cast<void*>(address & ~(pageSize - 1));
+        if (::mmap(at, pageSize, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) !=
             MAP_FAILED) {
             slot.shrank.store(true, std::memory_order_release);
             return;
@@ -54,9 +54,10 @@ void OnBusError(int signal, siginfo_t* info, void* context) {
 }
 
 void InstallHandler() {
+    pageSize = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
     struct sigaction action {};
     action.sa_sigaction = OnBusError;
-    action.sa_flags = SA_SIGINFO | SA_NODEFER;
+    action.sa_flags = SA_SIGINFO;
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGBUS, &action, &previousAction);
 }
