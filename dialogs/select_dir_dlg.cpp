@@ -22,7 +22,7 @@
 #include <string>
 
 #include "dialog_kit.h"
-#include "engine/io_error.h"
+#include "engine/files/io_error.h"
 #include "path_label.h"
 #include "screen_placement.h"
 

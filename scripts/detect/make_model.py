@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Generates engine/detect_model.h, the letter-pair model of the code detector.
+"""Generates engine/detection/detect_model.h, the letter-pair model of the code detector.
 
     scripts/detect/make_model.py [WORK]     (WORK defaults to build/detect-corpus)
 
@@ -176,7 +176,7 @@ inline constexpr int kLatinSymbols = {LATIN_SYMBOLS};
 {c_array("kBesmTriples", besm_triples, LATIN_SYMBOLS, 3)}
 }}  // namespace engine::detect_model
 """
-    path = os.path.join(REPO, "engine", "detect_model.h")
+    path = os.path.join(REPO, "engine", "detection", "detect_model.h")
     with open(path, "w", encoding="utf-8") as f:
         f.write(out)
     print(f"wrote {path}: Russian {ru_chars} characters in {len(russian)} documents, "
