@@ -74,7 +74,7 @@ std::string Usage() {
         aliases += std::string(c.aliases) + "\n";
     }
     return "recode-cli view  [--from CODE] [--unpack none|base64|uu|qp|mail] [--numerate]\n"
-           "                 [--clear-cols] [--exact] [--strict] [--raw] FILE\n"
+           "                 [--clear-cols] [--classic] [--strict] [--raw] FILE\n"
            "                                                    the text view's lines\n"
            "recode-cli hex   (same options) FILE                the hex view's rows\n"
            "recode-cli stats (same options) FILE                the 69 lines of the statistics "
@@ -99,9 +99,12 @@ std::string Usage() {
            "\n"
            "--unpack mail: read FILE as a letter or an mbox: header fields, text parts in their\n"
            "        own charsets, attachments as one line each; --from reads parts naming none\n"
-           "--bom:  start UTF-8 output with a byte-order mark\n"
-           "--exact: carry signs and box drawing by their meaning (the target's own character,\n"
-           "        else a plain ASCII stand-in); without it only the Russian letters are recoded\n"
+           "--bom:  start UTF-8 output with a byte-order mark (UTF-16 output always has one)\n"
+           "--classic: the old byte rules and limits: lines of Windows-1251 bytes cut after 251\n"
+           "        bytes, only the Russian letters recoded, the line-end test of a text. Without\n"
+           "        it (the default; --exact says the same) every character is kept: each byte\n"
+           "        is read by its meaning, a target that lacks a character gets a look-alike\n"
+           "        (\"<=\" for \u2264) or \"?\", and lines have no limit of length\n"
            "--strict: a character lost or changed is an error (exit status 4); convert then\n"
            "        writes nothing\n"
            "-d DIR: write each FILE into DIR under its own name; --in-place: replace each FILE\n"
@@ -143,6 +146,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     o.verb = *verb;
     const bool convert = o.verb == Verb::Convert;
     const bool detect = o.verb == Verb::Detect;
+    bool exact = false, classic = false;
     std::vector<std::string> files;
     bool optionsEnded = false;
 
@@ -203,7 +207,20 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         } else if (a == "--unpack") {
             ok = choose(o.unpack, kUnpack, "none, base64, uu, qp or mail");
         } else if (a == "--exact") {
-            o.exact = true;
+            // The true rules carry every sign by its meaning: --exact asks for what is the
+            // default, and is kept for the command lines that give it.
+            if (classic) {
+                r.error = "--exact and --classic contradict each other";
+                return r;
+            }
+            exact = true;
+        } else if (a == "--classic") {
+            if (exact) {
+                r.error = "--exact and --classic contradict each other";
+                return r;
+            }
+            classic = true;
+            o.rules = engine::Rules::Classic;
         } else if (a == "--strict") {
             o.strict = true;
         } else if (a == "--numerate") {

@@ -21,7 +21,8 @@ struct CliOptions {
     bool raw = false;
     std::optional<engine::WriteCode> to;
     bool byteOrderMark = false;
-    bool exact = false;
+    // The true rules unless --classic asks for the old byte rules and limits.
+    engine::Rules rules = engine::Rules::True;
     bool strict = false;
     engine::LineEnds lines = engine::LineEnds::Dos;
     bool tabs = false;

@@ -53,11 +53,11 @@ class Output {
 
 void PrintTextView(const engine::MemoryTextView& text, bool raw, Output& out) {
     for (std::int64_t i = 0; i < text.count(); ++i) {
-        std::string_view line = text.line(i);
+        const engine::LineText line = text.lineText(i);
         if (raw)
-            out.buffer().append(line);
+            out.buffer().append(line.bytes);
         else
-            out.buffer() += engine::Cp1251ToUtf8(line, Controls::Picture);
+            engine::AppendShown(out.buffer(), line, Controls::Picture);
         out.lineDone();
     }
 }
@@ -97,7 +97,7 @@ void PrintReport(const engine::MemoryHelpView& help, int marker, bool raw, Outpu
 
 class UnkeptLines : public engine::StreamedLines {
   public:
-    void take(std::string_view) override {}
+    void take(engine::LineText) override {}
     void drop() override {}
 };
 

@@ -116,7 +116,12 @@ FileRead ReadFile(CliSession& session, const CliOptions& o, const std::string& f
     read.unpacking = o.unpack;
     read.numerate = o.numerate;
     read.clearColumns = o.clearColumns;
-    read.exact = o.exact;
+    read.rules = o.rules;
+    // Lines bound for UTF-8 are made in UTF-8: the way there and back is spared.
+    const bool toUtf8 = o.verb == Verb::Convert
+                            ? o.to && engine::CodeOf(*o.to).decoding == engine::Decoding::Utf8 && !o.numerate
+                            : o.verb == Verb::View && !o.raw;
+    if (toUtf8) read.preferredForm = engine::LineForm::Utf8;
     state.InputFileName = file;
     engine::ReadResult got = engine::ReadDocument(session.session(), read);
     switch (got.status) {
@@ -156,7 +161,7 @@ engine::WriteSettings WriteSettingsOf(const CliOptions& o, const std::string& ou
     write.code = *o.to;
     write.lineEnds = o.lines;
     write.byteOrderMark = o.byteOrderMark;
-    write.exact = o.exact;
+    write.rules = o.rules;
     write.keepTargetOnLoss = o.strict;
     return write;
 }
@@ -208,7 +213,7 @@ class StreamedOutput : public engine::StreamedLines {
           out_(std::move(out)),
           holdToEnd_(holdToEnd) {}
 
-    void take(std::string_view line) final {
+    void take(engine::LineText line) final {
         ++lines_;
         keepHexViewSmall();
         if (!output_ && !cannotOpen_ && !failure_) open();
@@ -263,9 +268,9 @@ class StreamedOutput : public engine::StreamedLines {
   protected:
     // The output is open: what goes before the first line.
     virtual void start(HeldOutput& output) = 0;
-    virtual void put(std::string_view line, std::int64_t number) = 0;
+    virtual void put(engine::LineText line, std::int64_t number) = 0;
     // A line with no output to go to.
-    virtual void skip(std::string_view, std::int64_t) {}
+    virtual void skip(engine::LineText, std::int64_t) {}
     // The lines put so far into the output.
     virtual void flush(HeldOutput& output) = 0;
     // The output is let go of.
@@ -333,20 +338,20 @@ class ConvertedLines : public StreamedOutput {
     engine::LossReport& losses() { return losses_; }
 
   private:
-    std::string_view shown(std::string_view line) {
+    engine::LineText shown(engine::LineText line) {
         if (!tabs_) return line;
         engine::ExpandTabs(line, expanded_);
-        return expanded_;
+        return {expanded_, line.form};
     }
     void start(HeldOutput& output) override {
         block_.startWriting(output);
         writer_.putStart(block_);
     }
-    void put(std::string_view line, std::int64_t number) override {
+    void put(engine::LineText line, std::int64_t number) override {
         writer_.putLine(block_, shown(line), number, losses_);
     }
     // Its losses are still told.
-    void skip(std::string_view line, std::int64_t number) override {
+    void skip(engine::LineText line, std::int64_t number) override {
         writer_.noteLosses(shown(line), number, losses_);
     }
     void flush(HeldOutput&) override { block_.Flush(); }
@@ -368,7 +373,8 @@ class PrintedLines : public StreamedOutput {
 
   private:
     void start(HeldOutput& output) override { output_ = &output; }
-    void put(std::string_view line, std::int64_t) override {
+    void put(engine::LineText text, std::int64_t) override {
+        const std::string_view line = text.bytes;
         if (raw_) {
             // Straight into the buffer's spare room: most lines are short, and the per-line
             // steps are what they cost.
@@ -379,7 +385,7 @@ class PrintedLines : public StreamedOutput {
             std::memcpy(to, line.data(), line.size());
             to[line.size()] = '\n';
         } else {
-            buffer_ += engine::Cp1251ToUtf8(line, engine::Controls::Picture);
+            engine::AppendShown(buffer_, text, engine::Controls::Picture);
             buffer_ += '\n';
         }
         if (buffer_.size() >= kBuffer) flush(*output_);

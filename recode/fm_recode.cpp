@@ -234,7 +234,7 @@ void TfmRecode::createActions() {
     mnuAsText = addItem(mnuOptions, QStringLiteral("выдать как текст  (F4)"), viewModes);
     mnuAsHex = addItem(mnuOptions, QStringLiteral("в шестнадцатиричном виде"), viewModes);
     mnuStatist = addItem(mnuOptions, QStringLiteral("Статистика по файлу"));
-    mnuExact = addItem(mnuOptions, QStringLiteral("Точная перекодировка знаков"));
+    mnuExact = addItem(mnuOptions, QStringLiteral("Все знаки без потерь и без старых ограничений"));
     mnuExact->setCheckable(true);
     mnuNumerate->setCheckable(true);
     mnuClearCol->setCheckable(true);
@@ -330,7 +330,7 @@ void TfmRecode::syncMenu() {
         if (unpackingOf(item) == o.unpacking) item->setChecked(true);
     mnuNumerate->setChecked(o.numerate);
     mnuClearCol->setChecked(o.clearColumns);
-    mnuExact->setChecked(o.exact);
+    mnuExact->setChecked(o.rules == engine::Rules::True);
     (o.viewMode == engine::ViewMode::Text ? mnuAsText : mnuAsHex)->setChecked(true);
     (o.lineEnds == engine::LineEnds::Dos ? mnuDosLines : mnuUnixLines)->setChecked(true);
     mnuOptions->menuAction()->setEnabled(state_.enabled.options);
@@ -445,8 +445,7 @@ void TfmRecode::showMessage(const QString& text, bool offerExact) {
     QAction* repeat = lastCommand_;
     if (offerExact && repeat)
         actions.push_back({QStringLiteral("Перекодировать точно"), [this, repeat] {
-                               state_.options.exact = true;
-                               syncMenu();
+                               setRules(engine::Rules::True);
                                if (readItems_.contains(repeat))
                                    mnuReadClick(repeat);
                                else
@@ -615,11 +614,25 @@ void TfmRecode::mnuClearColClick() {
     mnuReadClick(nullptr);
 }
 
-// Exact recoding changes what a read gives, so the file is read again, as for the switches above.
+// The rules change what a read gives, so the file is read again, as for the switches above.
 void TfmRecode::mnuExactClick() {
-    state_.options.exact = !state_.options.exact;
-    syncMenu();
+    setRules(state_.options.rules == engine::Rules::True ? engine::Rules::Classic
+                                                          : engine::Rules::True);
     if (state_.FileLoaded) mnuReadClick(nullptr);
+}
+
+void TfmRecode::setRules(engine::Rules rules) {
+    state_.options.rules = rules;
+    if (settings_) settings_->setValue(kRulesKey, rules == engine::Rules::True);
+    syncMenu();
+}
+
+void TfmRecode::keepRulesIn(std::unique_ptr<QSettings> settings) {
+    settings_ = std::move(settings);
+    // A first run has no choice stored and starts with the classic rules.
+    state_.options.rules =
+        settings_->value(kRulesKey, false).toBool() ? engine::Rules::True : engine::Rules::Classic;
+    syncMenu();
 }
 
 void TfmRecode::mnuPreambClick(QAction* sender) {

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QMainWindow>
+#include <QSettings>
 #include <QStringList>
 #include <initializer_list>
 #include <memory>
@@ -42,6 +43,9 @@ class TfmRecode : public QMainWindow {
     explicit TfmRecode(engine::DialogPort* dialogs = nullptr, engine::FileSystem* files = nullptr,
                        QWidget* parent = nullptr);
     ~TfmRecode() override;
+    // The rule set chosen in an earlier run is taken from `settings`, and every change is kept
+    // there. Without it (tests) the window starts classic and keeps nothing.
+    void keepRulesIn(std::unique_ptr<QSettings> settings);
 
     // The command line whose first argument start-up reads; QCoreApplication::arguments() unless
     // set.
@@ -94,6 +98,7 @@ class TfmRecode : public QMainWindow {
     void mnuNumerateClick();
     void mnuClearColClick();
     void mnuExactClick();
+    void setRules(engine::Rules rules);
     void mnuAutoReadClick();
     void mnuPreambClick(QAction* sender);
     void FormShow();
@@ -154,6 +159,8 @@ class TfmRecode : public QMainWindow {
     std::unique_ptr<recode::WindowAdapter> windowPort_;
     std::unique_ptr<recode::DialogKitPort> ownDialogs_;
     std::unique_ptr<engine::Session> session_;
+    std::unique_ptr<QSettings> settings_;
+    static constexpr const char* kRulesKey = "rules/keepEveryCharacter";
 
     QWidget* viewArea_ = nullptr;  // the three views' common parent
     std::string caption_;

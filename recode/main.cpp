@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QSettings>
 
 #include "fm_recode.h"
 #include "huge_page_start.h"
@@ -14,6 +15,7 @@ int main(int argc, char* argv[]) {
     QApplication::setWindowIcon(recode::ProgramIcon());
 
     TfmRecode fmRecode;
+    fmRecode.keepRulesIn(std::make_unique<QSettings>());
     fmRecode.show();
     return app.exec();
 }

@@ -18,14 +18,19 @@ int ClampRows(std::int64_t n) {
 // A line's width in columns, near enough to tell the widest line: the list draws a tab as a
 // jump to the next stop 80 pixels on, as wide as some eleven letters of its font.
 constexpr std::size_t kTabColumns = 11;
-std::size_t Columns(std::string_view line) {
+std::size_t Columns(engine::LineText text) {
+    const std::string_view line = text.bytes;
     std::size_t tabs = 0;
     const char* end = line.data() + line.size();
     for (const char* p = line.data();
          (p = static_cast<const char*>(std::memchr(p, '\t', static_cast<std::size_t>(end - p))));
          ++p)
         ++tabs;
-    return line.size() + tabs * (kTabColumns - 1);
+    std::size_t characters = line.size();
+    // A UTF-8 line: the bytes that continue a character take no column.
+    if (text.wide())
+        for (char c : line) characters -= (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+    return characters + tabs * (kTabColumns - 1);
 }
 }  // namespace
 
@@ -39,7 +44,9 @@ int TextViewModel::rowCount(const QModelIndex& parent) const {
 
 QVariant TextViewModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= lines_.count()) return {};
-    return FromCp1251(lines_.line(index.row()));
+    const engine::LineText line = lines_.text(index.row());
+    if (line.wide()) return QString::fromUtf8(line.bytes.data(), static_cast<qsizetype>(line.bytes.size()));
+    return FromCp1251(line.bytes);
 }
 
 void TextViewModel::setColor(engine::Rgb color) {
@@ -81,31 +88,31 @@ std::int64_t TextViewModel::widestLine() const {
 
 void TextViewModel::noteLine(std::int64_t i) const {
     if (widestStale_) return;  // the next pass finds it
-    const std::size_t columns = Columns(lines_.line(i));
+    const std::size_t columns = Columns(lines_.text(i));
     if (widest_ < 0 || columns > widestColumns_) {
         widest_ = i;
         widestColumns_ = columns;
     }
 }
 
-void TextViewModel::replace(std::int64_t i, std::string_view text) {
+void TextViewModel::replaceLine(std::int64_t i, engine::LineText text) {
     if (i == widest_ && Columns(text) < widestColumns_) widestStale_ = true;
-    lines_.replace(i, text);
+    lines_.replace(i, text.bytes, text.form);
     noteLine(i);
     if (frozen_ || i >= std::numeric_limits<int>::max()) return;
     QModelIndex at = index(static_cast<int>(i));
     emit dataChanged(at, at, {Qt::DisplayRole});
 }
 
-void TextViewModel::append(std::string_view text) {
+void TextViewModel::appendLine(engine::LineText text) {
     if (frozen_) {
-        lines_.append(text);
+        lines_.append(text.bytes, text.form);
         noteLine(lines_.count() - 1);
         return;
     }
     int row = ClampRows(lines_.count());
     beginInsertRows({}, row, row);
-    lines_.append(text);
+    lines_.append(text.bytes, text.form);
     noteLine(lines_.count() - 1);
     endInsertRows();
 }

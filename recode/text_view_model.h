@@ -28,9 +28,9 @@ class TextViewModel : public QAbstractListModel, public engine::TextView {
     const std::string& hint() const override { return hint_; }
     void setHint(std::string hint) override { hint_ = std::move(hint); }
     std::int64_t count() const override { return lines_.count(); }
-    std::string_view line(std::int64_t i) const override { return lines_.line(i); }
-    void replace(std::int64_t i, std::string_view text) override;
-    void append(std::string_view text) override;
+    engine::LineText lineText(std::int64_t i) const override { return lines_.text(i); }
+    void replaceLine(std::int64_t i, engine::LineText text) override;
+    void appendLine(engine::LineText text) override;
     void remove(std::int64_t i) override;
     std::int64_t removeSelected() override;
     void clear() override;

@@ -14,6 +14,7 @@
 #include "code_pages.h"
 #include "cp1251.h"
 #include "meaning_tables.h"
+#include "true_tables.h"
 #include "unicode_pages.h"
 
 namespace engine {
@@ -43,6 +44,10 @@ struct CodeInfo {
     // Exact recoding (by each character's meaning); null where the rules above already are.
     const MultiByteTable* exactRead;
     const MultiByteTable* exactWrite;
+    // The true rules (true_tables.h): a one-byte code's characters, read and written by meaning.
+    const TrueReadTable* trueRead = nullptr;
+    const TrueWriteTable* trueWrite = nullptr;
+    const MultiByteTable* trueLatinWrite = nullptr;
     constexpr bool readable() const { return !readCaption.empty(); }
     constexpr bool writable() const { return !writeCaption.empty(); }
     constexpr bool multiByte() const {
@@ -99,6 +104,12 @@ constexpr std::uint8_t AsciiOrDot(std::uint8_t b) {
     return b < 0x80 ? b : '.';
 }
 
+template <const HighHalf& From, bool windowsSource = false>
+inline constexpr TrueReadTable kTrueRead = TrueRead(From, windowsSource);
+template <const HighHalf& To>
+inline constexpr TrueWriteTable kTrueWrite = TrueWrite(To);
+inline constexpr MultiByteTable kTrueLatinWrite = TrueLatinWrite();
+
 inline constexpr LossyTable kIsoRead = MarkedRead(kIso88595Read.bytes, kIso88595High, false);
 inline constexpr LossyTable kMacRead = MarkedRead(kMacCyrillicRead.bytes, kMacCyrillicHigh, false);
 
@@ -110,21 +121,21 @@ inline constexpr CodeInfo kCodes[] = {
      "в коде Windows"_w, "в коде Windows"_w, "win", "Windows"_w, false, Decoding::Bytes,
      &detail::kReadByRules<Identity, kCp1251HighHalf, true>,
      &detail::kFlattenedThen<Identity, kCp1251HighHalf>, nullptr,
-     &detail::kExactRead<kCp1251HighHalf, true>, &detail::kExactWrite<kCp1251HighHalf>},
+     &detail::kExactRead<kCp1251HighHalf, true>, &detail::kExactWrite<kCp1251HighHalf>, &detail::kTrueRead<kCp1251HighHalf, true>, &detail::kTrueWrite<kCp1251HighHalf>},
     {Code::Dos, "dos", "ibm866 cp866 866 csibm866",
      "в коде Dos"_w, "в коде Dos"_w, "dos", "Dos"_w, false, Decoding::Bytes,
      &detail::kReadByRules<DosToWin, kCp866High>,
      &detail::kFlattenedThen<WinToDos, kCp866High>, nullptr,
-     &detail::kExactRead<kCp866High>, &detail::kExactWrite<kCp866High>},
+     &detail::kExactRead<kCp866High>, &detail::kExactWrite<kCp866High>, &detail::kTrueRead<kCp866High>, &detail::kTrueWrite<kCp866High>},
     {Code::Koi8, "koi", "koi8-r koi8r koi8 cskoi8r",
      "в коде Koi-8"_w, "в коде Koi-8"_w, "koi", "Koi-8"_w, false, Decoding::Bytes,
      &detail::kReadByRules<KoiToWin, kKoi8rHigh>,
      &detail::kFlattenedThen<WinToKoi, kKoi8rHigh>, nullptr,
-     &detail::kExactRead<kKoi8rHigh>, &detail::kExactWrite<kKoi8rHigh>},
+     &detail::kExactRead<kKoi8rHigh>, &detail::kExactWrite<kKoi8rHigh>, &detail::kTrueRead<kKoi8rHigh>, &detail::kTrueWrite<kKoi8rHigh>},
     {Code::Latin, "lat", "latin translit",
      "в латинице"_w, "латиницей"_w, "lat", "латиница"_w, false, Decoding::Latin,
      &kLosslessTableOf<Identity>, nullptr, &detail::kLatinWrite,
-     nullptr, &detail::kLatinExactWrite},
+     nullptr, &detail::kLatinExactWrite, nullptr, nullptr, &detail::kTrueLatinWrite},
     {Code::Besm6, "besm", "besm-6 besm6 iso-besm",
      "в коде ISO БЭСМ-6"_w, {}, "besm", "ISO БЭСМ-6"_w, false, Decoding::Besm6,
      &kLosslessTableOf<BesmByte>, nullptr, nullptr, nullptr, nullptr},
@@ -137,12 +148,11 @@ inline constexpr CodeInfo kCodes[] = {
     {Code::Iso88595, "iso", "iso-8859-5 iso8859-5 iso_8859-5 cyrillic csisolatincyrillic",
      "в коде ISO 8859-5"_w, "в коде ISO 8859-5"_w, "iso", "ISO 8859-5"_w, true, Decoding::Bytes,
      &detail::kIsoRead, &kIso88595Write, nullptr,
-     &detail::kExactRead<kIso88595High>, &detail::kExactWrite<kIso88595High>},
+     &detail::kExactRead<kIso88595High>, &detail::kExactWrite<kIso88595High>, &detail::kTrueRead<kIso88595High>, &detail::kTrueWrite<kIso88595High>},
     {Code::Mac, "mac", "x-mac-cyrillic mac-cyrillic maccyrillic",
      "в коде Mac"_w, "в коде Mac"_w, "mac", "Mac"_w, true, Decoding::Bytes,
      &detail::kMacRead, &kMacCyrillicWrite, nullptr,
-     &detail::kExactRead<kMacCyrillicHigh>, &detail::kExactWrite<kMacCyrillicHigh>},
-};
+     &detail::kExactRead<kMacCyrillicHigh>, &detail::kExactWrite<kMacCyrillicHigh>, &detail::kTrueRead<kMacCyrillicHigh>, &detail::kTrueWrite<kMacCyrillicHigh>},};
 // clang-format on
 
 constexpr const CodeInfo& CodeOf(Code code) {

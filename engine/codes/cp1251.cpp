@@ -78,6 +78,39 @@ std::string Cp1251ToUtf8(std::string_view bytes, Controls controls) {
     return out;
 }
 
+void AppendShown(std::string& out, LineText line, Controls controls) {
+    const std::string_view bytes = line.bytes;
+    if (!line.wide()) {
+        for (char ch : bytes) {
+            const char32_t cp = CodePointOf(static_cast<unsigned char>(ch));
+            AppendUtf8(out, Shown(cp, controls, cp));
+        }
+        return;
+    }
+    if (controls == Controls::Keep) {
+        out.append(bytes);
+        return;
+    }
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        const bool c0 = (b < 0x20 && b != '\t') || b == 0x7F;
+        const bool c1 = b == 0xC2 && i + 1 < bytes.size() &&
+                        static_cast<unsigned char>(bytes[i + 1]) < 0xA0;
+        if (!c0 && !c1) continue;
+        out.append(bytes.substr(run, i - run));
+        if (c0) {
+            AppendUtf8(out, Shown(b, controls));
+        } else {
+            const auto cp = static_cast<char32_t>(static_cast<unsigned char>(bytes[i + 1]));
+            AppendUtf8(out, cp == 0x98 ? cp : 0xFFFD);
+            ++i;
+        }
+        run = i + 1;
+    }
+    out.append(bytes.substr(run));
+}
+
 std::string MessageToUtf8(std::string_view bytes, Controls controls) {
     std::string out;
     out.reserve(bytes.size() * 2);

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "line_text.h"
+
 namespace engine {
 
 namespace detail {
@@ -108,6 +110,10 @@ void AppendUtf8(std::string& out, char32_t cp);
 
 // For display at the edges of the program (the window, the CLI's UTF-8 output).
 std::string Cp1251ToUtf8(std::string_view bytes, Controls controls = Controls::Keep);
+
+// A line of either form appended as UTF-8 for display; a UTF-8 line's C1 controls other than
+// U+0098 (which the Windows form holds too) show as U+FFFD under Controls::Picture.
+void AppendShown(std::string& out, LineText line, Controls controls);
 
 // Messages and captions join our Windows-1251 texts with file names, which on this system are
 // the operating system's bytes (usually UTF-8). This decodes well-formed multi-byte UTF-8

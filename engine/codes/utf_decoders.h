@@ -47,6 +47,11 @@ class Utf8Decoder {
         return step;
     }
 
+    // No sequence under way.
+    bool idle() const { return need_ == 0; }
+    // The byte fed last began a sequence of more bytes.
+    bool justStarted() const { return need_ > 0 && have_ == 1; }
+
     // The end of the input: how many bytes of an unfinished sequence are ill-formed.
     int finish() {
         int n = need_ > 0 ? have_ : 0;
@@ -148,5 +153,26 @@ class Utf16Decoder {
     std::uint8_t first_ = 0;
     char32_t high_ = 0;
 };
+
+}  // namespace engine
+
+namespace engine {
+
+// The next character of text known to be well-formed UTF-8 (a line the views hold in UTF-8);
+// moves p past it.
+inline char32_t NextOfValidUtf8(const std::uint8_t*& p) {
+    const std::uint8_t b = *p++;
+    if (b < 0x80) return b;
+    if (b < 0xE0) return (char32_t{b & 0x1Fu} << 6) | (*p++ & 0x3Fu);
+    if (b < 0xF0) {
+        char32_t cp = (char32_t{b & 0x0Fu} << 12) | (char32_t{p[0] & 0x3Fu} << 6) | (p[1] & 0x3Fu);
+        p += 2;
+        return cp;
+    }
+    char32_t cp = (char32_t{b & 0x07u} << 18) | (char32_t{p[0] & 0x3Fu} << 12) |
+                  (char32_t{p[1] & 0x3Fu} << 6) | (p[2] & 0x3Fu);
+    p += 3;
+    return cp;
+}
 
 }  // namespace engine

@@ -4,6 +4,8 @@
 
 #include "code_pages.h"
 #include "cp1251.h"
+#include "true_tables.h"
+#include "utf_decoders.h"
 
 namespace engine {
 
@@ -18,16 +20,21 @@ void mnuCutSelectedClick(Session& s) {
         s.dialogs.ShowNotice("У Вас ни одной строки не выделено !"_w, NoticeKind::Confirmation);
 }
 
-bool ExpandTabs(std::string_view line, std::string& out) {
+bool ExpandTabs(LineText line, std::string& out) {
     out.clear();
     bool tab = false;
-    for (char c : line) {
+    std::size_t column = 0;
+    for (char c : line.bytes) {
         if (c != '\t') {
             out += c;
+            // The bytes that continue a UTF-8 character take no column.
+            if (!line.wide() || (static_cast<std::uint8_t>(c) & 0xC0) != 0x80) ++column;
             continue;
         }
         tab = true;
-        out.append(8 - out.size() % 8, ' ');
+        const std::size_t blanks = 8 - column % 8;
+        out.append(blanks, ' ');
+        column += blanks;
     }
     return tab;
 }
@@ -36,8 +43,9 @@ void mnuTabsClick(Session& s) {
     std::string expanded;
     const std::int64_t n = s.text.count();
     for (std::int64_t i = 0; i < n; ++i) {
-        if (ExpandTabs(s.text.line(i), expanded)) s.state.TextChanged = true;
-        s.text.replace(i, expanded);
+        const LineText line = s.text.lineText(i);
+        if (ExpandTabs(line, expanded)) s.state.TextChanged = true;
+        s.text.replaceLine(i, {expanded, line.form});
     }
 }
 
@@ -51,11 +59,21 @@ void mnuBackToLatinClick(Session& s) {
         if (!s.text.isSelected(i)) continue;
         metSelected = true;
         latin.clear();
-        for (char c : s.text.line(i)) {
-            WriteBytes out = WinToLatin(static_cast<std::uint8_t>(c));
+        const LineText line = s.text.lineText(i);
+        const auto* p = reinterpret_cast<const std::uint8_t*>(line.bytes.data());
+        const std::uint8_t* const end = p + line.bytes.size();
+        while (p < end) {
+            // A character the Windows code lacks has no letters to spell it; it stays.
+            const std::uint8_t* from = p;
+            const int w = line.wide() ? WindowsByteOf(NextOfValidUtf8(p)) : *p++;
+            if (w < 0 || (line.wide() && w >= 0x80 && w < 0xC0)) {
+                latin.append(reinterpret_cast<const char*>(from), static_cast<std::size_t>(p - from));
+                continue;
+            }
+            WriteBytes out = WinToLatin(static_cast<std::uint8_t>(w));
             latin.append(reinterpret_cast<const char*>(out.bytes.data()), out.count);
         }
-        s.text.replace(i, latin);
+        s.text.replaceLine(i, {latin, line.form});
     }
     s.window.setBusyCursor(false);
     ShowView(s, kTextView);

@@ -28,9 +28,11 @@ class MemoryTextView : public TextView {
     void setHint(std::string hint) override { look.hint = std::move(hint); }
 
     std::int64_t count() const override { return lines.count(); }
-    std::string_view line(std::int64_t i) const override { return lines.line(i); }
-    void replace(std::int64_t i, std::string_view text) override { lines.replace(i, text); }
-    void append(std::string_view text) override { lines.append(text); }
+    LineText lineText(std::int64_t i) const override { return lines.text(i); }
+    void replaceLine(std::int64_t i, LineText text) override {
+        lines.replace(i, text.bytes, text.form);
+    }
+    void appendLine(LineText text) override { lines.append(text.bytes, text.form); }
     void remove(std::int64_t i) override { lines.remove(i); }
     std::int64_t removeSelected() override { return lines.removeSelected(); }
     void clear() override { lines.clear(); }

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "code_id.h"
+#include "line_text.h"
 #include "viewer_state.h"
 
 namespace engine {
@@ -26,14 +27,20 @@ class ViewPort {
     virtual void setHint(std::string hint) = 0;
 };
 
-// ListBox1: lines of Windows-1251 bytes with a selected flag each.
+// ListBox1: lines with a selected flag each. A line is Windows-1251 bytes, or UTF-8 where it
+// holds a character that code lacks (line_text.h); the classic rules make only the first.
 class TextView : public ViewPort {
   public:
     virtual std::int64_t count() const = 0;
-    virtual std::string_view line(std::int64_t i) const = 0;
+    // The line with its form: what every consumer of lines reads.
+    virtual LineText lineText(std::int64_t i) const = 0;
+    // The bytes of a line that is known to be in the Windows form, as every classic line is.
+    std::string_view line(std::int64_t i) const { return lineText(i).bytes; }
     // Replacing a line clears its selection mark.
-    virtual void replace(std::int64_t i, std::string_view text) = 0;
-    virtual void append(std::string_view text) = 0;
+    virtual void replaceLine(std::int64_t i, LineText text) = 0;
+    virtual void appendLine(LineText text) = 0;
+    void replace(std::int64_t i, std::string_view text) { replaceLine(i, {text}); }
+    void append(std::string_view text) { appendLine({text}); }
     virtual void remove(std::int64_t i) = 0;
     // Removes every selected line in one pass; returns how many were removed. The same as
     // removing them one by one from the last to the first, without the quadratic cost.

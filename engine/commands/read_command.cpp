@@ -28,7 +28,7 @@ ReadOutcome mnuReadClick(Session& s, std::optional<ReadCode> sender, bool fastPa
     settings.numerate = st.options.numerate;
     settings.clearColumns = st.options.clearColumns;
     settings.viewMode = st.options.viewMode;
-    settings.exact = st.options.exact;
+    settings.rules = st.options.rules;
     settings.fastPath = fastPath;
     s.window.clearMessage();
     ReadResult read = ReadDocument(s, settings);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "code_id.h"
+#include "rules.h"
 
 namespace engine {
 
@@ -51,7 +52,7 @@ struct Options {
     ViewMode viewMode = ViewMode::Text;
     LineEnds lineEnds = LineEnds::Dos;
     WriteCode writeCode = WriteCode::Windows;
-    bool exact = false;  // "Точная перекодировка знаков": signs by their meaning
+    Rules rules = Rules::Classic;  // the window starts with the classic rules
 };
 
 // Enabled flags of the menu items whose availability changes.

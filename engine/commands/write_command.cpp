@@ -41,7 +41,7 @@ WriteOutcome mnuWriteClick(Session& s, WriteCode sender) {
     settings.path = st.OutputFileName;
     settings.code = sender;
     settings.lineEnds = st.options.lineEnds;
-    settings.exact = st.options.exact;
+    settings.rules = st.options.rules;
     WriteResult written = WriteDocument(s, settings);
     if (written.status == WriteStatus::CannotOpen) {
         s.dialogs.ShowNotice(CannotOpenNotice(st.OutputFileName), NoticeKind::Error);

@@ -187,7 +187,7 @@ ByteCensus Census(std::span<const std::uint8_t> bytes) {
     for (std::uint8_t b : bytes) ++counts[b];
     ByteCensus c;
     for (int b = 0; b < 0x20; ++b)
-        if (b != '\t' && b != '\n' && b != '\f' && b != '\r') c.controls += counts[b];
+        if (IsStrayControl(static_cast<char32_t>(b))) c.controls += counts[b];
     if (bytes.back() == 0x1A) --c.controls;
     for (int b = 0x80; b < 0x100; ++b) c.high += counts[b];
     for (int b = 0x60; b < 0x80; ++b) c.besmLetters += counts[b];
@@ -343,7 +343,8 @@ Detection DetectCode(std::span<const std::uint8_t> head) {
     r.code(Code::Utf16).why = "no byte-order mark";
 
     const ByteCensus census = Census(head);
-    if (census.controls * 100 > head.size()) {
+    if (TooManyControls(static_cast<std::int64_t>(census.controls),
+                        static_cast<std::int64_t>(head.size()))) {
         r.add(Guess::Binary, "control bytes");
         return r.decided(r.last(), "control bytes: not a text");
     }

@@ -15,6 +15,15 @@ namespace engine {
 // The detector looks at no more than the first block of a file.
 inline constexpr std::size_t kDetectBytes = 250000;
 
+// A control character that a text does not hold (other than tab, LF, FF and CR); a file with
+// more of them than one in a hundred characters is no text.
+constexpr bool IsStrayControl(char32_t c) {
+    return c < 0x20 && c != '\t' && c != '\n' && c != '\f' && c != '\r';
+}
+constexpr bool TooManyControls(std::int64_t controls, std::int64_t characters) {
+    return controls * 100 > characters;
+}
+
 enum class Guess : std::uint8_t {
     Code,    // a row of the table of codes
     Ascii,   // no byte above 0x7F and no Russian in Latin letters

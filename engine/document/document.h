@@ -8,7 +8,9 @@
 #include <string>
 
 #include "code_id.h"
+#include "line_text.h"
 #include "losses.h"
+#include "rules.h"
 #include "session.h"
 #include "viewer_state.h"
 
@@ -21,7 +23,10 @@ struct ReadSettings {
     bool numerate = false;
     bool clearColumns = false;
     ViewMode viewMode = ViewMode::Text;  // the view brought to the front when the read ends
-    bool exact = false;    // signs and box drawing by their meaning, not by the byte rules
+    Rules rules = Rules::Classic;
+    // True rules: the form the lines are made in when either can hold them. Windows is compact;
+    // UTF-8 spares a reader that writes UTF-8 the way there and back.
+    LineForm preferredForm = LineForm::Windows;
     bool fastPath = true;  // false forces the general byte loop (tests compare)
 };
 
@@ -53,8 +58,8 @@ struct WriteSettings {
     std::string path;
     Code code = Code::Windows;
     LineEnds lineEnds = LineEnds::Dos;
-    bool byteOrderMark = false;     // UTF-8 only: start the file with EF BB BF
-    bool exact = false;             // signs by their meaning, not by the byte rules
+    bool byteOrderMark = false;     // UTF-8 only: start the file with EF BB BF (UTF-16 has one always)
+    Rules rules = Rules::Classic;
     bool keepTargetOnLoss = false;  // a write that loses a character leaves the target as it was
 };
 

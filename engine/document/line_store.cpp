@@ -14,7 +14,7 @@ void LineStore::reserveBytes(std::size_t bytes) {
     nextChunkSize_ = std::clamp(bytes, kMinChunk, kMaxChunk);
 }
 
-std::uint64_t LineStore::store(std::string_view text) {
+std::uint64_t LineStore::store(std::string_view text, LineForm form) {
     const std::size_t need = stored(text.size());
     if (chunks_.empty() || chunks_.back().data.size() - chunks_.back().used < need) {
         if (chunks_.size() == kMaxChunks) throw std::bad_alloc();
@@ -39,15 +39,15 @@ std::uint64_t LineStore::store(std::string_view text) {
     // A chunk larger than an offset can reach holds this one line only.
     if (c.data.size() > kMaxChunk) c.used = c.data.size();
     liveBytes_ += text.size();
-    return (position << kLengthBits) | length;
+    return (position << kLengthBits) | (form == LineForm::Utf8 ? kWideBit : 0) | length;
 }
 
 void LineStore::resizeSelection() {
     selected_.resize((count_ + 63) / 64, 0);
 }
 
-void LineStore::append(std::string_view text) {
-    const std::uint64_t e = store(text);
+void LineStore::append(std::string_view text, LineForm form) {
+    const std::uint64_t e = store(text, form);
     if ((count_ & kBlockMask) == 0 && (count_ >> kBlockBits) == blocks_.size())
         blocks_.emplace_back(kBlockMask + 1, !blocks_.empty());
     blocks_[count_ >> kBlockBits].get()[count_ & kBlockMask] = e;
@@ -55,7 +55,7 @@ void LineStore::append(std::string_view text) {
     if (selected_.size() * 64 < count_) selected_.push_back(0);
 }
 
-void LineStore::replace(std::int64_t i, std::string_view text) {
+void LineStore::replace(std::int64_t i, std::string_view text, LineForm form) {
     auto k = static_cast<std::size_t>(i);
     std::uint64_t& e = entry(k);
     const std::size_t old = lengthOf(k);
@@ -69,10 +69,11 @@ void LineStore::replace(std::int64_t i, std::string_view text) {
         } else {
             e = (e & ~kLengthMask) | text.size();
         }
+        e = form == LineForm::Utf8 ? (e | kWideBit) : (e & ~kWideBit);
         liveBytes_ -= old - text.size();
         garbageBytes_ += old - text.size();
     } else {
-        const std::uint64_t fresh = store(text);
+        const std::uint64_t fresh = store(text, form);
         entry(k) = fresh;
         liveBytes_ -= old;
         garbageBytes_ += old;
@@ -165,7 +166,7 @@ void LineStore::compactIfWasteful() {
             text += sizeof real;
             length = real;
         }
-        entry(j) = store({text, length});
+        entry(j) = store({text, length}, (e & kWideBit) ? LineForm::Utf8 : LineForm::Windows);
     }
 }
 

@@ -10,12 +10,19 @@
 #include <vector>
 
 #include "big_pages.h"
+#include "line_text.h"
 
 namespace engine {
 
 class LineStore {
   public:
     std::int64_t count() const { return static_cast<std::int64_t>(count_); }
+    // The line with its form: what every consumer reads.
+    LineText text(std::int64_t i) const {
+        return {line(i), (entry(static_cast<std::size_t>(i)) & kWideBit) ? LineForm::Utf8
+                                                                         : LineForm::Windows};
+    }
+    // The line's bytes alone.
     std::string_view line(std::int64_t i) const {
         const std::uint64_t e = entry(static_cast<std::size_t>(i));
         const std::uint64_t position = e >> kLengthBits;
@@ -29,8 +36,8 @@ class LineStore {
         }
         return {text, length};
     }
-    void append(std::string_view text);
-    void replace(std::int64_t i, std::string_view text);
+    void append(std::string_view text, LineForm form = LineForm::Windows);
+    void replace(std::int64_t i, std::string_view text, LineForm form = LineForm::Windows);
     void remove(std::int64_t i);
     std::int64_t removeSelected();
     void clear();
@@ -48,11 +55,13 @@ class LineStore {
     std::size_t liveBytes() const { return liveBytes_; }
 
   private:
-    // An entry: the line's position (chunk << kOffsetBits | offset) above its length. A chunk
-    // holds at most 2^kOffsetBits bytes; longer lines get a chunk of their own.
+    // An entry: the line's position (chunk << kOffsetBits | offset) above its form (one bit: set
+    // for UTF-8) and its length. A chunk holds at most 2^kOffsetBits bytes; longer lines get a
+    // chunk of their own.
     static constexpr unsigned kLengthBits = 24;
+    static constexpr std::uint64_t kWideBit = std::uint64_t{1} << (kLengthBits - 1);
     static constexpr unsigned kOffsetBits = 26;
-    static constexpr std::uint64_t kLengthMask = (std::uint64_t{1} << kLengthBits) - 1;
+    static constexpr std::uint64_t kLengthMask = kWideBit - 1;
     static constexpr std::uint64_t kOffsetMask = (std::uint64_t{1} << kOffsetBits) - 1;
     static constexpr std::size_t kLongLength = kLengthMask;
     static constexpr std::size_t kMaxChunks = std::size_t{1} << (64 - kLengthBits - kOffsetBits);
@@ -70,7 +79,7 @@ class LineStore {
         return length >= kLongLength ? length + sizeof(std::uint64_t) : length;
     }
     std::size_t lengthOf(std::size_t i) const { return line(static_cast<std::int64_t>(i)).size(); }
-    std::uint64_t store(std::string_view text);
+    std::uint64_t store(std::string_view text, LineForm form);
     void compactIfWasteful();
     void resizeSelection();
 

@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "utf_decoders.h"
+
 namespace engine {
 namespace {
 
-constexpr std::size_t kPrefixLength = 9;  // "000001 : " of a numbered read
+// Input bytes taken at a time: their output (at most four bytes each) fits the block buffer.
+constexpr std::size_t kPiece = 16384;
+static_assert(kPiece * 4 <= static_cast<std::size_t>(kBlockSize));
 
 // Whether a line holds a byte from 0x80 to 0xBF, eight bytes at a time: the only bytes any
 // write can lose (the Russian letters and ASCII always pass; the code tests check every write
@@ -40,53 +44,207 @@ void NoteLossesBy(const Table& table, std::string_view line, std::int64_t lineNu
     }
 }
 
+void PutMulti(BlockFile& block, const std::uint8_t* p, std::size_t n, const MultiByteTable& t) {
+    while (n > 0) {
+        const std::size_t take = std::min(n, kPiece);
+        std::uint8_t* to = block.Reserve(take * 4);
+        for (std::size_t k = 0; k < take; ++k) {
+            const WriteBytes& w = t.out[p[k]];
+            std::memcpy(to, w.bytes.data(), 4);
+            to += w.count;
+        }
+        block.Commit(to);
+        p += take;
+        n -= take;
+    }
+}
+
+void PutCopy(BlockFile& block, const std::uint8_t* p, std::size_t n) {
+    while (n > 0) {
+        const std::size_t take = std::min(n, kPiece * 4);
+        std::uint8_t* to = block.Reserve(take);
+        std::memcpy(to, p, take);
+        block.Commit(to + take);
+        p += take;
+        n -= take;
+    }
+}
+
+std::uint8_t* PutUtf16(std::uint8_t* to, char32_t cp) {
+    auto unit = [&to](char32_t u) {
+        *to++ = static_cast<std::uint8_t>(u & 0xFF);
+        *to++ = static_cast<std::uint8_t>(u >> 8);
+    };
+    if (cp < 0x10000) {
+        unit(cp);
+    } else {
+        unit(0xD800 + ((cp - 0x10000) >> 10));
+        unit(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    }
+    return to;
+}
+
+// Where a numbered read's prefix ends: its digits (six, or more past 999999), then " : " or
+// " > ".
+std::size_t PrefixLength(std::string_view line) {
+    std::size_t k = 0;
+    while (k < line.size() && line[k] >= '0' && line[k] <= '9') ++k;
+    return std::min(line.size(), k + 3);
+}
+
 }  // namespace
 
 LineWriter::LineWriter(const WriteSettings& settings, bool numbered)
     : code_(CodeOf(settings.code)),
-      multi_(settings.exact && code_.exactWrite ? code_.exactWrite : code_.writeMulti),
-      oneByte_(multi_ ? nullptr : code_.writeTable),
-      lossy_(multi_ ? multi_->anyLost : oneByte_->anyLost),
+      rules_(settings.rules),
       numbered_(numbered),
-      byteOrderMark_(settings.byteOrderMark && code_.decoding == Decoding::Utf8),
-      crlf_(settings.lineEnds == LineEnds::Dos) {}
+      byteOrderMark_((settings.byteOrderMark && code_.decoding == Decoding::Utf8) ||
+                     code_.decoding == Decoding::Utf16),
+      crlf_(settings.lineEnds == LineEnds::Dos) {
+    const bool exact = rules_ == Rules::True;
+    if (code_.decoding == Decoding::Utf16) {
+        way_ = Way::Utf16;
+    } else if (code_.decoding == Decoding::Utf8) {
+        way_ = Way::Utf8;
+        multi_ = code_.writeMulti;
+    } else if (code_.decoding == Decoding::Latin) {
+        way_ = Way::Multi;
+        multi_ = exact ? code_.trueLatinWrite : code_.writeMulti;
+    } else if (exact && code_.trueWrite) {
+        way_ = Way::Meaning;
+        meaning_ = code_.trueWrite;
+        multi_ = &meaning_->fromWindows;
+    } else {
+        way_ = Way::OneByte;
+        oneByte_ = code_.writeTable;
+    }
+    lossy_ = oneByte_ ? oneByte_->anyLost : multi_ && multi_->anyLost;
+}
 
-std::string_view LineWriter::toWrite(std::string_view viewLine) const {
-    if (numbered_) viewLine.remove_prefix(std::min(viewLine.size(), kPrefixLength));
+LineText LineWriter::toWrite(LineText viewLine) const {
+    if (numbered_) viewLine.bytes.remove_prefix(PrefixLength(viewLine.bytes));
     return viewLine;
 }
 
-void LineWriter::noteLosses(std::string_view viewLine, std::int64_t number,
-                            LossReport& losses) const {
+void LineWriter::noteLosses(LineText viewLine, std::int64_t number, LossReport& losses) const {
+    const LineText line = toWrite(viewLine);
+    if (line.wide()) {
+        if (way_ != Way::Utf8 && way_ != Way::Utf16) putCharacters(nullptr, line, number, &losses);
+        return;
+    }
     if (!lossy_) return;
     if (oneByte_)
-        NoteLossesBy(*oneByte_, toWrite(viewLine), number, losses);
+        NoteLossesBy(*oneByte_, line.bytes, number, losses);
     else
-        NoteLossesBy(*multi_, toWrite(viewLine), number, losses);
+        NoteLossesBy(*multi_, line.bytes, number, losses);
 }
 
 void LineWriter::putStart(BlockFile& block) const {
-    if (byteOrderMark_)
+    if (!byteOrderMark_) return;
+    if (way_ == Way::Utf16)
+        for (std::uint8_t b : {0xFF, 0xFE}) block.PutByte(b);
+    else
         for (std::uint8_t b : {0xEF, 0xBB, 0xBF}) block.PutByte(b);
 }
 
-void LineWriter::putLine(BlockFile& block, std::string_view viewLine, std::int64_t number,
-                         LossReport& losses) const {
-    std::string_view line = toWrite(viewLine);
-    if (oneByte_) {
-        if (lossy_) NoteLossesBy(*oneByte_, line, number, losses);
-        block.PutLineTranslated(reinterpret_cast<const std::uint8_t*>(line.data()), line.size(),
-                                oneByte_->bytes.data(), crlf_);
-        return;
+void LineWriter::putEnd(BlockFile& block) const {
+    std::uint8_t* to = block.Reserve(4);
+    if (way_ == Way::Utf16) {
+        if (crlf_) to = PutUtf16(to, 0x0D);
+        to = PutUtf16(to, 0x0A);
     } else {
-        if (lossy_) NoteLossesBy(*multi_, line, number, losses);
-        for (char c : line) {
-            const WriteBytes& out = multi_->out[static_cast<std::uint8_t>(c)];
-            for (std::uint8_t k = 0; k < out.count; ++k) block.PutByte(out.bytes[k]);
-        }
+        if (crlf_) *to++ = 0x0D;
+        *to++ = 0x0A;
     }
-    if (crlf_) block.PutByte(0x0D);
-    block.PutByte(0x0A);
+    block.Commit(to);
+}
+
+void LineWriter::putCharacters(BlockFile* block, LineText line, std::int64_t number,
+                               LossReport* losses) const {
+    const auto* p = reinterpret_cast<const std::uint8_t*>(line.bytes.data());
+    const std::uint8_t* const end = p + line.bytes.size();
+    const bool writing = block != nullptr;
+    std::int64_t column = 0;
+    while (p < end) {
+        const std::uint8_t* pieceEnd = end - p > static_cast<std::ptrdiff_t>(kPiece) ? p + kPiece : end;
+        std::uint8_t* to = writing ? block->Reserve(kPiece * 4 + 16) : nullptr;
+        while (p < pieceEnd) {
+            ++column;
+            const char32_t cp = line.wide() ? NextOfValidUtf8(p) : Cp1251CodePoint(*p++);
+            WriteBytes out{};
+            bool lost = false;
+            LossKind kind = LossKind::NoEquivalent;
+            switch (way_) {
+                case Way::Utf8:
+                    out = Utf8Of(cp);
+                    break;
+                case Way::Utf16:
+                    out.count = static_cast<std::uint8_t>(PutUtf16(out.bytes.data(), cp) - out.bytes.data());
+                    break;
+                case Way::Meaning:
+                    if (int b = meaning_->byteOf(cp); b >= 0)
+                        out = {{static_cast<std::uint8_t>(b)}, 1};
+                    else
+                        PutInstead(cp, out, lost, kind);
+                    break;
+                case Way::Multi:
+                case Way::OneByte:
+                    if (int w = WindowsByteOf(cp); w >= 0) {
+                        const auto wb = static_cast<std::uint8_t>(w);
+                        if (oneByte_) {
+                            out = {{oneByte_->bytes[wb]}, 1};
+                            lost = oneByte_->lost[wb];
+                            kind = oneByte_->kind[wb];
+                        } else {
+                            out = multi_->out[wb];
+                            lost = multi_->lost[wb];
+                            kind = multi_->kind[wb];
+                        }
+                    } else if (rules_ == Rules::True) {
+                        PutInstead(cp, out, lost, kind);
+                    } else {
+                        out = {{'?'}, 1};
+                        lost = true;
+                    }
+                    break;
+            }
+            if (lost && losses) losses->note(kind, number, column, cp);
+            if (!writing) continue;
+            std::memcpy(to, out.bytes.data(), 4);
+            to += out.count;
+        }
+        if (writing) block->Commit(to);
+    }
+}
+
+void LineWriter::putLine(BlockFile& block, LineText viewLine, std::int64_t number,
+                         LossReport& losses) const {
+    const LineText line = toWrite(viewLine);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(line.bytes.data());
+    if (line.wide()) {
+        if (way_ == Way::Utf8)
+            PutCopy(block, bytes, line.bytes.size());
+        else
+            putCharacters(&block, line, number, &losses);
+        putEnd(block);
+        return;
+    }
+    switch (way_) {
+        case Way::OneByte:
+            if (lossy_) NoteLossesBy(*oneByte_, line.bytes, number, losses);
+            block.PutLineTranslated(bytes, line.bytes.size(), oneByte_->bytes.data(), crlf_);
+            return;
+        case Way::Multi:
+        case Way::Meaning:
+        case Way::Utf8:
+            if (lossy_) NoteLossesBy(*multi_, line.bytes, number, losses);
+            PutMulti(block, bytes, line.bytes.size(), *multi_);
+            break;
+        case Way::Utf16:
+            putCharacters(&block, line, number, &losses);
+            break;
+    }
+    putEnd(block);
 }
 
 }  // namespace engine

@@ -8,6 +8,7 @@
 #include "block_file.h"
 #include "codes.h"
 #include "document.h"
+#include "line_text.h"
 #include "losses.h"
 
 namespace engine {
@@ -21,20 +22,36 @@ class LineWriter {
     bool lossy() const { return lossy_; }
 
     // The losses a line would bring, noted without writing it. number: the line's, from 1.
-    void noteLosses(std::string_view viewLine, std::int64_t number, LossReport& losses) const;
+    void noteLosses(LineText viewLine, std::int64_t number, LossReport& losses) const;
 
-    // What goes before the first line: the byte-order mark when one was asked for.
+    // What goes before the first line: the byte-order mark when one was asked for (UTF-16
+    // always has one).
     void putStart(BlockFile& block) const;
     // The line, its losses noted, and its line end; `block` has been started writing.
-    void putLine(BlockFile& block, std::string_view viewLine, std::int64_t number,
+    void putLine(BlockFile& block, LineText viewLine, std::int64_t number,
                  LossReport& losses) const;
 
   private:
-    std::string_view toWrite(std::string_view viewLine) const;
+    enum class Way : std::uint8_t {
+        OneByte,  // a byte table (the classic rules)
+        Multi,    // up to four bytes a byte (classic Latin and UTF-8, true Latin)
+        Meaning,  // a one-byte code by each character's meaning (true rules)
+        Utf8,
+        Utf16,
+    };
+    LineText toWrite(LineText viewLine) const;
+    // A line character by character, where no table of its form serves; with no block, only
+    // its losses are noted.
+    void putCharacters(BlockFile* block, LineText line, std::int64_t number,
+                       LossReport* losses) const;
+    void putEnd(BlockFile& block) const;
 
     const CodeInfo& code_;
-    const MultiByteTable* multi_;
-    const LossyTable* oneByte_;
+    Rules rules_;
+    Way way_;
+    const MultiByteTable* multi_ = nullptr;
+    const LossyTable* oneByte_ = nullptr;
+    const TrueWriteTable* meaning_ = nullptr;
     bool lossy_;
     bool numbered_;
     bool byteOrderMark_;

@@ -59,6 +59,8 @@ std::string LossMessage(const LossReport& losses, std::string_view target) {
         add(std::string("неверных байтов: "_w) + std::to_string(n));
     if (std::int64_t n = losses.count(LossKind::Simplified))
         add(std::string("Ё/ё записаны как Е/е: "_w) + std::to_string(n));
+    if (std::int64_t n = losses.count(LossKind::Replaced))
+        add(std::string("заменено похожими знаками: "_w) + std::to_string(n));
     // A sentence starts with a capital, whichever part came first.
     if (!text.empty() && static_cast<std::uint8_t>(text[0]) >= 0xE0)
         text[0] = static_cast<char>(text[0] - 0x20);
@@ -86,7 +88,11 @@ std::string LossLine(const LossReport& losses, std::string_view targetName) {
     if (std::int64_t n = losses.count(LossKind::IllFormed)) add(plural(n, "ill-formed byte"));
     if (std::int64_t n = losses.count(LossKind::Simplified))
         add(plural(n, "Yo") + " written as Ye");
-    text += " (" + CharactersIn(losses, true) + ") lost";
+    if (std::int64_t n = losses.count(LossKind::Replaced))
+        add(plural(n, "character") + " written as a look-alike in " + std::string(targetName));
+    // What a look-alike stands for is changed, not lost.
+    text += " (" + CharactersIn(losses, true) + ")" +
+            (losses.total() == losses.count(LossKind::Replaced) ? " replaced" : " lost");
     if (!losses.first.empty())
         text += Place(losses.first.front(), "; the first at line ", ", column ");
     return text;

@@ -17,14 +17,14 @@ std::string LossMessage(const LossReport& losses, std::string_view target);
 // targetName: the code's name as recode-cli knows it ("win").
 std::string LossLine(const LossReport& losses, std::string_view targetName);
 
-// The message bar offers to do a command again exactly when that would change something: exact
-// recoding is off, and not everything lost is of a kind it cannot help (ill-formed or undefined
+// The message bar offers to do a command again by the true rules when that would change
+// something: the classic rules were followed, and not everything lost is of a kind it cannot help (ill-formed or undefined
 // bytes).
 inline WindowPort::Offer ExactOffer(const ViewerState& state, const LossReport& losses) {
     bool helps = losses.total() >
                  losses.count(LossKind::IllFormed) + losses.count(LossKind::Undefined);
-    return !state.options.exact && helps ? WindowPort::Offer::RepeatExactly
-                                         : WindowPort::Offer::None;
+    return state.options.rules == Rules::Classic && helps ? WindowPort::Offer::RepeatExactly
+                                                         : WindowPort::Offer::None;
 }
 
 }  // namespace engine

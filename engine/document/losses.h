@@ -15,8 +15,9 @@ enum class LossKind : std::uint8_t {
     IllFormed,     // a byte that does not fit the UTF-8 or UTF-16 sequence it is in
     BoxDrawing,    // a box-drawing character of DOS or KOI-8 read into the Windows code
     Simplified,    // Ё or ё written as Е or е
+    Replaced,      // the target code has no such character; a look-alike was put (true rules)
 };
-inline constexpr std::size_t kLossKinds = 5;
+inline constexpr std::size_t kLossKinds = 6;
 
 struct LossPlace {
     std::int64_t line = 0;    // from 1, in the text view

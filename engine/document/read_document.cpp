@@ -9,12 +9,14 @@
 
 #include "codes.h"
 #include "cp1251.h"
+#include "detect_code.h"
 #include "document.h"
 #include "hex_rows.h"
 #include "io_error.h"
 #include "letter_reader.h"
 #include "mapped_file.h"
 #include "statistics.h"
+#include "true_tables.h"
 #include "utf_decoders.h"
 
 namespace engine {
@@ -95,6 +97,37 @@ class CountedInput : public InputFile {
     std::int64_t taken_ = 0;
 };
 
+// The line being made by the true rules: it grows with the line, and room is asked for before
+// bytes are put, without the zeroing a string's resize would do.
+class LineBuffer {
+  public:
+    char* room(std::size_t n) {
+        if (capacity_ - size_ < n) grow(n);
+        return data_.get() + size_;
+    }
+    void used(std::size_t n) { size_ += n; }
+    void push(char c) { *room(1) = c, ++size_; }
+    void append(const char* p, std::size_t n) {
+        std::memcpy(room(n), p, n);
+        size_ += n;
+    }
+    std::string_view view() const { return {data_.get(), size_}; }
+    std::size_t size() const { return size_; }
+    void clear() { size_ = 0; }
+    char* data() { return data_.get(); }
+
+  private:
+    void grow(std::size_t n) {
+        const std::size_t capacity = std::max({capacity_ * 2, size_ + n, std::size_t{4096}});
+        auto fresh = std::make_unique<char[]>(capacity);
+        if (size_ > 0) std::memcpy(fresh.get(), data_.get(), size_);
+        data_ = std::move(fresh);
+        capacity_ = capacity;
+    }
+    std::unique_ptr<char[]> data_;
+    std::size_t size_ = 0, capacity_ = 0;
+};
+
 // The working state of one read and the steps that use it.
 class Reader {
   public:
@@ -105,7 +138,6 @@ class Reader {
           hex_(s.hex.rows()),
           settings_(settings),
           code_(CodeOf(settings.code)),
-          exact_(settings.exact ? CodeOf(settings.code).exactRead : nullptr),
           input_(input),
           size_(size),
           mail_(settings.unpacking == Unpacking::Mail) {}
@@ -133,6 +165,57 @@ class Reader {
     bool fastLoop();
     bool letterLoop();
     class LetterSink;
+
+    // The true rules: lines of any length and character, the text told by its content.
+    bool trueGeneralLoop();
+    template <bool Undefined>
+    void trueScanBlock(const std::uint8_t* buf, std::size_t n);
+    bool trueBytesLoop();
+    bool trueUtf8Loop();
+    bool trueUtf8Byte(std::uint8_t b);
+    void trueAppendWindows(std::uint8_t w) {
+        if (!lineWide_) {
+            trueLine_.push(static_cast<char>(w));
+        } else {
+            const WriteBytes& u = detail::kUtf8Write.out[w];
+            trueLine_.append(reinterpret_cast<const char*>(u.bytes.data()), u.count);
+        }
+        ++lineChars_;
+    }
+    void trueAppendCharacter(char32_t cp) {
+        if (!lineWide_) {
+            const int w = WindowsByteOf(cp);
+            if (w >= 0) {
+                trueLine_.push(static_cast<char>(w));
+                ++lineChars_;
+                return;
+            }
+            trueWiden();
+        }
+        const WriteBytes u = Utf8Of(cp);
+        trueLine_.append(reinterpret_cast<const char*>(u.bytes.data()), u.count);
+        ++lineChars_;
+    }
+    void trueWiden();
+    void trueIllFormed(std::uint8_t first) {
+        result_.losses.note(LossKind::IllFormed, LinesAdded + 1, lineChars_ + 1, first);
+        trueAppendCharacter(0xFFFD);
+    }
+    void trueLineEnd() {
+        ++LineEnds;
+        trueEmitLine();
+    }
+    void trueEmitLine();
+    // The text test of the true rules, on the first characters: too many control characters
+    // (NULs and the like) make the file not a text, whatever its line ends.
+    void trueCount(std::int64_t characters, std::int64_t controls) {
+        if (verdict_) return;
+        charactersSeen_ += characters;
+        controlsSeen_ += controls;
+        if (charactersSeen_ >= static_cast<std::int64_t>(kDetectBytes)) trueDecide();
+    }
+    void trueDecide();
+
     template <bool Besm, bool Places>
     std::size_t scanBlock(const std::uint8_t* buf, std::size_t from, std::size_t n, bool& stopped);
     // The line as it is, in the common case inline: for short lines the call is what it costs.
@@ -181,7 +264,6 @@ class Reader {
     HexRows& hex_;
     const ReadSettings& settings_;
     const CodeInfo& code_;
-    const MultiByteTable* exact_;  // the exact read's table, when asked for and there is one
     CountedInput& input_;
     const std::int64_t size_;  // -1: a stream, whose size is known only at its end
     const bool mail_;          // the views hold the letter reader's lines, not the file's
@@ -198,6 +280,20 @@ class Reader {
     const bool plainLines_ = !settings_.numerate && !settings_.clearColumns;
     std::string emitted_;
     ReadResult result_;
+
+    const bool true_ = settings_.rules == Rules::True;
+    const TrueReadTable* trueRead_ = true_ ? code_.trueRead : nullptr;
+    const bool preferUtf8_ = settings_.preferredForm == LineForm::Utf8;
+    LineBuffer trueLine_;
+    LineBuffer widened_;
+    bool lineWide_ = preferUtf8_;
+    std::int64_t lineChars_ = 0;
+    std::int64_t charactersSeen_ = 0, controlsSeen_ = 0;
+    bool verdict_ = false;  // the text test has decided
+    bool binary_ = false;   // and found the file no text
+    Utf8Decoder utf8_;
+    std::uint8_t sequenceStart_ = 0;  // the first byte of the UTF-8 sequence under way
+    bool atStart_ = true;
 };
 
 void Reader::setHints(std::int64_t size) {
@@ -240,12 +336,15 @@ void Reader::setUp() {
     else
         hex_.StartDump(code_.readTable->bytes,
                        settings_.unpacking == Unpacking::None ? input_.map() : nullptr);
-    if (!mail_ && (code_.decoding == Decoding::Latin || code_.multiByte())) hex_.useExplicitChars();
+    // The true rules work out a character column from the bytes; only the transliteration's
+    // look-ahead and BESM-6's blanks need theirs kept.
+    if (!mail_ && (code_.decoding == Decoding::Latin || (!true_ && code_.multiByte())))
+        hex_.useExplicitChars();
     st_.HeaderNotice.clear();
     st_.MaxLineLength = 0;
     st_.ByteCounts.fill(0);
     st_.CertainlyText = false;
-    noteIfCertainlyText();
+    if (!true_) noteIfCertainlyText();
     st_.NumberLines = settings_.numerate;
 }
 
@@ -350,19 +449,6 @@ bool Reader::generalLoop() {
             case Decoding::Bytes:
             case Decoding::Utf8:
             case Decoding::Utf16:
-                if (exact_) {
-                    // By meaning: one byte may give a stand-in of several.
-                    const WriteBytes& out = exact_->out[b];
-                    if (exact_->lost[b]) noteLoss(exact_->kind[b], exact_->meaning[b]);
-                    hex_.SetDumpChar(out.bytes[0]);
-                    for (std::uint8_t k = 0; k < out.count; ++k) append(out.bytes[k]);
-                    splitIfLong();
-                    if (!looksLikeText(BytesRead)) {
-                        stopAsNotText();
-                        return true;
-                    }
-                    continue;
-                }
                 if (code_.readTable->lost[b])
                     noteLoss(code_.readTable->kind[b], code_.readTable->meaning[b]);
                 b = table[b];
@@ -449,12 +535,7 @@ bool Reader::decodingLoop() {
             s_.window.setGaugeProgress(BytesRead);
         } else {
             int w = step.cp < 0x10000 ? detail::Cp1251ByteOf(step.cp) : -1;
-            if (w < 0 && settings_.exact) {
-                std::string_view standIn = StandIn(step.cp);
-                hex_.SetDumpCharBack(step.length - 1u, static_cast<std::uint8_t>(standIn[0]));
-                noteLoss(LossKind::NoEquivalent, step.cp);
-                for (char c : standIn) append(static_cast<std::uint8_t>(c));
-            } else if (w < 0) {
+            if (w < 0) {
                 hex_.SetDumpCharBack(step.length - 1u, '?');
                 appendLost(LossKind::NoEquivalent, step.cp);
             } else {
@@ -684,7 +765,334 @@ bool Reader::letterLoop() {
     return false;
 }
 
+// ---- The true rules ----
+
+void Reader::trueWiden() {
+    widened_.clear();
+    const std::string_view line = trueLine_.view();
+    char* to = widened_.room(line.size() * 3);
+    for (char c : line) {
+        const WriteBytes& u = detail::kUtf8Write.out[static_cast<std::uint8_t>(c)];
+        std::memcpy(to, u.bytes.data(), 4);
+        to += u.count;
+    }
+    widened_.used(static_cast<std::size_t>(to - widened_.data()));
+    std::swap(trueLine_, widened_);
+    lineWide_ = true;
+}
+
+void Reader::trueEmitLine() {
+    if (!binary_) {
+        ++LinesAdded;
+        std::string_view line = trueLine_.view();
+        std::int64_t characters = lineChars_;
+        if (settings_.clearColumns && characters > 0) {
+            // The first 72 characters, less the blanks and controls they end in.
+            std::size_t cut = line.size();
+            if (characters > static_cast<std::int64_t>(kClearColumns)) {
+                if (!lineWide_) {
+                    cut = kClearColumns;
+                } else {
+                    std::size_t k = 0, seen = 0;
+                    for (; k < line.size(); ++k) {
+                        if ((static_cast<std::uint8_t>(line[k]) & 0xC0) == 0x80) continue;
+                        if (seen++ == kClearColumns) break;
+                    }
+                    cut = k;
+                }
+                characters = static_cast<std::int64_t>(kClearColumns);
+            }
+            while (cut > 0 && static_cast<std::uint8_t>(line[cut - 1]) <= 0x20) {
+                --cut;
+                --characters;
+            }
+            line = line.substr(0, cut);
+        }
+        st_.MaxLineLength = std::max(st_.MaxLineLength, characters);
+        const bool header = !mail_ && IsHeaderLine(line);
+        const std::int64_t index = s_.text.count();
+        if (header) {
+            ++result_.headerLines;
+            if (st_.HeaderNotice.empty())
+                st_.HeaderNotice = "В файле есть полезная для перекодировки информация :"_w;
+            if (st_.HeaderNotice.size() < kHeaderNoticeLimit) {
+                st_.HeaderNotice += '\r';
+                st_.HeaderNotice.append(line);
+            }
+        }
+        const LineForm form = lineWide_ ? LineForm::Utf8 : LineForm::Windows;
+        if (st_.NumberLines) {
+            // Six digits, more once the lines need them.
+            std::string number = std::to_string(LinesAdded);
+            emitted_.assign(number.size() < 6 ? 6 - number.size() : 0, '0');
+            emitted_ += number;
+            emitted_ += " : ";
+            emitted_.append(line);
+            s_.text.appendLine({emitted_, form});
+        } else {
+            s_.text.appendLine({line, form});
+        }
+        if (header) s_.text.markSelected(index);
+    }
+    trueLine_.clear();
+    lineWide_ = preferUtf8_;
+    lineChars_ = 0;
+}
+
+void Reader::trueDecide() {
+    verdict_ = true;
+    if (!TooManyControls(controlsSeen_, charactersSeen_)) {
+        st_.CertainlyText = true;
+        return;
+    }
+    binary_ = true;
+    // What was lost on the way went with the lines; the hex view goes on to the end.
+    result_.losses = {};
+    s_.dialogs.ShowNotice("Мне почему-то кажется, что Ваш файл - не текстовый!"_w,
+                          NoticeKind::Confirmation);
+    trueLine_.clear();
+    s_.text.clear();
+}
+
+template <bool Undefined>
+void Reader::trueScanBlock(const std::uint8_t* buf, std::size_t n) {
+    const TrueReadTable& t = *trueRead_;
+    std::size_t j = 0;
+    while (j < n) {
+        const auto* lf = static_cast<const std::uint8_t*>(std::memchr(buf + j, '\n', n - j));
+        const std::size_t end = lf ? static_cast<std::size_t>(lf - buf) : n;
+        std::size_t k = j;
+        if (!lineWide_) {
+            char* to = trueLine_.room(end - j);
+            char* const first = to;
+            for (; k < end; ++k) {
+                const std::uint8_t b = buf[k];
+                if (b == '\r') continue;
+                if constexpr (Undefined)
+                    if (t.undefined[b])
+                        result_.losses.note(LossKind::Undefined, LinesAdded + 1,
+                                            lineChars_ + (to - first) + 1, t.character[b]);
+                const std::int16_t w = t.windows[b];
+                if (w < 0) break;
+                *to++ = static_cast<char>(w);
+            }
+            trueLine_.used(static_cast<std::size_t>(to - first));
+            lineChars_ += to - first;
+            if (k < end) trueWiden();
+        }
+        if (k < end) {
+            char* to = trueLine_.room((end - k) * 4);
+            char* const first = to;
+            for (; k < end; ++k) {
+                const std::uint8_t b = buf[k];
+                if (b == '\r') continue;
+                if constexpr (Undefined)
+                    if (t.undefined[b])
+                        result_.losses.note(LossKind::Undefined, LinesAdded + 1, lineChars_ + 1,
+                                            t.character[b]);
+                std::memcpy(to, t.utf8[b].bytes.data(), 4);
+                to += t.utf8[b].count;
+                ++lineChars_;
+            }
+            trueLine_.used(static_cast<std::size_t>(to - first));
+        }
+        if (!lf) break;
+        trueLineEnd();
+        j = end + 1;
+    }
+}
+
+// Control bytes of a block of a one-byte code or of UTF-8, for the text test.
+std::int64_t StrayControls(const std::array<std::int64_t, 256>& counts) {
+    std::int64_t n = 0;
+    for (int b = 0; b < 0x20; ++b)
+        if (IsStrayControl(static_cast<char32_t>(b))) n += counts[static_cast<std::size_t>(b)];
+    return n;
+}
+
+bool Reader::trueBytesLoop() {
+    std::array<std::int64_t, 256> blockCounts;
+    block_.FillBuffer();
+    while (block_.BufferCount > 0) {
+        const std::uint8_t* buf = block_.BlockBuffer + 1;
+        const auto n = static_cast<std::size_t>(block_.BufferCount);
+        blockCounts.fill(0);
+        CountBytes(buf, n, blockCounts);
+        trueCount(static_cast<std::int64_t>(n), StrayControls(blockCounts));
+        if (!binary_) {
+            if (trueRead_->anyUndefined && blockCounts[0x98] > 0)
+                trueScanBlock<true>(buf, n);
+            else
+                trueScanBlock<false>(buf, n);
+        }
+        for (std::size_t b = 0; b < 256; ++b) st_.ByteCounts[b] += blockCounts[b];
+        hex_.DumpBytes(buf, n);
+        BytesRead += static_cast<std::int64_t>(n);
+        s_.window.setGaugeProgress(BytesRead);
+        block_.FillBuffer();
+    }
+    return binary_;
+}
+
+// One byte of UTF-8 by the true rules: every scalar value kept, one U+FFFD for each maximal
+// subpart of an ill-formed sequence. True when it ended a line.
+bool Reader::trueUtf8Byte(std::uint8_t b) {
+    const DecodeStep step = utf8_.feed(b);
+    if (step.abandoned > 0) trueIllFormed(sequenceStart_);
+    switch (step.kind) {
+        case DecodeStep::Pending:
+            if (utf8_.justStarted()) sequenceStart_ = b;
+            return false;
+        case DecodeStep::Bad:
+            trueIllFormed(b);
+            break;
+        case DecodeStep::Char:
+            if (step.cp == '\n') {
+                trueLineEnd();
+                atStart_ = false;
+                return true;
+            }
+            if (step.cp == '\r' || (atStart_ && step.cp == 0xFEFF)) break;
+            trueAppendCharacter(step.cp);
+            break;
+    }
+    atStart_ = false;
+    return false;
+}
+
+bool Reader::trueUtf8Loop() {
+    std::array<std::int64_t, 256> blockCounts;
+    block_.FillBuffer();
+    while (block_.BufferCount > 0) {
+        const std::uint8_t* buf = block_.BlockBuffer + 1;
+        const auto n = static_cast<std::size_t>(block_.BufferCount);
+        blockCounts.fill(0);
+        CountBytes(buf, n, blockCounts);
+        if (!verdict_) {
+            std::int64_t continuing = 0;
+            for (std::size_t b = 0x80; b < 0xC0; ++b) continuing += blockCounts[b];
+            trueCount(static_cast<std::int64_t>(n) - continuing, StrayControls(blockCounts));
+        }
+        if (!binary_) {
+            std::size_t j = 0;
+            while (j < n) {
+                // A run of ASCII between sequences goes in at once.
+                if (utf8_.idle() && buf[j] < 0x80 && !atStart_) {
+                    std::size_t k = j;
+                    while (k < n && buf[k] < 0x80 && buf[k] != '\n' && buf[k] != '\r') ++k;
+                    if (k > j) {
+                        // ASCII is the same in either form.
+                        trueLine_.append(reinterpret_cast<const char*>(buf + j), k - j);
+                        lineChars_ += static_cast<std::int64_t>(k - j);
+                        j = k;
+                        continue;
+                    }
+                }
+                trueUtf8Byte(buf[j]);
+                ++j;
+            }
+        }
+        for (std::size_t b = 0; b < 256; ++b) st_.ByteCounts[b] += blockCounts[b];
+        hex_.DumpBytes(buf, n);
+        BytesRead += static_cast<std::int64_t>(n);
+        s_.window.setGaugeProgress(BytesRead);
+        block_.FillBuffer();
+    }
+    if (utf8_.finish() > 0) trueIllFormed(sequenceStart_);
+    return binary_;
+}
+
+// Every code and every unpacking, a byte at a time.
+bool Reader::trueGeneralLoop() {
+    const bool qp = settings_.unpacking == Unpacking::QuotedPrintable;
+    block_.FillBuffer();
+    if (block_.RawCount == 0) return false;
+    Utf16Decoder utf16(false);
+    std::uint8_t unitStart = 0;
+    if (code_.decoding == Decoding::Utf16) {
+        // The byte-order mark says the order; without one there is nothing to read.
+        std::uint8_t first = nextByte(qp), second = 0;
+        if (moreBytes()) second = nextByte(qp);
+        const bool le = first == 0xFF && second == 0xFE;
+        const bool be = first == 0xFE && second == 0xFF;
+        if (!le && !be) {
+            result_.status = ReadStatus::NoByteOrderMark;
+            trueLine_.clear();
+            s_.text.clear();
+            s_.hex.clear();
+            return true;
+        }
+        utf16 = Utf16Decoder(be);
+    }
+    auto character = [this](char32_t cp) {
+        trueCount(1, IsStrayControl(cp) ? 1 : 0);
+        if (cp == '\n')
+            trueLineEnd();
+        else if (cp != '\r')
+            trueAppendCharacter(cp);
+    };
+    while (moreBytes() || PendingByte >= 0) {
+        std::uint8_t b = nextByte(qp);
+        if (binary_) continue;
+        switch (code_.decoding) {
+            case Decoding::Bytes:
+                if (trueRead_->undefined[b])
+                    result_.losses.note(LossKind::Undefined, LinesAdded + 1, lineChars_ + 1,
+                                        trueRead_->character[b]);
+                character(trueRead_->character[b]);
+                break;
+            case Decoding::Latin:
+            case Decoding::Besm6: {
+                trueCount(1, IsStrayControl(b) ? 1 : 0);
+                if (b == '\n') {
+                    trueLineEnd();
+                    break;
+                }
+                if (b == '\r') break;
+                if (code_.decoding == Decoding::Latin) {
+                    const int next = block_.BufferCount > 0 ? block_.NextByte() : -1;
+                    const LatinResult r = LatinToWin(b, next);
+                    b = r.byte;
+                    if (!r.nextConsumed && next >= 0) PendingByte = next;
+                } else {
+                    const BesmResult r = BesmToWin(b);
+                    for (int k = 0; k < r.extraBlanks; ++k) trueAppendWindows(' ');
+                    b = r.byte;
+                }
+                hex_.SetDumpChar(b);
+                trueAppendWindows(b);
+                break;
+            }
+            case Decoding::Utf8:
+                if (utf8_.idle()) trueCount(1, IsStrayControl(b) ? 1 : 0);
+                trueUtf8Byte(b);
+                break;
+            case Decoding::Utf16: {
+                const DecodeStep step = utf16.feed(b);
+                if (step.abandoned > 0) trueIllFormed(unitStart);
+                if (step.kind == DecodeStep::Pending) {
+                    if (step.abandoned == 0 && step.skipped == 0) unitStart = b;
+                    break;
+                }
+                if (step.kind == DecodeStep::Bad)
+                    trueIllFormed(unitStart);
+                else
+                    character(step.cp);
+                unitStart = 0;
+                break;
+            }
+        }
+    }
+    if (code_.decoding == Decoding::Utf8 && utf8_.finish() > 0) trueIllFormed(sequenceStart_);
+    if (code_.decoding == Decoding::Utf16 && utf16.finish() > 0) trueIllFormed(unitStart);
+    return binary_;
+}
+
 void Reader::finish() {
+    if (true_ && !mail_) {
+        if (!verdict_) trueDecide();
+        if (trueLine_.size() > 0) trueEmitLine();
+    }
     if (lineLength_ > 0) EmitLine();
     hex_.FinishDump();
     // A stream's size is what it gave.
@@ -702,11 +1110,18 @@ ReadResult Reader::run() {
     setUp();
     bool stopped;
     try {
+        const bool plain = settings_.fastPath && settings_.unpacking == Unpacking::None;
         if (mail_)
             stopped = letterLoop();
+        else if (true_ && plain && code_.decoding == Decoding::Bytes)
+            stopped = trueBytesLoop();
+        else if (true_ && plain && code_.decoding == Decoding::Utf8)
+            stopped = trueUtf8Loop();
+        else if (true_)
+            stopped = trueGeneralLoop();
         else if (code_.multiByte())
             stopped = decodingLoop();
-        else if (settings_.fastPath && !exact_ && code_.decoding != Decoding::Latin &&
+        else if (settings_.fastPath && code_.decoding != Decoding::Latin &&
                  settings_.unpacking == Unpacking::None)
             // Unpacking can leave a first block empty, whose stale first byte the general loop
             // still takes; the fast loop is kept to plain input, where that cannot happen.

@@ -17,7 +17,7 @@ class StreamedLines {
   public:
     virtual ~StreamedLines() = default;
     // The next line, as the text view would hold it.
-    virtual void take(std::string_view line) = 0;
+    virtual void take(LineText line) = 0;
     // The view was cleared (a read that stops as not a text clears it): every line taken so far
     // is void.
     virtual void drop() = 0;
@@ -33,7 +33,7 @@ class StreamedTextView : public TextView {
     void setHint(std::string hint) override { hint_ = std::move(hint); }
 
     std::int64_t count() const override { return count_; }
-    void append(std::string_view text) override {
+    void appendLine(LineText text) override {
         ++count_;
         to_.take(text);
     }
@@ -45,8 +45,8 @@ class StreamedTextView : public TextView {
     // mark.
     void markSelected(std::int64_t) override {}
 
-    std::string_view line(std::int64_t) const override { unsupported("line"); }
-    void replace(std::int64_t, std::string_view) override { unsupported("replace"); }
+    LineText lineText(std::int64_t) const override { unsupported("line"); }
+    void replaceLine(std::int64_t, LineText) override { unsupported("replace"); }
     void remove(std::int64_t) override { unsupported("remove"); }
     std::int64_t removeSelected() override { unsupported("removeSelected"); }
     bool isSelected(std::int64_t) const override { unsupported("isSelected"); }

@@ -21,7 +21,7 @@ WriteResult WriteDocument(Session& s, const WriteSettings& settings) {
         // Decided before anything is opened: a target such as standard output cannot take back
         // bytes it was given.
         for (std::int64_t i = 0; i < lines; ++i)
-            writer.noteLosses(s.text.line(i), i + 1, result.losses);
+            writer.noteLosses(s.text.lineText(i), i + 1, result.losses);
         if (!result.losses.empty()) {
             result.status = WriteStatus::NotWrittenForLoss;
             return result;
@@ -47,7 +47,7 @@ WriteResult WriteDocument(Session& s, const WriteSettings& settings) {
     writer.putStart(block);
     for (std::int64_t i = 0; i < lines; ++i) {
         s.window.setGaugeProgress(s.window.gaugeProgress() + 1);
-        writer.putLine(block, s.text.line(i), i + 1, result.losses);
+        writer.putLine(block, s.text.lineText(i), i + 1, result.losses);
     }
 
     block.Flush();

@@ -75,6 +75,16 @@ class BlockFile {
         BufferPos = static_cast<std::int32_t>(to - BlockBuffer);
         if (BufferPos > BufferCount) writeBuffer();
     }
+    // Room for n more bytes in one run (n at most kBlockSize): the bytes before go out first
+    // when they would not fit. Commit says where the bytes put there end.
+    std::uint8_t* Reserve(std::size_t n) {
+        if (static_cast<std::size_t>(BufferCount - BufferPos + 1) < n) writePending();
+        return BlockBuffer + BufferPos;
+    }
+    void Commit(const std::uint8_t* end) {
+        BufferPos = static_cast<std::int32_t>(end - BlockBuffer);
+        if (BufferPos > BufferCount) writeBuffer();
+    }
     void Flush();
     void stopWriting() { output_ = nullptr; }
 
@@ -89,6 +99,7 @@ class BlockFile {
 
   private:
     void writeBuffer();
+    void writePending();
 
     FileSystem& files_;
     InputFile* input_ = nullptr;

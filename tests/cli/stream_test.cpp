@@ -269,7 +269,7 @@ TEST(Stream, ConvertAndViewGiveWhatTheViewsGave) {
                 o.numerate = flags.numerate;
                 o.clearColumns = flags.clearColumns;
                 o.tabs = flags.tabs;
-                o.exact = flags.exact;
+                o.rules = flags.exact ? engine::Rules::True : engine::Rules::Classic;
                 o.strict = flags.strict;
                 o.byteOrderMark = flags.bom;
                 o.lines = flags.unix ? engine::LineEnds::Unix : engine::LineEnds::Dos;

@@ -109,7 +109,7 @@ Read ReadBytes(const std::string& bytes, Code code, bool exact, bool fastPath = 
     MemorySession m(files);
     Read r;
     r.result =
-        ReadDocument(m.s, {.path = "in", .code = code, .exact = exact, .fastPath = fastPath});
+        ReadDocument(m.s, {.path = "in", .code = code, .rules = exact ? Rules::True : Rules::Classic, .fastPath = fastPath});
     r.lines = m.lines();
     return r;
 }
@@ -125,7 +125,7 @@ Written WriteLines(const std::vector<std::string>& lines, Code code, bool exact)
     for (const auto& l : lines) m.text.append(l);
     Written w;
     w.result = WriteDocument(
-        m.s, {.path = "out", .code = code, .lineEnds = LineEnds::Unix, .exact = exact});
+        m.s, {.path = "out", .code = code, .lineEnds = LineEnds::Unix, .rules = exact ? Rules::True : Rules::Classic});
     EXPECT_EQ(w.result.status, WriteStatus::Written);
     if (const std::string* out = files.find("out")) w.bytes = *out;
     return w;
@@ -573,7 +573,7 @@ TEST(WriteLosses, HeldBackWriteTouchesNothing) {
     m.text.append(W("«б»"_w));
     m.state.TextChanged = true;
     WriteResult r = WriteDocument(
-        m.s, {.path = "out", .code = Code::Dos, .exact = true, .keepTargetOnLoss = true});
+        m.s, {.path = "out", .code = Code::Dos, .rules = Rules::True, .keepTargetOnLoss = true});
     EXPECT_EQ(r.status, WriteStatus::NotWrittenForLoss);
     EXPECT_EQ(r.losses.count(kNoEq), 2);
     ASSERT_EQ(r.losses.first.size(), 2u);
@@ -587,7 +587,7 @@ TEST(WriteLosses, HeldBackWriteTouchesNothing) {
     m.text.clear();
     m.text.append(W("№"_w));
     r = WriteDocument(m.s,
-                      {.path = "out", .code = Code::Dos, .exact = true, .keepTargetOnLoss = true});
+                      {.path = "out", .code = Code::Dos, .rules = Rules::True, .keepTargetOnLoss = true});
     EXPECT_EQ(r.status, WriteStatus::Written);
     EXPECT_EQ(Hex(*files.find("out")), "FC 0D 0A");
     EXPECT_FALSE(m.state.TextChanged);

@@ -149,9 +149,9 @@ TEST(ReadDocument, RunningOutOfMemoryIsAnErrorThatFreesTheViews) {
     };
     class StarvingText : public MemoryTextView {
       public:
-        void append(std::string_view text) override {
+        void appendLine(LineText text) override {
             if (count() == 2) throw std::bad_alloc();
-            MemoryTextView::append(text);
+            MemoryTextView::appendLine(text);
         }
     };
     testing::ScratchDir dir;

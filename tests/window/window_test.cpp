@@ -784,7 +784,7 @@ void WindowTest::laterCodesReadAndWriteWithTheMessageBar() {
     // The button turns exact recoding on and reads again: no stand-in says what ∞ means, so it
     // is still told, but no button offers what is already on.
     bar->buttons()[0]->click();
-    QVERIFY(h.st().options.exact);
+    QVERIFY(h.st().options.rules == engine::Rules::True);
     QVERIFY(h.w->mnuExact->isChecked());
     QVERIFY(readUtf8->isChecked());
     QVERIFY(bar->isVisible());
@@ -805,7 +805,7 @@ void WindowTest::laterCodesReadAndWriteWithTheMessageBar() {
 
     // The next read closes the bar; read in the Windows code, the file looks like UTF-8, which
     // the bar says, and F6 reads it so.
-    h.st().options.exact = false;
+    h.st().options.rules = engine::Rules::Classic;
     h.w->mnuRW->trigger();
     QCOMPARE(bar->text(), QStringLiteral("Похоже, этот файл в коде UTF-8."));
     QCOMPARE(bar->buttons().size(), 1);
