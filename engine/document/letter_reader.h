@@ -13,9 +13,10 @@
 
 namespace engine {
 
-// A character of a line that could not be carried over exactly; the line holds "?" there.
+// A character of a line that could not be carried over exactly. The line holds there what was
+// put for it: "?", a stand-in, or what the byte rules of a read made of its byte.
 struct LostCharacter {
-    std::size_t offset = 0;  // in the line's bytes
+    std::size_t offset = 0;  // in the line's bytes, where what was put for it starts
     char32_t character = 0;  // as in LossPlace
     LossKind kind = LossKind::NoEquivalent;
 };
@@ -24,7 +25,9 @@ struct LostCharacter {
 class LetterLines {
   public:
     virtual ~LetterLines() = default;
-    // One line of Windows-1251 bytes without its line end; `lost` in increasing offsets.
+    // One line of UTF-8 without its line end, every character as read (valid UTF-8). `lost`:
+    // what was lost on the way to it (ill-formed bytes, the losses of byte rules), at byte
+    // offsets into this line, in increasing order.
     virtual void add(std::string_view line, std::span<const LostCharacter> lost) = 0;
     // How far into the file the reader has come, for the gauge.
     virtual void progress(std::int64_t fileOffset) = 0;

@@ -14,6 +14,7 @@
 #include "hex_rows.h"
 #include "io_error.h"
 #include "letter_reader.h"
+#include "letter_text.h"
 #include "mapped_file.h"
 #include "statistics.h"
 #include "true_tables.h"
@@ -697,7 +698,10 @@ bool Reader::fastLoop() {
 class Reader::LetterSink : public LetterLines {
   public:
     explicit LetterSink(Reader& r) : r_(r) {}
-    void add(std::string_view line, std::span<const LostCharacter> lost) override {
+    void add(std::string_view utf8, std::span<const LostCharacter> utf8Lost) override {
+        LetterLineToWindows(utf8, utf8Lost, windows_, windowsLost_);
+        const std::string_view line = windows_;
+        const std::span<const LostCharacter> lost = windowsLost_;
         auto nextLost = lost.begin();
         for (std::size_t i = 0; i < line.size();) {
             // Split before more bytes, so that a line of exactly the split length stays whole.
@@ -723,6 +727,9 @@ class Reader::LetterSink : public LetterLines {
 
   private:
     Reader& r_;
+    // The line in Windows-1251, kept for the next line's bytes.
+    std::string windows_;
+    std::vector<LostCharacter> windowsLost_;
 };
 
 // The whole file is taken first (the statistics count its bytes, line ends and longest line

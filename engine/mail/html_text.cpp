@@ -21,7 +21,7 @@ constexpr Entity kEntities[] = {
     {"sect", 0x00A7},  {"para", 0x00B6},   {"middot", 0x00B7}, {"bull", 0x2022},
     {"ldquo", 0x201C}, {"rdquo", 0x201D},  {"lsquo", 0x2018},  {"rsquo", 0x2019},
     {"bdquo", 0x201E}, {"sbquo", 0x201A},  {"euro", 0x20AC},   {"shy", 0x00AD},
-    {"times", 0x00D7}, {"divide", 0x00F7},
+    {"times", 0x00D7}, {"divide", 0x00F7}, {"le", 0x2264},     {"ge", 0x2265},
 };
 
 // Tags after which the text goes on in a new line.
@@ -43,9 +43,9 @@ bool IsSpace(char c) {
 
 class Converter {
   public:
-    explicit Converter(const Cp1251Text& in) : in_(in), nextLost_(in.lost.begin()) {}
+    explicit Converter(const Utf8Text& in) : in_(in), nextLost_(in.lost.begin()) {}
 
-    Cp1251Text run() {
+    Utf8Text run() {
         const std::string_view s = in_.bytes;
         std::size_t i = 0;
         while (i < s.size()) {
@@ -72,11 +72,11 @@ class Converter {
             return i + 1;
         }
         flushSpace();
+        // A loss stays with its character, which is kept as it came.
         while (nextLost_ != in_.lost.end() && nextLost_->offset < i) ++nextLost_;
         if (nextLost_ != in_.lost.end() && nextLost_->offset == i)
-            out_.putLost(nextLost_->character, nextLost_->kind);
-        else
-            out_.bytes += c;
+            out_.lost.push_back({out_.bytes.size(), nextLost_->character, nextLost_->kind});
+        out_.bytes += c;
         lineStarted_ = true;
         return i + 1;
     }
@@ -106,7 +106,7 @@ class Converter {
             cp = e->character;
         }
         flushSpace();
-        out_.putCharacter(cp);
+        out_.put(cp);
         lineStarted_ = true;
         return semicolon + 1;
     }
@@ -161,9 +161,9 @@ class Converter {
         lineStarted_ = false;
     }
 
-    const Cp1251Text& in_;
+    const Utf8Text& in_;
     std::vector<engine::LostCharacter>::const_iterator nextLost_;
-    Cp1251Text out_;
+    Utf8Text out_;
     std::vector<std::string> hidden_;
     bool lineStarted_ = false;
     bool pendingSpace_ = false;
@@ -171,7 +171,7 @@ class Converter {
 
 }  // namespace
 
-Cp1251Text HtmlToText(const Cp1251Text& html) {
+Utf8Text HtmlToText(const Utf8Text& html) {
     return Converter(html).run();
 }
 

@@ -7,15 +7,12 @@
 #include <vector>
 
 #include "codes.h"
-#include "cp1251.h"
 #include "html_text.h"
 #include "io_error.h"
 #include "part_text.h"
 
 namespace mail {
 namespace {
-
-using engine::operator""_w;
 
 constexpr std::string_view kRule = "----------------------------------------";
 // Encoded attachments bigger than this are not decoded to learn their size.
@@ -41,8 +38,8 @@ std::string_view View(const GByteArray* a) {
     return {reinterpret_cast<const char*>(a->data), a->len};
 }
 
-void AddLine(std::string_view cp1251, engine::LetterLines& out) {
-    out.add(cp1251, {});
+void AddLine(std::string_view utf8, engine::LetterLines& out) {
+    out.add(utf8, {});
 }
 
 // GMime reads the file where it is, not from a copy: a byte array that borrows the file's bytes
@@ -110,10 +107,10 @@ void AddHeaders(GMimeMessage* message, engine::LetterLines& out) {
         // GMime gives the value unfolded and with its encoded words decoded, as UTF-8.
         const char* value = g_mime_object_get_header(GMIME_OBJECT(message), field);
         if (!value) continue;
-        Cp1251Text text = Utf8ToCp1251(value);
+        Utf8Text text = CheckedUtf8(value);
         for (char& c : text.bytes)
             if (c == '\r' || c == '\n') c = ' ';
-        Cp1251Text line;
+        Utf8Text line;
         line.bytes = std::string(field) + ": ";
         for (auto lost : text.lost) {
             lost.offset += line.bytes.size();
@@ -199,9 +196,9 @@ void AddAttachment(GMimeObject* object, engine::LetterLines& out) {
     GString mimeType(type ? g_mime_content_type_get_mime_type(type)
                           : g_strdup("application/octet-stream"));
     GString lowerType(g_ascii_strdown(mimeType.get(), -1));
-    Cp1251Text text;
-    text.bytes = std::string("[вложение: "_w);
-    Cp1251Text shownName = name ? Utf8ToCp1251(name) : Cp1251Text{std::string("без имени"_w), {}};
+    Utf8Text text;
+    text.bytes = "[вложение: ";
+    Utf8Text shownName = name ? CheckedUtf8(name) : Utf8Text{"без имени", {}};
     for (auto lost : shownName.lost) {
         lost.offset += text.bytes.size();
         text.lost.push_back(lost);
@@ -209,7 +206,7 @@ void AddAttachment(GMimeObject* object, engine::LetterLines& out) {
     text.bytes += shownName.bytes;
     text.bytes += ", ";
     text.bytes += lowerType.get();
-    text.bytes += ", " + std::to_string(DecodedSize(object)) + std::string(" байт]"_w);
+    text.bytes += ", " + std::to_string(DecodedSize(object)) + " байт]";
     out.add(text.bytes, text.lost);
 }
 
@@ -218,7 +215,7 @@ void AddText(GMimeObject* object, bool html, bool mbox, engine::Code withoutChar
     std::string content = DecodedContent(GMIME_PART(object));
     if (mbox) content = UnescapeFromLines(std::move(content));
     const char* charset = g_mime_object_get_content_type_parameter(object, "charset");
-    Cp1251Text text = ToCp1251(content, charset ? charset : "", withoutCharset);
+    Utf8Text text = DecodePart(content, charset ? charset : "", withoutCharset);
     if (html) text = HtmlToText(text);
     // Empty lines at a part's end say nothing; an mbox leaves one after its last letter.
     while (!text.bytes.empty() && (text.bytes.back() == '\n' || text.bytes.back() == '\r'))

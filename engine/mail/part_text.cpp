@@ -15,7 +15,15 @@ using engine::Code;
 using engine::Decoding;
 using engine::LossKind;
 
-void PutUtf8(std::string_view bytes, Cp1251Text& out) {
+// Every Windows-1251 byte as the UTF-8 of its character.
+const engine::MultiByteTable& kWindowsUtf8 = *engine::CodeOf(Code::Utf8).writeMulti;
+
+void PutWindows(std::uint8_t w, Utf8Text& out) {
+    const engine::WriteBytes& to = kWindowsUtf8.out[w];
+    out.bytes.append(reinterpret_cast<const char*>(to.bytes.data()), to.count);
+}
+
+void PutUtf8(std::string_view bytes, Utf8Text& out) {
     engine::Utf8Decoder utf8;
     bool atStart = true;
     for (char c : bytes) {
@@ -26,25 +34,77 @@ void PutUtf8(std::string_view bytes, Cp1251Text& out) {
         if (step.kind == engine::DecodeStep::Bad)
             out.putLost(b, LossKind::IllFormed);
         else if (!(atStart && step.cp == 0xFEFF))  // a byte-order mark is no character
-            out.putCharacter(step.cp);
+            out.put(step.cp);
         atStart = false;
     }
     for (int k = utf8.finish(); k > 0; --k) out.putLost(0, LossKind::IllFormed);
 }
 
-// By each byte's meaning in the named standard: a letter names its code, so a sign is carried
-// as the sign, or as a stand-in that is counted.
-void PutByTable(std::string_view bytes, const engine::MultiByteTable& table, Cp1251Text& out) {
+// Each byte as its UTF-8, with what the byte loses on the way (its meaning, how it is lost).
+void PutByTable(std::string_view bytes, const engine::MultiByteTable& table, Utf8Text& out) {
     for (char c : bytes) {
         const auto b = static_cast<std::uint8_t>(c);
-        const engine::WriteBytes& to = table.out[b];
         if (table.lost[b]) out.noteLost(table.meaning[b], table.kind[b]);
-        for (std::uint8_t k = 0; k < to.count; ++k) out.put(to.bytes[k]);
+        const engine::WriteBytes& to = table.out[b];
+        out.bytes.append(reinterpret_cast<const char*>(to.bytes.data()), to.count);
     }
 }
 
+// The characters of the one-byte codes of the table, as their standards have them.
+const engine::HighHalf* HighHalfOf(Code code) {
+    switch (code) {
+        case Code::Windows:
+            return &engine::kCp1251HighHalf;
+        case Code::Dos:
+            return &engine::kCp866High;
+        case Code::Koi8:
+            return &engine::kKoi8rHigh;
+        case Code::Iso88595:
+            return &engine::kIso88595High;
+        case Code::Mac:
+            return &engine::kMacCyrillicHigh;
+        case Code::Latin:
+        case Code::Besm6:
+        case Code::Utf8:
+        case Code::Utf16:
+            break;
+    }
+    return nullptr;
+}
+
+// A letter names its code, so each byte is read as the character it stands for there. Nothing
+// is lost but Windows-1251's free byte 0x98, told as undefined as every read of that code does.
+engine::MultiByteTable ByMeaning(const engine::HighHalf& high, bool windows) {
+    engine::MultiByteTable t;
+    for (int b = 0; b < 256; ++b) {
+        const char32_t cp = engine::CodePointIn(high, static_cast<std::uint8_t>(b));
+        std::string utf8;
+        engine::AppendUtf8(utf8, cp);
+        for (char c : utf8) t.out[b].bytes[t.out[b].count++] = static_cast<std::uint8_t>(c);
+        t.meaning[b] = cp;
+    }
+    if (windows) {
+        t.lost[0x98] = true;
+        t.kind[0x98] = LossKind::Undefined;
+    }
+    return t;
+}
+
+// By the rules of the read in a code (a part naming no charset is read as the menu's read would
+// read it): each Windows-1251 byte they give as its character, their losses counted.
+engine::MultiByteTable ByRules(const engine::LossyTable& rules) {
+    engine::MultiByteTable t;
+    for (int b = 0; b < 256; ++b) {
+        t.out[b] = kWindowsUtf8.out[rules.bytes[b]];
+        t.lost[b] = rules.lost[b];
+        t.kind[b] = rules.kind[b];
+        t.meaning[b] = rules.meaning[b];
+    }
+    return t;
+}
+
 // Through iconv to code points; false when iconv does not know the charset.
-bool PutViaIconv(std::string_view bytes, const char* charset, Cp1251Text& out) {
+bool PutViaIconv(std::string_view bytes, const char* charset, Utf8Text& out) {
     iconv_t cd = iconv_open("UTF-32LE", charset);
     if (cd == reinterpret_cast<iconv_t>(-1)) return false;
     char* in = const_cast<char*>(bytes.data());
@@ -53,8 +113,8 @@ bool PutViaIconv(std::string_view bytes, const char* charset, Cp1251Text& out) {
     auto take = [&](const char* end) {
         for (const char* p = buffer; p + 4 <= end; p += 4) {
             const auto* u = reinterpret_cast<const unsigned char*>(p);
-            out.putCharacter(static_cast<char32_t>(u[0] | (u[1] << 8) | (u[2] << 16) |
-                                                   (static_cast<char32_t>(u[3]) << 24)));
+            out.put(static_cast<char32_t>(u[0] | (u[1] << 8) | (u[2] << 16) |
+                                          (static_cast<char32_t>(u[3]) << 24)));
         }
     };
     auto skipByte = [&] {
@@ -82,26 +142,16 @@ bool PutViaIconv(std::string_view bytes, const char* charset, Cp1251Text& out) {
     return true;
 }
 
-// By the rules of the read in `code` (a part naming no charset is read as the menu's read would
-// read it), the losses counted, nothing replaced.
-void PutByRules(std::string_view bytes, const engine::LossyTable& table, Cp1251Text& out) {
-    for (char c : bytes) {
-        const auto b = static_cast<std::uint8_t>(c);
-        if (table.lost[b]) out.noteLost(table.meaning[b], table.kind[b]);
-        out.put(table.bytes[b]);
-    }
-}
-
 // named: the letter names the charset, so its bytes are read by their meaning in it.
-void PutInCode(std::string_view bytes, Code code, bool named, Cp1251Text& out) {
+void PutInCode(std::string_view bytes, Code code, bool named, Utf8Text& out) {
     const engine::CodeInfo& info = engine::CodeOf(code);
     switch (info.decoding) {
         case Decoding::Bytes:
             // The standard KOI8-R reads Ё and ё at 0xB3 and 0xA3, unlike the KOI-8 read.
-            if (named)
-                PutByTable(bytes, *info.exactRead, out);
+            if (const engine::HighHalf* high = HighHalfOf(code); named && high)
+                PutByTable(bytes, ByMeaning(*high, code == Code::Windows), out);
             else
-                PutByRules(bytes, *info.readTable, out);
+                PutByTable(bytes, ByRules(*info.readTable), out);
             return;
         case Decoding::Utf8:
             PutUtf8(bytes, out);
@@ -115,7 +165,7 @@ void PutInCode(std::string_view bytes, Code code, bool named, Cp1251Text& out) {
                     i + 1 < bytes.size() ? static_cast<std::uint8_t>(bytes[i + 1]) : -1;
                 engine::LatinResult r =
                     engine::LatinToWin(static_cast<std::uint8_t>(bytes[i]), next);
-                out.put(r.byte);
+                PutWindows(r.byte, out);
                 if (r.nextConsumed) ++i;
             }
             return;
@@ -123,7 +173,7 @@ void PutInCode(std::string_view bytes, Code code, bool named, Cp1251Text& out) {
             for (char c : bytes) {
                 engine::BesmResult r = engine::BesmToWin(static_cast<std::uint8_t>(c));
                 out.bytes.append(static_cast<std::size_t>(r.extraBlanks), ' ');
-                out.put(r.byte);
+                PutWindows(r.byte, out);
             }
             return;
     }
@@ -131,16 +181,16 @@ void PutInCode(std::string_view bytes, Code code, bool named, Cp1251Text& out) {
 
 }  // namespace
 
-void Cp1251Text::putCharacter(char32_t cp) {
-    const int w = cp < 0x10000 ? engine::detail::Cp1251ByteOf(cp) : -1;
-    if (w < 0)
+void Utf8Text::put(char32_t cp) {
+    // What iconv or an entity gives may be no character at all: a surrogate, or past U+10FFFF.
+    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
         putLost(cp, LossKind::NoEquivalent);
     else
-        put(static_cast<std::uint8_t>(w));
+        engine::AppendUtf8(bytes, cp);
 }
 
-Cp1251Text ToCp1251(std::string_view bytes, std::string_view charset, Code withoutCharset) {
-    Cp1251Text out;
+Utf8Text DecodePart(std::string_view bytes, std::string_view charset, Code withoutCharset) {
+    Utf8Text out;
     out.bytes.reserve(bytes.size());
     if (!charset.empty()) {
         if (auto code = engine::FindCode(charset)) {
@@ -157,13 +207,13 @@ Cp1251Text ToCp1251(std::string_view bytes, std::string_view charset, Code witho
     return out;
 }
 
-Cp1251Text Utf8ToCp1251(std::string_view utf8) {
-    Cp1251Text out;
+Utf8Text CheckedUtf8(std::string_view utf8) {
+    Utf8Text out;
     PutUtf8(utf8, out);
     return out;
 }
 
-void AddLines(const Cp1251Text& text, engine::LetterLines& out) {
+void AddLines(const Utf8Text& text, engine::LetterLines& out) {
     std::string line;
     std::vector<engine::LostCharacter> lost;
     auto nextLost = text.lost.begin();

@@ -1,6 +1,6 @@
 #pragma once
-// A part's decoded bytes in its charset, as the Windows-1251 text the views hold, and that text
-// cut into lines.
+// A part's decoded bytes in its charset, as UTF-8 text with every character as read, and that
+// text cut into lines.
 
 #include <string>
 #include <string_view>
@@ -11,34 +11,34 @@
 
 namespace mail {
 
-// Windows-1251 bytes with the places ("?") of what could not be carried over, in order.
-struct Cp1251Text {
+// Valid UTF-8 with the places of what was lost on the way (a "?" put for an ill-formed byte, a
+// byte the read's rules gave another meaning), in order.
+struct Utf8Text {
     std::string bytes;
     std::vector<engine::LostCharacter> lost;
 
-    void put(std::uint8_t b) { bytes += static_cast<char>(b); }
+    void put(char32_t cp);
     void putLost(char32_t character, engine::LossKind kind) {
         noteLost(character, kind);
         bytes += '?';
     }
-    // A loss at the next byte put (a stand-in follows).
+    // A loss at the next character put.
     void noteLost(char32_t character, engine::LossKind kind) {
         lost.push_back({bytes.size(), character, kind});
     }
-    // A character as its Windows-1251 byte, or "?" when the code has none.
-    void putCharacter(char32_t cp);
 };
 
-// `charset` as the letter names it (empty: none). A charset of the table of codes is read by the
-// table (KOI8-R by its standard), any other through iconv; with none, or one iconv does not
-// know, the bytes are read in `withoutCharset`.
-Cp1251Text ToCp1251(std::string_view bytes, std::string_view charset, engine::Code withoutCharset);
+// `charset` as the letter names it (empty: none). A charset of the table of codes is read by each
+// byte's meaning in it (KOI8-R by its standard), any other through iconv; with none, or one iconv
+// does not know, the bytes are read in `withoutCharset` by that read's rules, each Windows-1251
+// byte they give as its character.
+Utf8Text DecodePart(std::string_view bytes, std::string_view charset, engine::Code withoutCharset);
 
-// UTF-8, as GMime gives decoded header fields and file names.
-Cp1251Text Utf8ToCp1251(std::string_view utf8);
+// UTF-8 as GMime gives decoded header fields and file names, each ill-formed byte a "?".
+Utf8Text CheckedUtf8(std::string_view utf8);
 
 // Hands `text` to `out` line by line: cut at LF, without CR. A last line without LF is given
 // too; an empty text gives no line.
-void AddLines(const Cp1251Text& text, engine::LetterLines& out);
+void AddLines(const Utf8Text& text, engine::LetterLines& out);
 
 }  // namespace mail

@@ -62,7 +62,7 @@ struct Fixture {
 TEST(ReadLetter, ViewsHoldTheReadersLinesAndTheReportCountsTheFile) {
     Fixture f;
     // A line that names a charset is a header line to a plain read; here nothing is marked.
-    f.reader.lines = {{W("Subject: Привет"_w), {}}, {"Content-Type: charset=koi8-r", {}}};
+    f.reader.lines = {{"Subject: Привет", {}}, {"Content-Type: charset=koi8-r", {}}};
     ReadResult r = f.read(Code::Dos);
     EXPECT_EQ(r.status, ReadStatus::Completed);
     EXPECT_EQ(f.reader.seen, kFile);
@@ -104,6 +104,17 @@ TEST(ReadLetter, LossesKeepTheirPlacesWhenLongLinesAreSplit) {
     EXPECT_EQ(r.losses.count(LossKind::NoEquivalent), 2);
     EXPECT_EQ(r.losses.first, (std::vector<LossPlace>{{1, 2, 0x2502, LossKind::NoEquivalent},
                                                       {3, 10, 0x221A, LossKind::NoEquivalent}}));
+}
+
+// The reader gives UTF-8; the views hold Windows-1251, where a sign that code lacks is a counted
+// stand-in and a loss's column counts the bytes held.
+TEST(ReadLetter, LinesAreHeldInWindows1251) {
+    Fixture f;
+    f.reader.lines = {{"Темп ≤ 5, ?", {{16, 0xFF, LossKind::IllFormed}}}};
+    ReadResult r = f.read();
+    EXPECT_EQ(f.m.lines(), (std::vector<std::string>{W("Темп <= 5, ?"_w)}));
+    EXPECT_EQ(r.losses.first, (std::vector<LossPlace>{{1, 6, 0x2264, LossKind::NoEquivalent},
+                                                      {1, 12, 0xFF, LossKind::IllFormed}}));
 }
 
 TEST(ReadLetter, WhatIsNoLetterLeavesTheViewsEmptyWithANotice) {

@@ -1,12 +1,13 @@
 // The letter reader on GMime. Golden files: tests/data/mail/<case>.eml (or .mbox), made by
-// make_letters.py with Python's email package, must give <case>.view.txt (UTF-8), read with
-// Windows-1251 checked in the menu.
+// make_letters.py with Python's email package, must give <case>.view.txt: the lines as the classic
+// rules hold them, printed in UTF-8, read with Windows-1251 checked in the menu.
 
 #include "mail_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,7 +16,10 @@
 #include <vector>
 
 #include "code_pages.h"
+#include "codes.h"
 #include "cp1251.h"
+#include "letter_text.h"
+#include "utf_decoders.h"
 
 namespace mail {
 namespace {
@@ -38,12 +42,33 @@ struct Lost {
     friend bool operator==(const Lost&, const Lost&) = default;
 };
 
+bool IsUtf8(std::string_view s) {
+    engine::Utf8Decoder d;
+    for (char c : s) {
+        const engine::DecodeStep step = d.feed(static_cast<std::uint8_t>(c));
+        if (step.abandoned > 0 || step.kind == engine::DecodeStep::Bad) return false;
+    }
+    return d.finish() == 0;
+}
+
 struct Recorded : engine::LetterLines {
+    // As the reader gives them.
+    std::vector<std::string> utf8Lines;
+    // As the classic rules hold them: Windows-1251, with what the reader and that step lost.
     std::vector<std::string> lines;
     std::vector<Lost> lost;
     void add(std::string_view line, std::span<const engine::LostCharacter> l) override {
-        for (const auto& x : l) lost.push_back({lines.size(), x.offset, x.character, x.kind});
-        lines.emplace_back(line);
+        EXPECT_TRUE(IsUtf8(line)) << line;
+        for (std::size_t k = 0; k < l.size(); ++k)
+            EXPECT_TRUE(l[k].offset < line.size() && (k == 0 || l[k - 1].offset < l[k].offset))
+                << "line " << lines.size() << ", loss " << k;
+        utf8Lines.emplace_back(line);
+        std::string windows;
+        std::vector<engine::LostCharacter> windowsLost;
+        engine::LetterLineToWindows(line, l, windows, windowsLost);
+        for (const auto& x : windowsLost)
+            lost.push_back({lines.size(), x.offset, x.character, x.kind});
+        lines.push_back(std::move(windows));
     }
     void progress(std::int64_t) override {}
     // The lines as recode-cli prints them.
@@ -104,7 +129,7 @@ TEST(MailReader, ACharsetOutsideTheTableCountsWhatWindows1251Lacks) {
     Read r = ReadLetter(ReadAll(kData / "unknown_charset.eml"));
     ASSERT_EQ(r.out.lost.size(), 1u);
     const std::string& line = r.out.lines[r.out.lost[0].line];
-    EXPECT_EQ(r.out.lost[0], (Lost{5, line.find("?2"), 0x221A, LossKind::NoEquivalent}));
+    EXPECT_EQ(r.out.lost[0], (Lost{5, line.find("V2"), 0x221A, LossKind::NoEquivalent}));
 }
 
 TEST(MailReader, APartWithoutCharsetIsReadInTheCodeOfTheMenu) {
@@ -126,6 +151,99 @@ TEST(MailReader, Koi8REncodedWordsAndBodyUseTheStandardTable) {
     EXPECT_EQ(r.out.lines,
               (std::vector<std::string>{"From: a@b", "Subject: " + std::string("Ёжик ё"_w), "",
                                         std::string("Ёё"_w)}));
+}
+
+// What the reader gives is Unicode; the classic rules then hold it in Windows-1251 as the exact
+// read of a one-byte code did, stand-ins counted. HTML is made text before that step.
+TEST(MailReader, PartsAreReadInUnicodeAndHeldAsBefore) {
+    auto koi = [](std::string_view windows) {
+        std::string out(windows);
+        for (char& c : out) c = static_cast<char>(engine::WinToKoi(static_cast<std::uint8_t>(c)));
+        return out;
+    };
+    const std::string le = std::string("Темп <= 5, влаж >= 30%"_w);
+    const std::vector<Lost> leLost = {{2, 5, 0x2264, LossKind::NoEquivalent},
+                                      {2, 16, 0x2265, LossKind::NoEquivalent}};
+    struct Case {
+        const char* name;
+        std::string type;  // the part's Content-Type
+        std::string body;
+        std::string utf8;     // the text line the reader gives
+        std::string classic;  // and as the classic rules hold it
+        std::vector<Lost> lost;
+    } cases[] = {
+        {"html, utf-8: signs as written", "text/html; charset=utf-8", "<p>Темп ≤ 5, влаж ≥ 30%</p>",
+         "Темп ≤ 5, влаж ≥ 30%", le, leLost},
+        {"html, windows-1251: signs as entities", "text/html; charset=windows-1251",
+         std::string("<p>Темп &le; 5, влаж &ge; 30%</p>"_w), "Темп ≤ 5, влаж ≥ 30%", le, leLost},
+        {"html, koi8-r: signs as its bytes", "text/html; charset=koi8-r",
+         "<p>" + koi("Темп"_w) + " \x98 5, " + koi("влаж"_w) + " \x99 30%</p>",
+         "Темп ≤ 5, влаж ≥ 30%", le, leLost},
+        {"x-mac-cyrillic: its signs kept, what Windows-1251 lacks as stand-ins",
+         "text/plain; charset=x-mac-cyrillic",
+         "\xC7\x84\xE0\xC8 \xD1 \xC9 \xD0 \xB2 \xB0",
+         "«Да» — … – ≤ ∞",
+         std::string("«Да» — … – <= ?"_w),
+         {{2, 11, 0x2264, LossKind::NoEquivalent}, {2, 14, 0x221E, LossKind::NoEquivalent}}},
+        {"windows-1251: its free byte told as undefined",
+         "text/plain; charset=windows-1251",
+         "a\x98z",
+         "a\xC2\x98z",
+         "a\x98z",
+         {{2, 1, 0x98, LossKind::Undefined}}},
+        {"ibm866: box drawing",
+         "text/plain; charset=ibm866",
+         "\xC9\xCD\xBB \xB0",
+         "╔═╗ ░",
+         "+-+ #",
+         {{2, 0, 0x2554, LossKind::BoxDrawing},
+          {2, 1, 0x2550, LossKind::BoxDrawing},
+          {2, 2, 0x2557, LossKind::BoxDrawing},
+          {2, 4, 0x2591, LossKind::BoxDrawing}}},
+        {"utf-8: an ill-formed byte and a character past the first plane",
+         "text/plain; charset=utf-8",
+         "a\xFFz 😀",
+         "a?z 😀",
+         "a?z ?",
+         {{2, 1, 0xFF, LossKind::IllFormed}, {2, 4, 0x1F600, LossKind::NoEquivalent}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Read r = ReadLetter("From: a@b\nMIME-Version: 1.0\nContent-Type: " + c.type +
+                            "\nContent-Transfer-Encoding: 8bit\n\n" + c.body + "\n");
+        EXPECT_EQ(r.out.utf8Lines, (std::vector<std::string>{"From: a@b", "", c.utf8}));
+        EXPECT_EQ(r.out.lines, (std::vector<std::string>{"From: a@b", "", c.classic}));
+        EXPECT_EQ(r.out.lost, c.lost);
+    }
+}
+
+// Every byte of a named one-byte code, as the classic rules hold it, is what exact reading in
+// that code makes of it, with the same losses.
+TEST(MailReader, ANamedOneByteCodeIsHeldAsItsExactReadHoldsIt) {
+    for (const engine::CodeInfo& code : engine::AllCodes()) {
+        if (code.decoding != engine::Decoding::Bytes) continue;
+        SCOPED_TRACE(code.name);
+        const std::string charset(code.aliases.substr(0, code.aliases.find(' ')));
+        std::string body, classic;
+        std::vector<Lost> lost;
+        char hex[4];
+        for (int b = 0; b < 256; ++b) {
+            if (b == '\n' || b == '\r') continue;
+            std::snprintf(hex, sizeof hex, "=%02X", b);
+            body += hex;
+            if (b % 16 == 15) body += "=\n";
+            if (code.exactRead->lost[b])
+                lost.push_back(
+                    {2, classic.size(), code.exactRead->meaning[b], code.exactRead->kind[b]});
+            const engine::WriteBytes& to = code.exactRead->out[b];
+            classic.append(reinterpret_cast<const char*>(to.bytes.data()), to.count);
+        }
+        Read r = ReadLetter("From: a@b\nContent-Type: text/plain; charset=" + charset +
+                            "\nContent-Transfer-Encoding: quoted-printable\n\n" + body + "\n");
+        ASSERT_EQ(r.out.lines.size(), 3u);
+        EXPECT_EQ(r.out.lines[2], classic);
+        EXPECT_EQ(r.out.lost, lost);
+    }
 }
 
 TEST(MailReader, AHugeAttachmentShowsItsSize) {
