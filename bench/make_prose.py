@@ -14,9 +14,6 @@ import textwrap
 
 from repeat_to_size import write_repeated
 
-out, megabytes = sys.argv[1], int(sys.argv[2])
-rng = random.Random(866)
-
 NOUNS = """дом город улица окно дверь стол книга письмо слово время жизнь день ночь утро вечер
 год час минута человек женщина мужчина ребёнок мать отец брат сестра друг сосед учитель врач
 земля вода река море лес поле дорога небо солнце звезда ветер снег дождь берёза ёлка сад
@@ -49,7 +46,7 @@ COMMON = NOUNS * 3 + VERBS * 2 + ADJECTIVES * 2 + ADVERBS + SMALL * 4 + PREPOSIT
 IN_KOI8 = str.maketrans({"«": '"', "»": '"', "—": "--", "№": "N", "…": "..."})
 
 
-def number():
+def number(rng):
     kind = rng.random()
     if kind < 0.3:
         return str(rng.randint(1700, 2030))  # a year
@@ -60,17 +57,17 @@ def number():
     return str(rng.randint(2, 500))
 
 
-def word():
+def word(rng):
     r = rng.random()
     if r < 0.06:
         return rng.choice(NAMES)
     if r < 0.09:
-        return number()
+        return number(rng)
     return rng.choice(COMMON)
 
 
-def sentence():
-    words = [word() for _ in range(rng.randint(4, 15))]
+def sentence(rng):
+    words = [word(rng) for _ in range(rng.randint(4, 15))]
     for i in range(2, len(words) - 1):
         r = rng.random()
         if r < 0.12:
@@ -84,18 +81,26 @@ def sentence():
     return text[0].upper() + text[1:] + rng.choice([".", ".", ".", ".", "!", "?", "…"])
 
 
-def paragraph():
+def paragraph(rng):
     if rng.random() < 0.25:  # a line of dialogue
-        return "— " + sentence() + " — " + rng.choice(VERBS) + " " + rng.choice(NAMES) + "."
-    return " ".join(sentence() for _ in range(rng.randint(2, 7)))
+        return "— " + sentence(rng) + " — " + rng.choice(VERBS) + " " + rng.choice(NAMES) + "."
+    return " ".join(sentence(rng) for _ in range(rng.randint(2, 7)))
 
 
-lines = []
-size = 0
-while size < 6 << 20:
-    for line in textwrap.wrap(paragraph(), width=68, initial_indent="  ", break_on_hyphens=False):
-        data = line.translate(IN_KOI8).encode("koi8_r", errors="strict") + b"\r\n"
-        lines.append(data)
-        size += len(data)
-chunk = b"".join(lines)
-write_repeated(out, chunk, megabytes)
+def main():
+    out, megabytes = sys.argv[1], int(sys.argv[2])
+    rng = random.Random(866)
+    lines = []
+    size = 0
+    while size < 6 << 20:
+        for line in textwrap.wrap(paragraph(rng), width=68, initial_indent="  ",
+                                  break_on_hyphens=False):
+            data = line.translate(IN_KOI8).encode("koi8_r", errors="strict") + b"\r\n"
+            lines.append(data)
+            size += len(data)
+    write_repeated(out, b"".join(lines), megabytes)
+
+
+# make_prose_signs.py takes the word lists and sentences from here.
+if __name__ == "__main__":
+    main()
