@@ -699,6 +699,10 @@ class Reader::LetterSink : public LetterLines {
   public:
     explicit LetterSink(Reader& r) : r_(r) {}
     void add(std::string_view utf8, std::span<const LostCharacter> utf8Lost) override {
+        if (r_.true_) {
+            addWhole(utf8, utf8Lost);
+            return;
+        }
         LetterLineToWindows(utf8, utf8Lost, windows_, windowsLost_);
         const std::string_view line = windows_;
         const std::span<const LostCharacter> lost = windowsLost_;
@@ -726,6 +730,25 @@ class Reader::LetterSink : public LetterLines {
     }
 
   private:
+    // The true rules: the line as it is, of any length and character; its hex rows show its
+    // UTF-8.
+    void addWhole(std::string_view utf8, std::span<const LostCharacter> lost) {
+        const auto* p = reinterpret_cast<const std::uint8_t*>(utf8.data());
+        const auto* const start = p;
+        const std::uint8_t* const end = p + utf8.size();
+        auto nextLost = lost.begin();
+        while (p < end) {
+            for (; nextLost != lost.end() && nextLost->offset <= static_cast<std::size_t>(p - start); ++nextLost)
+                r_.result_.losses.note(nextLost->kind, r_.LinesAdded + 1, r_.lineChars_ + 1,
+                                       nextLost->character);
+            r_.trueAppendCharacter(NextOfValidUtf8(p));
+        }
+        r_.hex_.DumpBytes(start, utf8.size());
+        static constexpr std::uint8_t kLineEnd[] = {0x0D, 0x0A};
+        r_.hex_.DumpBytes(kLineEnd, 2);
+        r_.trueEmitLine();
+    }
+
     Reader& r_;
     // The line in Windows-1251, kept for the next line's bytes.
     std::string windows_;
@@ -747,7 +770,8 @@ bool Reader::letterLoop() {
                 ++LineEnds;
                 longest = std::max(longest, length);
                 length = 0;
-            } else if (buf[i] != 0x0D && ++length > static_cast<std::int64_t>(kSplitLength)) {
+            } else if (buf[i] != 0x0D && ++length > static_cast<std::int64_t>(kSplitLength) &&
+                       !true_) {
                 longest = std::max(longest, length);
                 length = 0;
             }
