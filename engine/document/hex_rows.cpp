@@ -46,7 +46,7 @@ char* PutUtf8(char* p, char32_t cp) {
 struct Utf8Lead {
     std::uint8_t length, lower, upper;
 };
-constexpr Utf8Lead LeadOf(std::uint8_t b) {
+constexpr Utf8Lead LeadFor(std::uint8_t b) {
     if (b < 0x80) return {1, 0, 0};
     if (b >= 0xC2 && b <= 0xDF) return {2, 0x80, 0xBF};
     if (b == 0xE0) return {3, 0xA0, 0xBF};
@@ -57,12 +57,18 @@ constexpr Utf8Lead LeadOf(std::uint8_t b) {
     if (b == 0xF4) return {4, 0x80, 0x8F};
     return {0, 0, 0};
 }
+constexpr std::array<Utf8Lead, 256> kLeads = [] {
+    std::array<Utf8Lead, 256> t{};
+    for (int b = 0; b < 256; ++b)
+        t[static_cast<std::size_t>(b)] = LeadFor(static_cast<std::uint8_t>(b));
+    return t;
+}();
 
 // What the bytes b[i..end) begin: the length of a well-formed sequence, with its character in
 // cp; 0 when b[i] is ill-formed (the start of none, or of one that breaks off); -1 when they are
 // the start of one cut by the end of a dump that goes on.
 int Utf8SequenceAt(const std::uint8_t* b, std::size_t i, std::size_t end, bool more, char32_t& cp) {
-    const Utf8Lead lead = LeadOf(b[i]);
+    const Utf8Lead lead = kLeads[b[i]];
     if (lead.length <= 1) {
         cp = b[i];
         return lead.length;
@@ -218,7 +224,8 @@ std::size_t HexRows::rowBytes(std::int64_t i) const {
 
 std::string HexRows::row(std::int64_t i) const {
     std::string out;
-    out.reserve(80);
+    // A True row may take up to 16 offset digits and 4 bytes a character.
+    out.reserve(rules_ == Rules::True ? 16 + kHexAfterOffset + 2 + kRowBytes * 4 + 4 : 80);
     appendRow(i, out);
     return out;
 }
