@@ -37,8 +37,8 @@ inline std::array<char, 2> ByteToHex(std::uint8_t b) {
 // Where the character column of a dump under the True rules comes from.
 enum class DumpChars : std::uint8_t {
     // Windows-1251 characters, as under the Classic rules: the start table's, or what the read
-    // sets with SetDumpChar and SetDumpCharBack (the Latin transliteration, BESM-6, a letter's
-    // lines); each is shown as its Unicode character.
+    // sets with SetDumpChar and SetDumpCharBack (the Latin transliteration, BESM-6); each is
+    // shown as its Unicode character.
     Windows1251,
     // A one-byte code: each byte's character from DumpSettings::high, ASCII below 0x80.
     OneByte,
