@@ -3,6 +3,8 @@
 
 #include <random>
 
+#include "cp1251.h"
+#include "hex_rows.h"
 #include "line_operations.h"
 #include "memory_files.h"
 #include "memory_ports.h"
@@ -113,6 +115,35 @@ void BM_HexRows(benchmark::State& bs) {
                          static_cast<std::int64_t>(data.size()));
 }
 BENCHMARK(BM_HexRows)->Unit(benchmark::kMillisecond);
+
+// Rows under the True rules, whose characters are worked out as each row is formatted: a
+// one-byte code and UTF-8 (the Russian text as UTF-8, two bytes a letter).
+void BM_HexRowsTrue(benchmark::State& bs) {
+    const auto chars = static_cast<engine::DumpChars>(bs.range(0));
+    const std::string text = RussianText(16 << 20);
+    const std::string data = chars == engine::DumpChars::Utf8 ? engine::Cp1251ToUtf8(text) : text;
+    engine::HexRows rows;
+    rows.StartDump(engine::HexRows::CharTable{}, nullptr,
+                   {engine::Rules::True, chars, &engine::kCp1251HighHalf,
+                    static_cast<std::int64_t>(data.size())});
+    rows.DumpBytes(reinterpret_cast<const std::uint8_t*>(data.data()), data.size());
+    rows.FinishDump();
+    std::string out;
+    for (auto _ : bs) {
+        out.clear();
+        for (std::int64_t i = 0; i < rows.rowCount(); ++i) {
+            rows.appendRow(i, out);
+            if (out.size() > (1 << 20)) out.clear();
+        }
+    }
+    bs.SetBytesProcessed(static_cast<std::int64_t>(bs.iterations()) *
+                         static_cast<std::int64_t>(data.size()));
+}
+BENCHMARK(BM_HexRowsTrue)
+    ->ArgName("chars")
+    ->Arg(static_cast<int>(engine::DumpChars::OneByte))
+    ->Arg(static_cast<int>(engine::DumpChars::Utf8))
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

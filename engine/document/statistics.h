@@ -6,13 +6,18 @@
 #include <string>
 
 #include "ports.h"
+#include "rules.h"
 
 namespace engine {
 
 // Returns false (and writes nothing) when the help view has no marker line; otherwise
 // statisticsLine becomes the marker's index.
+//
+// Each byte value's count is zero-padded to 4 digits. The Classic rules cap it at 9999; the True
+// rules show it exactly, every count as wide as the largest needs, so the columns stay aligned.
 bool WriteStatistics(HelpView& help, const std::string& inputFileName, std::int64_t fileSize,
                      std::int64_t lineEnds, std::int64_t maxLineLength,
-                     const std::array<std::int64_t, 256>& byteCounts, int& statisticsLine);
+                     const std::array<std::int64_t, 256>& byteCounts, int& statisticsLine,
+                     Rules rules = Rules::Classic);
 
 }  // namespace engine

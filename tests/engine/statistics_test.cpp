@@ -24,9 +24,10 @@ struct Report {
     bool written = false;
 
     void write(const std::array<std::int64_t, 256>& counts, std::int64_t size = 1234,
-               std::int64_t lineEnds = 5, std::int64_t maxLength = 77) {
-        written =
-            WriteStatistics(help, "/tmp/a.txt", size, lineEnds, maxLength, counts, statisticsLine);
+               std::int64_t lineEnds = 5, std::int64_t maxLength = 77,
+               Rules rules = Rules::Classic) {
+        written = WriteStatistics(help, "/tmp/a.txt", size, lineEnds, maxLength, counts,
+                                  statisticsLine, rules);
     }
     std::vector<std::string> after(std::size_t marker) const {
         return {help.lines.begin() + static_cast<std::ptrdiff_t>(marker) + 1, help.lines.end()};
@@ -75,6 +76,51 @@ TEST(Statistics, ReportLines) {
     for (const auto& l : lines) {
         SCOPED_TRACE(l.index);
         EXPECT_EQ(report[l.index], l.text);
+    }
+}
+
+// The True rules show every count exactly, each as wide as the largest needs; below 10000 the
+// report is the Classic one.
+TEST(Statistics, TrueRulesShowCountsExactlyInOneWidth) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, std::int64_t>> counts;
+        std::size_t index;  // in the report, from 0
+        std::string text;
+        bool asClassic;  // the whole report as the Classic rules write it
+    };
+    const Case cases[] = {
+        {"12345: five digits for every count",
+         {{'H', 3}, {'J', 12345}},
+         23,
+         "H 48 : 00003   I 49 : 00000   J 4A : 12345   K 4B : 00000   ",
+         false},
+        {"beyond 32 bits",
+         {{0, std::int64_t{5} << 32}, {1, 10000}},
+         5,
+         "  00 : 21474836480     01 : 00000010000     02 : 00000000000     03 : 00000000000   ",
+         false},
+        {"9999 at most: as the Classic rules show it",
+         {{'H', 3}, {'J', 9999}},
+         23,
+         "H 48 : 0003   I 49 : 0000   J 4A : 9999   K 4B : 0000   ",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::array<std::int64_t, 256> counts{};
+        for (const auto& [value, count] : c.counts) counts[static_cast<std::size_t>(value)] = count;
+        Report r;
+        r.write(counts, 1234, 5, 77, Rules::True);
+        ASSERT_TRUE(r.written);
+        std::vector<std::string> report = r.after(HelpText().size() - 1);
+        ASSERT_EQ(report.size(), 69u);
+        for (std::size_t i = 6; i < 69; ++i) EXPECT_EQ(report[i].size(), report[5].size()) << i;
+        EXPECT_EQ(report[c.index], c.text);
+
+        Report classic;
+        classic.write(counts);
+        EXPECT_EQ(report == classic.after(HelpText().size() - 1), c.asClassic);
     }
 }
 
