@@ -70,14 +70,16 @@ void PrintHexView(const engine::HexRows& rows, bool raw, Output& out) {
         } else {
             row.clear();
             rows.appendRow(i, row);
-            // The character column is the row's last bytes. Its control bytes show as '.', as
-            // in other hex dumps: the hex column beside them already says which they are.
-            std::size_t n = rows.rowBytes(i);
-            for (std::size_t k = row.size() - n; k < row.size(); ++k) {
+            // The character column's control bytes show as '.', as in other hex dumps: the hex
+            // column beside them already says which they are.
+            for (std::size_t k = rows.charsStart(i); k < row.size(); ++k) {
                 const auto b = static_cast<std::uint8_t>(row[k]);
                 if (b < 0x20 || b == 0x7F) row[k] = '.';
             }
-            out.buffer() += engine::Cp1251ToUtf8(row, Controls::Picture);
+            engine::AppendShown(out.buffer(),
+                                {row, rows.rowsAreUtf8() ? engine::LineForm::Utf8
+                                                         : engine::LineForm::Windows},
+                                Controls::Picture);
         }
         out.lineDone();
     }

@@ -31,12 +31,13 @@ QVariant HexViewModel::data(const QModelIndex& index, int role) const {
             [model = const_cast<HexViewModel*>(this)] { emit model->sourceCut(); },
             Qt::QueuedConnection);
     }
-    return displayText(row);
+    return displayText(row, rows_.rowsAreUtf8());
 }
 
-QString HexViewModel::displayText(const std::string& row) {
+QString HexViewModel::displayText(const std::string& row, bool utf8) {
     // Only the character column can hold bytes below 0x20; the offset and hex columns never do.
-    QString text = FromCp1251(row);
+    QString text = utf8 ? QString::fromUtf8(row.data(), static_cast<qsizetype>(row.size()))
+                        : FromCp1251(row);
     for (QChar& c : text)
         if (c.unicode() < 0x20 || c.unicode() == 0x7F) c = QChar(0x00B7);
     return text;

@@ -29,7 +29,7 @@ class HexViewModel : public QAbstractListModel, public engine::HexView {
     void clear() override;
 
     // What the list shows for a row: control characters become a visible dot.
-    static QString displayText(const std::string& row);
+    static QString displayText(const std::string& row, bool utf8 = false);
 
     bool frozen() const { return frozen_; }
 

@@ -48,6 +48,7 @@ struct CodeInfo {
     const TrueReadTable* trueRead = nullptr;
     const TrueWriteTable* trueWrite = nullptr;
     const MultiByteTable* trueLatinWrite = nullptr;
+    const HighHalf* unicode = nullptr;  // a one-byte code's characters of bytes 0x80-0xFF
     constexpr bool readable() const { return !readCaption.empty(); }
     constexpr bool writable() const { return !writeCaption.empty(); }
     constexpr bool multiByte() const {
@@ -121,17 +122,20 @@ inline constexpr CodeInfo kCodes[] = {
      "в коде Windows"_w, "в коде Windows"_w, "win", "Windows"_w, false, Decoding::Bytes,
      &detail::kReadByRules<Identity, kCp1251HighHalf, true>,
      &detail::kFlattenedThen<Identity, kCp1251HighHalf>, nullptr,
-     &detail::kExactRead<kCp1251HighHalf, true>, &detail::kExactWrite<kCp1251HighHalf>, &detail::kTrueRead<kCp1251HighHalf, true>, &detail::kTrueWrite<kCp1251HighHalf>},
+     &detail::kExactRead<kCp1251HighHalf, true>, &detail::kExactWrite<kCp1251HighHalf>, &detail::kTrueRead<kCp1251HighHalf, true>, &detail::kTrueWrite<kCp1251HighHalf>, nullptr,
+     &kCp1251HighHalf},
     {Code::Dos, "dos", "ibm866 cp866 866 csibm866",
      "в коде Dos"_w, "в коде Dos"_w, "dos", "Dos"_w, false, Decoding::Bytes,
      &detail::kReadByRules<DosToWin, kCp866High>,
      &detail::kFlattenedThen<WinToDos, kCp866High>, nullptr,
-     &detail::kExactRead<kCp866High>, &detail::kExactWrite<kCp866High>, &detail::kTrueRead<kCp866High>, &detail::kTrueWrite<kCp866High>},
+     &detail::kExactRead<kCp866High>, &detail::kExactWrite<kCp866High>, &detail::kTrueRead<kCp866High>, &detail::kTrueWrite<kCp866High>, nullptr,
+     &kCp866High},
     {Code::Koi8, "koi", "koi8-r koi8r koi8 cskoi8r",
      "в коде Koi-8"_w, "в коде Koi-8"_w, "koi", "Koi-8"_w, false, Decoding::Bytes,
      &detail::kReadByRules<KoiToWin, kKoi8rHigh>,
      &detail::kFlattenedThen<WinToKoi, kKoi8rHigh>, nullptr,
-     &detail::kExactRead<kKoi8rHigh>, &detail::kExactWrite<kKoi8rHigh>, &detail::kTrueRead<kKoi8rHigh>, &detail::kTrueWrite<kKoi8rHigh>},
+     &detail::kExactRead<kKoi8rHigh>, &detail::kExactWrite<kKoi8rHigh>, &detail::kTrueRead<kKoi8rHigh>, &detail::kTrueWrite<kKoi8rHigh>, nullptr,
+     &kKoi8rHigh},
     {Code::Latin, "lat", "latin translit",
      "в латинице"_w, "латиницей"_w, "lat", "латиница"_w, false, Decoding::Latin,
      &kLosslessTableOf<Identity>, nullptr, &detail::kLatinWrite,
@@ -143,16 +147,19 @@ inline constexpr CodeInfo kCodes[] = {
      "в коде UTF-8"_w, "в коде UTF-8"_w, "utf8", "UTF-8"_w, true, Decoding::Utf8,
      &kLosslessTableOf<detail::AsciiOrDot>, nullptr, &detail::kUtf8Write, nullptr, nullptr},
     {Code::Utf16, "utf16", "utf-16 utf-16le utf-16be ucs-2",
-     "в коде UTF-16"_w, {}, "utf16", "UTF-16"_w, true, Decoding::Utf16,
+     "в коде UTF-16"_w, "в коде UTF-16"_w, "utf16", "UTF-16"_w, true, Decoding::Utf16,
      &kLosslessTableOf<detail::AsciiOrDot>, nullptr, nullptr, nullptr, nullptr},
     {Code::Iso88595, "iso", "iso-8859-5 iso8859-5 iso_8859-5 cyrillic csisolatincyrillic",
      "в коде ISO 8859-5"_w, "в коде ISO 8859-5"_w, "iso", "ISO 8859-5"_w, true, Decoding::Bytes,
      &detail::kIsoRead, &kIso88595Write, nullptr,
-     &detail::kExactRead<kIso88595High>, &detail::kExactWrite<kIso88595High>, &detail::kTrueRead<kIso88595High>, &detail::kTrueWrite<kIso88595High>},
+     &detail::kExactRead<kIso88595High>, &detail::kExactWrite<kIso88595High>, &detail::kTrueRead<kIso88595High>, &detail::kTrueWrite<kIso88595High>, nullptr,
+     &kIso88595High},
     {Code::Mac, "mac", "x-mac-cyrillic mac-cyrillic maccyrillic",
      "в коде Mac"_w, "в коде Mac"_w, "mac", "Mac"_w, true, Decoding::Bytes,
      &detail::kMacRead, &kMacCyrillicWrite, nullptr,
-     &detail::kExactRead<kMacCyrillicHigh>, &detail::kExactWrite<kMacCyrillicHigh>, &detail::kTrueRead<kMacCyrillicHigh>, &detail::kTrueWrite<kMacCyrillicHigh>},};
+     &detail::kExactRead<kMacCyrillicHigh>, &detail::kExactWrite<kMacCyrillicHigh>, &detail::kTrueRead<kMacCyrillicHigh>, &detail::kTrueWrite<kMacCyrillicHigh>, nullptr,
+     &kMacCyrillicHigh},
+};
 // clang-format on
 
 constexpr const CodeInfo& CodeOf(Code code) {

@@ -8,10 +8,6 @@
 namespace engine {
 namespace {
 
-// Input bytes taken at a time: their output (at most four bytes each) fits the block buffer.
-constexpr std::size_t kPiece = 16384;
-static_assert(kPiece * 4 <= static_cast<std::size_t>(kBlockSize));
-
 // Whether a line holds a byte from 0x80 to 0xBF, eight bytes at a time: the only bytes any
 // write can lose (the Russian letters and ASCII always pass; the code tests check every write
 // table for it), and rare in most lines.
@@ -44,10 +40,26 @@ void NoteLossesBy(const Table& table, std::string_view line, std::int64_t lineNu
     }
 }
 
+// One character's bytes; near the buffer's end a byte at a time, so that blocks stay whole.
+void PutOut(BlockFile& block, const WriteBytes& w) {
+    if (block.Room() >= 4) {
+        std::uint8_t* to = block.Here();
+        std::memcpy(to, w.bytes.data(), 4);
+        block.Commit(to + w.count);
+        return;
+    }
+    for (std::uint8_t k = 0; k < w.count; ++k) block.PutByte(w.bytes[k]);
+}
+
 void PutMulti(BlockFile& block, const std::uint8_t* p, std::size_t n, const MultiByteTable& t) {
     while (n > 0) {
-        const std::size_t take = std::min(n, kPiece);
-        std::uint8_t* to = block.Reserve(take * 4);
+        const std::size_t take = std::min(n, block.Room() / 4);
+        if (take == 0) {
+            PutOut(block, t.out[*p++]);
+            --n;
+            continue;
+        }
+        std::uint8_t* to = block.Here();
         for (std::size_t k = 0; k < take; ++k) {
             const WriteBytes& w = t.out[p[k]];
             std::memcpy(to, w.bytes.data(), 4);
@@ -61,10 +73,9 @@ void PutMulti(BlockFile& block, const std::uint8_t* p, std::size_t n, const Mult
 
 void PutCopy(BlockFile& block, const std::uint8_t* p, std::size_t n) {
     while (n > 0) {
-        const std::size_t take = std::min(n, kPiece * 4);
-        std::uint8_t* to = block.Reserve(take);
-        std::memcpy(to, p, take);
-        block.Commit(to + take);
+        const std::size_t take = std::min(n, block.Room());
+        std::memcpy(block.Here(), p, take);
+        block.Commit(block.Here() + take);
         p += take;
         n -= take;
     }
@@ -148,72 +159,60 @@ void LineWriter::putStart(BlockFile& block) const {
 }
 
 void LineWriter::putEnd(BlockFile& block) const {
-    std::uint8_t* to = block.Reserve(4);
-    if (way_ == Way::Utf16) {
-        if (crlf_) to = PutUtf16(to, 0x0D);
-        to = PutUtf16(to, 0x0A);
-    } else {
-        if (crlf_) *to++ = 0x0D;
-        *to++ = 0x0A;
-    }
-    block.Commit(to);
+    if (crlf_) block.PutByte(0x0D);
+    if (way_ == Way::Utf16 && crlf_) block.PutByte(0);
+    block.PutByte(0x0A);
+    if (way_ == Way::Utf16) block.PutByte(0);
 }
 
 void LineWriter::putCharacters(BlockFile* block, LineText line, std::int64_t number,
                                LossReport* losses) const {
     const auto* p = reinterpret_cast<const std::uint8_t*>(line.bytes.data());
     const std::uint8_t* const end = p + line.bytes.size();
-    const bool writing = block != nullptr;
     std::int64_t column = 0;
     while (p < end) {
-        const std::uint8_t* pieceEnd = end - p > static_cast<std::ptrdiff_t>(kPiece) ? p + kPiece : end;
-        std::uint8_t* to = writing ? block->Reserve(kPiece * 4 + 16) : nullptr;
-        while (p < pieceEnd) {
-            ++column;
-            const char32_t cp = line.wide() ? NextOfValidUtf8(p) : Cp1251CodePoint(*p++);
-            WriteBytes out{};
-            bool lost = false;
-            LossKind kind = LossKind::NoEquivalent;
-            switch (way_) {
-                case Way::Utf8:
-                    out = Utf8Of(cp);
-                    break;
-                case Way::Utf16:
-                    out.count = static_cast<std::uint8_t>(PutUtf16(out.bytes.data(), cp) - out.bytes.data());
-                    break;
-                case Way::Meaning:
-                    if (int b = meaning_->byteOf(cp); b >= 0)
-                        out = {{static_cast<std::uint8_t>(b)}, 1};
-                    else
-                        PutInstead(cp, out, lost, kind);
-                    break;
-                case Way::Multi:
-                case Way::OneByte:
-                    if (int w = WindowsByteOf(cp); w >= 0) {
-                        const auto wb = static_cast<std::uint8_t>(w);
-                        if (oneByte_) {
-                            out = {{oneByte_->bytes[wb]}, 1};
-                            lost = oneByte_->lost[wb];
-                            kind = oneByte_->kind[wb];
-                        } else {
-                            out = multi_->out[wb];
-                            lost = multi_->lost[wb];
-                            kind = multi_->kind[wb];
-                        }
-                    } else if (rules_ == Rules::True) {
-                        PutInstead(cp, out, lost, kind);
+        ++column;
+        const char32_t cp = line.wide() ? NextOfValidUtf8(p) : Cp1251CodePoint(*p++);
+        WriteBytes out{};
+        bool lost = false;
+        LossKind kind = LossKind::NoEquivalent;
+        switch (way_) {
+            case Way::Utf8:
+                out = Utf8Of(cp);
+                break;
+            case Way::Utf16:
+                out.count = static_cast<std::uint8_t>(PutUtf16(out.bytes.data(), cp) -
+                                                      out.bytes.data());
+                break;
+            case Way::Meaning:
+                if (int b = meaning_->byteOf(cp); b >= 0)
+                    out = {{static_cast<std::uint8_t>(b)}, 1};
+                else
+                    PutInstead(cp, out, lost, kind);
+                break;
+            case Way::Multi:
+            case Way::OneByte:
+                if (int w = WindowsByteOf(cp); w >= 0) {
+                    const auto wb = static_cast<std::uint8_t>(w);
+                    if (oneByte_) {
+                        out = {{oneByte_->bytes[wb]}, 1};
+                        lost = oneByte_->lost[wb];
+                        kind = oneByte_->kind[wb];
                     } else {
-                        out = {{'?'}, 1};
-                        lost = true;
+                        out = multi_->out[wb];
+                        lost = multi_->lost[wb];
+                        kind = multi_->kind[wb];
                     }
-                    break;
-            }
-            if (lost && losses) losses->note(kind, number, column, cp);
-            if (!writing) continue;
-            std::memcpy(to, out.bytes.data(), 4);
-            to += out.count;
+                } else if (rules_ == Rules::True) {
+                    PutInstead(cp, out, lost, kind);
+                } else {
+                    out = {{'?'}, 1};
+                    lost = true;
+                }
+                break;
         }
-        if (writing) block->Commit(to);
+        if (lost && losses) losses->note(kind, number, column, cp);
+        if (block) PutOut(*block, out);
     }
 }
 

@@ -147,6 +147,7 @@ class Reader {
 
   private:
     void setUp();
+    DumpSettings dumpSettings() const;
     void setHints(std::int64_t size);
     std::uint8_t nextByte(bool qp);
     // Whether a byte is there to take; skips blocks that unpacking left empty.
@@ -311,6 +312,34 @@ void Reader::setHints(std::int64_t size) {
                    sizeText);
 }
 
+// How the hex view shows the characters: the classic rules keep a Windows-1251 byte for each;
+// the true rules work them out of the bytes when a row is shown.
+DumpSettings Reader::dumpSettings() const {
+    DumpSettings d;
+    if (!true_) return d;
+    d.rules = Rules::True;
+    // A letter's rows are its lines in UTF-8.
+    d.chars = mail_ ? DumpChars::Utf8 : DumpChars::Windows1251;
+    d.knownSize = settings_.unpacking == Unpacking::None ? size_ : -1;
+    if (mail_) return d;
+    switch (code_.decoding) {
+        case Decoding::Bytes:
+            d.chars = DumpChars::OneByte;
+            d.high = code_.unicode;
+            break;
+        case Decoding::Utf8:
+            d.chars = DumpChars::Utf8;
+            break;
+        case Decoding::Utf16:
+            d.chars = DumpChars::Utf16;
+            break;
+        case Decoding::Latin:
+        case Decoding::Besm6:
+            break;
+    }
+    return d;
+}
+
 void Reader::setUp() {
     // A letter is taken in whole, then read: the gauge runs over the file twice.
     s_.window.setGaugeMax(std::max<std::int64_t>(size_, 0) * (mail_ ? 2 : 1));
@@ -333,10 +362,11 @@ void Reader::setUp() {
     // The hex view of a letter dumps the Windows-1251 bytes of its lines. Without unpacking the
     // dump is the file itself, shown from its mapping rather than copied.
     if (mail_)
-        hex_.StartDump(kLosslessTableOf<Identity>.bytes);
+        hex_.StartDump(kLosslessTableOf<Identity>.bytes, nullptr, dumpSettings());
     else
         hex_.StartDump(code_.readTable->bytes,
-                       settings_.unpacking == Unpacking::None ? input_.map() : nullptr);
+                       settings_.unpacking == Unpacking::None ? input_.map() : nullptr,
+                       dumpSettings());
     // The true rules work out a character column from the bytes; only the transliteration's
     // look-ahead and BESM-6's blanks need theirs kept.
     if (!mail_ && (code_.decoding == Decoding::Latin || (!true_ && code_.multiByte())))
@@ -1134,7 +1164,7 @@ void Reader::finish() {
     s_.window.setGaugeVisible(false);
     ShowView(s_, settings_.viewMode == ViewMode::Text ? kTextView : kHexView);
     WriteStatistics(s_.help, settings_.path, size, LineEnds, st_.MaxLineLength, st_.ByteCounts,
-                    st_.StatisticsLine);
+                    st_.StatisticsLine, settings_.rules);
 }
 
 ReadResult Reader::run() {

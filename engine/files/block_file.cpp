@@ -60,11 +60,6 @@ void BlockFile::writeBuffer() {
     BufferPos = 1;
 }
 
-void BlockFile::writePending() {
-    if (BufferPos > 1) output_->writeBlock(BlockBuffer + 1, static_cast<std::size_t>(BufferPos - 1));
-    BufferPos = 1;
-}
-
 void BlockFile::Flush() {
     BufferCount = BufferPos - 1;
     // The 0 lands just past the lowered count and never reaches the file: PutByte's write that

@@ -75,12 +75,10 @@ class BlockFile {
         BufferPos = static_cast<std::int32_t>(to - BlockBuffer);
         if (BufferPos > BufferCount) writeBuffer();
     }
-    // Room for n more bytes in one run (n at most kBlockSize): the bytes before go out first
-    // when they would not fit. Commit says where the bytes put there end.
-    std::uint8_t* Reserve(std::size_t n) {
-        if (static_cast<std::size_t>(BufferCount - BufferPos + 1) < n) writePending();
-        return BlockBuffer + BufferPos;
-    }
+    // Bytes put straight into the buffer: Room() of them at Here(), then Commit with where they
+    // end. The blocks written stay whole, as PutByte's are.
+    std::size_t Room() const { return static_cast<std::size_t>(BufferCount - BufferPos + 1); }
+    std::uint8_t* Here() { return BlockBuffer + BufferPos; }
     void Commit(const std::uint8_t* end) {
         BufferPos = static_cast<std::int32_t>(end - BlockBuffer);
         if (BufferPos > BufferCount) writeBuffer();
@@ -99,7 +97,6 @@ class BlockFile {
 
   private:
     void writeBuffer();
-    void writePending();
 
     FileSystem& files_;
     InputFile* input_ = nullptr;

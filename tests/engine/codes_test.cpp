@@ -584,7 +584,8 @@ TEST(CodeTable, EveryRowConverts) {
     for (const CodeInfo& c : AllCodes()) {
         SCOPED_TRACE(c.name);
         EXPECT_NE(c.readTable, nullptr);
-        if (c.writable()) {
+        // UTF-16 is written by encoding each character, with no table.
+        if (c.writable() && c.decoding != Decoding::Utf16) {
             EXPECT_NE(c.writeTable == nullptr, c.writeMulti == nullptr);
         }
     }
@@ -619,7 +620,7 @@ TEST(CodeTable, DefaultOutputNameTakesTheNewSuffixes) {
         {"/t/a.koi", Code::Utf8, "/t/a.utf8"},         {"/t/a.utf8", Code::Iso88595, "/t/a.iso"},
         {"/t/a.iso", Code::Mac, "/t/a.mac"},           {"/t/a.mac", Code::Windows, "/t/a.win"},
         {"/t/a.utf8", Code::Utf8, "/t/a.utf8"},        {"/t/a.UTF8", Code::Mac, "/t/a.UTF8.mac"},
-        {"/t/a.utf16", Code::Utf8, "/t/a.utf16.utf8"},
+        {"/t/a.utf16", Code::Utf8, "/t/a.utf8"},  // UTF-16 is written too
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);

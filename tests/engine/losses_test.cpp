@@ -132,7 +132,8 @@ Written WriteLines(const std::vector<std::string>& lines, Code code, bool exact)
 }
 
 void ExpectSameReport(const LossReport& got, const LossReport& want) {
-    const char* names[] = {"no equivalent", "undefined", "ill-formed", "box drawing", "Yo"};
+    const char* names[] = {"no equivalent", "undefined", "ill-formed", "box drawing", "Yo",
+                           "replaced"};
     for (std::size_t k = 0; k < kLossKinds; ++k)
         EXPECT_EQ(got.counts[k], want.counts[k]) << names[k];
     ASSERT_EQ(got.first.size(), want.first.size());
@@ -210,7 +211,7 @@ TEST(WriteLosses, EachKindIntoEachCode) {
          "Цена\n?Ёлка? ? ?ёж? ? ?я? ? № ? ? \u0098\n"},
         {Code::Mac, false, U"€\x98", false, "MAC-CYRILLIC",
          "Цена\n«Ёлка» – “ёж” — ‘я’ … № ? • ?\n"},
-        // Exact: the code's own character, else a stand-in; Windows keeps Ё and ё.
+        // True rules: the code's own character, else a stand-in; Windows keeps Ё and ё.
         {Code::Windows, true, U"", false, "CP1251", {}},
         {Code::Dos, true, U"«»–“”—‘’…€•\x98", false, "CP866",
          "Цена\n\"Ёлка\" - \"ёж\" - 'я' ... № EUR * ?\n"},
@@ -234,8 +235,12 @@ TEST(WriteLosses, EachKindIntoEachCode) {
                 const char32_t cp = kSignText[i][k];
                 if (c.lost.find(cp) == std::u32string::npos) continue;
                 const bool yo = cp == U'Ё' || cp == U'ё';
-                want.note(yo && c.flattened ? kYo : kNoEq, static_cast<std::int64_t>(i) + 1,
-                          static_cast<std::int64_t>(k) + 1, cp);
+                // A look-alike is told apart from a "?".
+                const LossKind kind = yo && c.flattened                  ? kYo
+                                      : c.exact && StandIn(cp) != "?" ? LossKind::Replaced
+                                                                       : kNoEq;
+                want.note(kind, static_cast<std::int64_t>(i) + 1, static_cast<std::int64_t>(k) + 1,
+                          cp);
             }
         Written w = WriteLines(lines, c.code, c.exact);
         ExpectSameReport(w.result.losses, want);
@@ -281,33 +286,30 @@ TEST(ReadLosses, EachKindFromEachCode) {
         {"DOS by the byte rules", Code::Dos, false, dos, &DosToWin, {}, 4, 0, 0, 7,
          {{1, 1, U'╔', kBox}, {1, 2, U'═', kBox}, {1, 3, U'╗', kBox}, {1, 5, U'№', kNoEq},
           {2, 1, U'║', kBox}}},
-        {"DOS exactly", Code::Dos, true, dos, nullptr, {W("+-+ №1"_w), W("|#| *V#°"_w)},
-         2, 0, 0, 7,
-         {{1, 1, U'╔', kBox}, {1, 2, U'═', kBox}, {1, 3, U'╗', kBox}, {2, 1, U'║', kBox},
-          {2, 2, U'░', kBox}}},
+        // By the true rules every character stays; a line with one that Windows-1251 lacks is
+        // held in UTF-8.
+        {"DOS by meaning", Code::Dos, true, dos, nullptr, {"╔═╗ №1", "║░║ ∙√■°"}, 0, 0, 0, 0, {}},
         {"KOI-8 by the byte rules", Code::Koi8, false, koi, &KoiToWin, {}, 5, 0, 0, 3,
          {{1, 1, U'┌', kBox}, {1, 2, U'─', kBox}, {1, 3, U'┐', kBox}, {1, 5, U'Ё', kNoEq},
           {1, 8, U'ё', kNoEq}}},
-        {"KOI-8 exactly", Code::Koi8, true, koi, nullptr, {W("+-+ Ёж ёж"_w), W("<= ° /"_w)},
-         2, 0, 0, 3,
-         {{1, 1, U'┌', kBox}, {1, 2, U'─', kBox}, {1, 3, U'┐', kBox}, {2, 1, U'≤', kNoEq},
-          {2, 6, U'÷', kNoEq}}},
+        {"KOI-8 by meaning", Code::Koi8, true, koi, nullptr, {"┌─┐ Ёж ёж", "≤ ° ÷"}, 0, 0, 0, 0,
+         {}},
         {"Windows' free byte by the byte rules", Code::Windows, false, win, &Identity, {},
          0, 1, 0, 0, {{1, 2, 0x98, kUndefined}}},
-        {"Windows' free byte exactly", Code::Windows, true, win, &Identity, {},
+        {"Windows' free byte by meaning", Code::Windows, true, win, &Identity, {},
          0, 1, 0, 0, {{1, 2, 0x98, kUndefined}}},
         {"ISO C1 controls", Code::Iso88595, false, iso, nullptr, {"a?\x98?" + W("Ё"_w)},
          2, 0, 0, 0, {{1, 2, 0x85, kNoEq}, {1, 4, 0x9F, kNoEq}}},
-        {"ISO C1 controls exactly", Code::Iso88595, true, iso, nullptr, {"a?\x98?" + W("Ё"_w)},
-         2, 0, 0, 0, {{1, 2, 0x85, kNoEq}, {1, 4, 0x9F, kNoEq}}},
+        {"ISO C1 controls by meaning", Code::Iso88595, true, iso, nullptr,
+         {"a\u0085\u0098\u009FЁ"}, 0, 0, 0, 0, {}},
         {"Mac signs", Code::Mac, false, mac, nullptr, {"x?y ? ? ?"}, 4, 0, 0, 0,
          {{1, 2, U'≠', kNoEq}, {1, 5, U'∞', kNoEq}, {1, 7, U'≤', kNoEq}, {1, 9, U'£', kNoEq}}},
-        {"Mac signs exactly", Code::Mac, true, mac, nullptr, {"x?y ? <= ?"}, 4, 0, 0, 0,
-         {{1, 2, U'≠', kNoEq}, {1, 5, U'∞', kNoEq}, {1, 7, U'≤', kNoEq}, {1, 10, U'£', kNoEq}}},
+        {"Mac signs by meaning", Code::Mac, true, mac, nullptr, {"x≠y ∞ ≤ £"}, 0, 0, 0, 0, {}},
         {"ill-formed UTF-8", Code::Utf8, false, utf8, nullptr, {"a?b???"}, 1, 0, 3, 0,
          {{1, 2, 0xFF, kBad}, {1, 4, U'╔', kNoEq}, {1, 5, 0xE2, kBad}, {1, 6, 0x82, kBad}}},
-        {"ill-formed UTF-8 exactly", Code::Utf8, true, utf8, nullptr, {"a?b+??"}, 1, 0, 3, 0,
-         {{1, 2, 0xFF, kBad}, {1, 4, U'╔', kNoEq}, {1, 5, 0xE2, kBad}, {1, 6, 0x82, kBad}}},
+        // One U+FFFD for each maximal subpart: E2 82 is one, cut short by the line end.
+        {"ill-formed UTF-8 by meaning", Code::Utf8, true, utf8, nullptr, {"a\uFFFDb╔\uFFFD"}, 0,
+         0, 2, 0, {{1, 2, 0xFF, kBad}, {1, 5, 0xE2, kBad}}},
     };
     // clang-format on
     for (const auto& c : cases) {
@@ -315,7 +317,6 @@ TEST(ReadLosses, EachKindFromEachCode) {
             c.rule ? SplitLines(ByRules(c.input, c.rule)) : c.lines;
         // Without exact recoding the block loop and the byte loop must agree.
         for (bool fastPath : {true, false}) {
-            if (c.exact && !fastPath) continue;
             SCOPED_TRACE(std::string(c.name) + (fastPath ? "" : ", byte loop") + ": " +
                          Hex(c.input));
             Read r = ReadBytes(c.input, c.code, c.exact, fastPath);
@@ -478,55 +479,62 @@ void PrintTo(const UnicodeCode& c, std::ostream* os) {
     *os << c.iconvName;
 }
 
-// Lines of 32 bytes, so that no stand-in makes a line long enough to be split.
-std::string AllBytesIn32ByteLines() {
+// Every byte from 0x20 up, in lines of 32 bytes: a text, as controls would make it none.
+std::string PrintableBytesIn32ByteLines() {
     std::string file;
-    for (int b = 0; b < 256; ++b) {
-        if (b == '\r' || b == '\n') continue;
+    for (int b = 0x20; b < 256; ++b) {
         file += static_cast<char>(b);
         if (b % 32 == 31) file += '\n';
     }
     return file;
 }
 
+// The true rules read each byte as its character, as glibc does; Windows-1251's free 0x98 is
+// kept as U+0098 and told as undefined.
 TEST_P(ExactRecoding, ReadOfEveryByteAsIconv) {
     const UnicodeCode& uc = GetParam();
-    const std::string file = AllBytesIn32ByteLines();
-    std::vector<std::string> lines(1);
-    LossReport want;
+    const std::string file = PrintableBytesIn32ByteLines();
+    std::string want;
+    LossReport wantLosses;
+    std::int64_t line = 1, column = 0;
     for (char c : file) {
         const auto b = static_cast<std::uint8_t>(c);
         if (b == '\n') {
-            lines.emplace_back();
+            want += '\n';
+            ++line;
+            column = 0;
             continue;
         }
+        ++column;
         SCOPED_TRACE("byte " + Hex(Byte(b)));
-        const auto line = static_cast<std::int64_t>(lines.size());
-        const auto column = static_cast<std::int64_t>(lines.back().size()) + 1;
-        if (uc.code == Code::Windows && b == 0x98) {  // kept, and told as undefined
-            want.note(kUndefined, line, column, 0x98);
-            lines.back() += c;
+        if (uc.code == Code::Windows && b == 0x98) {
+            wantLosses.note(kUndefined, line, column, 0x98);
+            AppendUtf8(want, 0x98);
             continue;
         }
         const auto meant = CharIn(uc.iconvName, b);
         ASSERT_TRUE(meant) << "glibc leaves the byte undefined";
-        if (auto w = WinBytesOf(*meant)) {
-            lines.back() += *w;
-            continue;
-        }
-        want.note(IsBoxOrBlock(*meant) ? kBox : kNoEq, line, column, *meant);
-        const WriteBytes& out = CodeOf(uc.code).exactRead->out[b];
-        const std::string standIn(reinterpret_cast<const char*>(out.bytes.data()), out.count);
-        ExpectSensibleStandIn(*meant, standIn);
-        lines.back() += standIn;
+        AppendUtf8(want, *meant);
     }
-    if (lines.back().empty()) lines.pop_back();
-    Read r = ReadBytes(file, uc.code, true);
-    ASSERT_EQ(r.lines.size(), lines.size());
-    for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(Hex(r.lines[i]), Hex(lines[i]));
-    ExpectSameReport(r.result.losses, want);
+    for (bool fastPath : {true, false}) {
+        SCOPED_TRACE(fastPath ? "fast path" : "general loop");
+        MemoryFileSystem files;
+        files.add("in", file);
+        MemorySession m(files);
+        const ReadResult r = ReadDocument(
+            m.s, {.path = "in", .code = uc.code, .rules = Rules::True, .fastPath = fastPath});
+        std::string got;
+        for (std::int64_t i = 0; i < m.text.count(); ++i) {
+            AppendShown(got, m.text.lineText(i), Controls::Keep);
+            got += '\n';
+        }
+        EXPECT_EQ(got, want);
+        ExpectSameReport(r.losses, wantLosses);
+    }
 }
 
+// The true rules write each character as the target's own byte, else a look-alike that is
+// counted as such, else "?".
 TEST_P(ExactRecoding, WriteOfEveryByteAsIconv) {
     const UnicodeCode& uc = GetParam();
     std::string line, expected;
@@ -544,11 +552,10 @@ TEST_P(ExactRecoding, WriteOfEveryByteAsIconv) {
             expected += *out;
             continue;
         }
-        want.note(kNoEq, 1, column, meant);
-        const WriteBytes& standIn = CodeOf(uc.code).exactWrite->out[b];
-        const std::string ours(reinterpret_cast<const char*>(standIn.bytes.data()), standIn.count);
-        ExpectSensibleStandIn(meant, ours);
-        expected += ours;
+        const std::string_view standIn = StandIn(meant);
+        want.note(standIn == "?" ? kNoEq : LossKind::Replaced, 1, column, meant);
+        ExpectSensibleStandIn(meant, standIn);
+        expected += standIn;
     }
     Written w = WriteLines({line}, uc.code, true);
     EXPECT_EQ(Hex(w.bytes), Hex(expected + "\n"));
@@ -575,9 +582,9 @@ TEST(WriteLosses, HeldBackWriteTouchesNothing) {
     WriteResult r = WriteDocument(
         m.s, {.path = "out", .code = Code::Dos, .rules = Rules::True, .keepTargetOnLoss = true});
     EXPECT_EQ(r.status, WriteStatus::NotWrittenForLoss);
-    EXPECT_EQ(r.losses.count(kNoEq), 2);
+    EXPECT_EQ(r.losses.count(LossKind::Replaced), 2);
     ASSERT_EQ(r.losses.first.size(), 2u);
-    EXPECT_EQ(r.losses.first[0], (LossPlace{2, 1, U'«', kNoEq}));
+    EXPECT_EQ(r.losses.first[0], (LossPlace{2, 1, U'«', LossKind::Replaced}));
     EXPECT_EQ(*files.find("out"), "old content");
     // Nothing may reach a target that cannot take bytes back, such as standard output.
     EXPECT_TRUE(files.writes.empty());
