@@ -28,6 +28,7 @@ constexpr std::size_t kNumberPrefix = 9;  // "000001 : " of a numbered read
 
 // Whether the code writes Ё and ё as Е and е, as the first codes do.
 bool FlattensYo(const engine::CodeInfo& code) {
+    if (code.decoding == engine::Decoding::Utf16) return false;
     if (code.writeTable)
         return code.writeTable->bytes[0xA8] == code.writeTable->bytes[0xC5] &&
                code.writeTable->bytes[0xB8] == code.writeTable->bytes[0xE5];
@@ -124,6 +125,10 @@ const std::string& Write(fuzz::Harness& h, engine::MemoryFileSystem& files, engi
     fuzz::Check(h.window.caption().find(sizeText) != std::string::npos,
                 "the caption names the written size", h.window.caption());
 
+    // UTF-16's line ends are two bytes, and its other characters may hold the byte 0x0A: its
+    // table test checks what it writes.
+    const engine::CodeInfo& info = engine::CodeOf(code);
+    if (info.decoding == engine::Decoding::Utf16) return bytes;
     // One line end per line; the file ends with one.
     std::int64_t lfs = 0, crlfs = 0;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -137,7 +142,6 @@ const std::string& Write(fuzz::Harness& h, engine::MemoryFileSystem& files, engi
     // Lines never hold CR: the read drops it.
     fuzz::Check(crlfs == (ends == engine::LineEnds::Dos ? lfs : 0), "line ends as the style says");
     // The codes that flatten Ё and ё write no byte that reads back as either.
-    const engine::CodeInfo& info = engine::CodeOf(code);
     if (FlattensYo(info))
         for (unsigned char c : bytes) {
             const std::uint8_t read = info.readTable->bytes[c];

@@ -5,7 +5,8 @@
 
 namespace engine {
 
-enum class Code : std::uint8_t { Windows, Dos, Koi8, Latin, Besm6, Utf8, Utf16, Iso88595, Mac };
+enum class Code : std::uint8_t {
+    Windows, Dos, Koi8, Latin, Besm6, Utf8, Utf16, Iso88595, Mac, Utf16Be };
 
 // A read code and a write code are rows of the same table; the names say which role is meant.
 using ReadCode = Code;

@@ -49,6 +49,7 @@ struct CodeInfo {
     const TrueWriteTable* trueWrite = nullptr;
     const MultiByteTable* trueLatinWrite = nullptr;
     const HighHalf* unicode = nullptr;  // a one-byte code's characters of bytes 0x80-0xFF
+    bool bigEndian = false;             // UTF-16 written high byte first
     constexpr bool readable() const { return !readCaption.empty(); }
     constexpr bool writable() const { return !writeCaption.empty(); }
     constexpr bool multiByte() const {
@@ -146,7 +147,7 @@ inline constexpr CodeInfo kCodes[] = {
     {Code::Utf8, "utf8", "utf-8",
      "в коде UTF-8"_w, "в коде UTF-8"_w, "utf8", "UTF-8"_w, true, Decoding::Utf8,
      &kLosslessTableOf<detail::AsciiOrDot>, nullptr, &detail::kUtf8Write, nullptr, nullptr},
-    {Code::Utf16, "utf16", "utf-16 utf-16le utf-16be ucs-2",
+    {Code::Utf16, "utf16", "utf-16 utf-16le ucs-2",
      "в коде UTF-16"_w, "в коде UTF-16"_w, "utf16", "UTF-16"_w, true, Decoding::Utf16,
      &kLosslessTableOf<detail::AsciiOrDot>, nullptr, nullptr, nullptr, nullptr},
     {Code::Iso88595, "iso", "iso-8859-5 iso8859-5 iso_8859-5 cyrillic csisolatincyrillic",
@@ -159,6 +160,11 @@ inline constexpr CodeInfo kCodes[] = {
      &detail::kMacRead, &kMacCyrillicWrite, nullptr,
      &detail::kExactRead<kMacCyrillicHigh>, &detail::kExactWrite<kMacCyrillicHigh>, &detail::kTrueRead<kMacCyrillicHigh>, &detail::kTrueWrite<kMacCyrillicHigh>, nullptr,
      &kMacCyrillicHigh},
+    // Read by its byte-order mark as "utf16"; a row of its own only to be written so.
+    {Code::Utf16Be, "utf16be", "utf-16be",
+     {}, "в коде UTF-16BE"_w, "utf16be", "UTF-16BE"_w, true, Decoding::Utf16,
+     &kLosslessTableOf<detail::AsciiOrDot>, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+     nullptr, nullptr, true},
 };
 // clang-format on
 

@@ -15,10 +15,11 @@ namespace engine {
 // The detector looks at no more than the first block of a file.
 inline constexpr std::size_t kDetectBytes = 250000;
 
-// A control character that a text does not hold (other than tab, LF, FF and CR); a file with
-// more of them than one in a hundred characters is no text.
+// A control character that a text does not hold (other than tab, LF, FF, CR and the ESC that
+// starts a terminal's colours in logs); a file with more of them than one in a hundred
+// characters is no text.
 constexpr bool IsStrayControl(char32_t c) {
-    return c < 0x20 && c != '\t' && c != '\n' && c != '\f' && c != '\r';
+    return c < 0x20 && c != '\t' && c != '\n' && c != '\f' && c != '\r' && c != 0x1B;
 }
 constexpr bool TooManyControls(std::int64_t controls, std::int64_t characters) {
     return controls * 100 > characters;

@@ -81,10 +81,11 @@ void PutCopy(BlockFile& block, const std::uint8_t* p, std::size_t n) {
     }
 }
 
-std::uint8_t* PutUtf16(std::uint8_t* to, char32_t cp) {
-    auto unit = [&to](char32_t u) {
-        *to++ = static_cast<std::uint8_t>(u & 0xFF);
-        *to++ = static_cast<std::uint8_t>(u >> 8);
+std::uint8_t* PutUtf16(std::uint8_t* to, char32_t cp, bool bigEndian) {
+    auto unit = [&to, bigEndian](char32_t u) {
+        const auto high = static_cast<std::uint8_t>(u >> 8), low = static_cast<std::uint8_t>(u & 0xFF);
+        *to++ = bigEndian ? high : low;
+        *to++ = bigEndian ? low : high;
     };
     if (cp < 0x10000) {
         unit(cp);
@@ -152,17 +153,22 @@ void LineWriter::noteLosses(LineText viewLine, std::int64_t number, LossReport& 
 
 void LineWriter::putStart(BlockFile& block) const {
     if (!byteOrderMark_) return;
-    if (way_ == Way::Utf16)
+    if (way_ == Way::Utf16 && code_.bigEndian)
+        for (std::uint8_t b : {0xFE, 0xFF}) block.PutByte(b);
+    else if (way_ == Way::Utf16)
         for (std::uint8_t b : {0xFF, 0xFE}) block.PutByte(b);
     else
         for (std::uint8_t b : {0xEF, 0xBB, 0xBF}) block.PutByte(b);
 }
 
 void LineWriter::putEnd(BlockFile& block) const {
-    if (crlf_) block.PutByte(0x0D);
-    if (way_ == Way::Utf16 && crlf_) block.PutByte(0);
-    block.PutByte(0x0A);
-    if (way_ == Way::Utf16) block.PutByte(0);
+    auto put = [&](std::uint8_t b) {
+        if (way_ == Way::Utf16 && code_.bigEndian) block.PutByte(0);
+        block.PutByte(b);
+        if (way_ == Way::Utf16 && !code_.bigEndian) block.PutByte(0);
+    };
+    if (crlf_) put(0x0D);
+    put(0x0A);
 }
 
 void LineWriter::putCharacters(BlockFile* block, LineText line, std::int64_t number,
@@ -181,8 +187,8 @@ void LineWriter::putCharacters(BlockFile* block, LineText line, std::int64_t num
                 out = Utf8Of(cp);
                 break;
             case Way::Utf16:
-                out.count = static_cast<std::uint8_t>(PutUtf16(out.bytes.data(), cp) -
-                                                      out.bytes.data());
+                out.count = static_cast<std::uint8_t>(
+                    PutUtf16(out.bytes.data(), cp, code_.bigEndian) - out.bytes.data());
                 break;
             case Way::Meaning:
                 if (int b = meaning_->byteOf(cp); b >= 0)

@@ -18,8 +18,9 @@ class LineWriter {
     // numbered: the lines carry the prefix a numbered read put in front, which is not written.
     LineWriter(const WriteSettings& settings, bool numbered);
 
-    // Whether the code can lose a character at all.
-    bool lossy() const { return lossy_; }
+    // Whether the code can lose a character at all: a line held in UTF-8 can hold one that any
+    // one-byte code lacks.
+    bool lossy() const { return lossy_ || (way_ != Way::Utf8 && way_ != Way::Utf16); }
 
     // The losses a line would bring, noted without writing it. number: the line's, from 1.
     void noteLosses(LineText viewLine, std::int64_t number, LossReport& losses) const;

@@ -1199,6 +1199,8 @@ ReadResult Reader::run() {
                       settings_.path);
     }
     finish();
+    // The true rules may decide only at the end that the file is no text.
+    stopped = stopped || binary_;
     result_.fileBytes = input_.taken();
     result_.lines = s_.text.count();
     result_.lineEnds = LineEnds;

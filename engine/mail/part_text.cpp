@@ -52,24 +52,7 @@ void PutByTable(std::string_view bytes, const engine::MultiByteTable& table, Utf
 
 // The characters of the one-byte codes of the table, as their standards have them.
 const engine::HighHalf* HighHalfOf(Code code) {
-    switch (code) {
-        case Code::Windows:
-            return &engine::kCp1251HighHalf;
-        case Code::Dos:
-            return &engine::kCp866High;
-        case Code::Koi8:
-            return &engine::kKoi8rHigh;
-        case Code::Iso88595:
-            return &engine::kIso88595High;
-        case Code::Mac:
-            return &engine::kMacCyrillicHigh;
-        case Code::Latin:
-        case Code::Besm6:
-        case Code::Utf8:
-        case Code::Utf16:
-            break;
-    }
-    return nullptr;
+    return engine::CodeOf(code).unicode;
 }
 
 // A letter names its code, so each byte is read as the character it stands for there. Nothing

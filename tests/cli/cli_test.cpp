@@ -75,7 +75,8 @@ class GoldenView : public ::testing::TestWithParam<Golden> {};
 
 TEST_P(GoldenView, ShowsTheExpectedLines) {
     const Golden& g = GetParam();
-    Outcome o = RunCli({"view", "--from", g.code, g.input});
+    // The golden views are those of the classic rules.
+    Outcome o = RunCli({"view", "--classic", "--from", g.code, g.input});
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.out, ReadAll(g.expected));
     EXPECT_EQ(o.err, "");
@@ -116,11 +117,10 @@ TEST(Cli, UsageErrorsAreOneLineAndStatus2) {
         {"view"},
         {"view", "a", "b"},
         {"view", "--from", "ebcdic", "a"},
-        {"convert", "--to", "utf16", "-o", "b", "a"},
         {"convert", "--to", "besm", "-o", "b", "a"},
-        {"convert", "--to", "UTF-16LE", "-o", "b", "a"},
-        {"convert", "--to", "ucs-2", "-o", "b", "a"},
         {"convert", "--to", "besm-6", "-o", "b", "a"},
+        {"view", "--from", "utf16be", "a"},
+        {"view", "--classic", "--exact", "a"},
         {"view", "--from", "windows-1252", "a"},
         {"view", "--from"},
         {"view", "--bogus", "a"},
@@ -215,9 +215,13 @@ TEST(Cli, NotATextGivesStatus3AndTouchesNoFile) {
     EXPECT_EQ(view.out, "");
     EXPECT_EQ(view.err, notText);
 
-    Outcome hex = RunCli({"hex", path});
+    // The classic rules stop at the first byte past their test; the true rules show every byte.
+    Outcome hex = RunCli({"hex", "--classic", path});
     EXPECT_EQ(hex.status, 3);
     EXPECT_EQ(std::count(hex.out.begin(), hex.out.end(), '\n'), 1);  // the one row left
+    hex = RunCli({"hex", path});
+    EXPECT_EQ(hex.status, 3);
+    EXPECT_EQ(std::count(hex.out.begin(), hex.out.end(), '\n'), (3000 + 15) / 16);
 
     Outcome convert = RunCli({"convert", "--to", "dos", "-o", dir.file("out.dos"), path});
     EXPECT_EQ(convert.status, 3);
@@ -253,13 +257,17 @@ TEST(Cli, RawAndUtf8Output) {
                                    "ЭХ, ЖИЗНЬ МОЯ ЖЕСТЯНКА: 1234567890\n"_w));
 
     std::string path = dir.write("h.txt", "ab\n\x01\xC1"s);
-    Outcome hex = RunCli({"hex", "--from", "koi", path});
+    Outcome hex = RunCli({"hex", "--classic", "--from", "koi", path});
     EXPECT_EQ(hex.status, 0);
     EXPECT_EQ(hex.out, "000000 :  61 62 0A 01  C1   ab.." + Utf8("а"_w) + "\n");
-    Outcome rawHex = RunCli({"hex", "--raw", "--from", "koi", path});
+    Outcome rawHex = RunCli({"hex", "--classic", "--raw", "--from", "koi", path});
     EXPECT_EQ(rawHex.out, "000000 :  61 62 0A 01  C1   ab\n\x01\xE0\n"s);
+    // The true rules' rows are UTF-8, as they are held.
+    rawHex = RunCli({"hex", "--raw", "--from", "koi", path});
+    EXPECT_EQ(rawHex.out, "000000 :  61 62 0A 01  C1   ab\n\x01\xD0\xB0\n"s);
 
-    Outcome numbered = RunCli({"view", "--numerate", "--clear-cols", path});
+    // A file of five characters, one a control: the true rules find it no text.
+    Outcome numbered = RunCli({"view", "--classic", "--numerate", "--clear-cols", path});
     // A control byte shows as its symbol (U+2401 for 01), not as itself.
     EXPECT_EQ(numbered.out, "000001 : ab\n000002 : \u2401" + Utf8("\xC1"s) + "\n");
 }
@@ -552,12 +560,18 @@ TEST(Cli, ByteOrderMarkWhenAsked) {
 TEST(Cli, ReadLossesAreOneLineOnStandardError) {
     ScratchDir dir;
     const std::string path = dir.write("lossy.txt", "a∞b\n\xFF\n");
-    Outcome o = RunCli({"view", "--from", "utf8", path});
+    Outcome o = RunCli({"view", "--classic", "--from", "utf8", path});
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.out, "a?b\n?\n");
     EXPECT_EQ(o.err, "recode-cli: reading " + path +
                          ": 1 character without an equivalent in win, 1 ill-formed byte (∞ 0xFF) "
                          "lost; the first at line 1, column 2\n");
+    // The true rules keep ∞; only the ill-formed byte is told, as one U+FFFD.
+    o = RunCli({"view", "--from", "utf8", path});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, "a∞b\n\uFFFD\n");
+    EXPECT_EQ(o.err, "recode-cli: reading " + path +
+                         ": 1 ill-formed byte (0xFF) lost; the first at line 2, column 1\n");
 
     // A file that is not UTF-16 to this program is a failure, told once.
     const std::string noMark = dir.write("no-mark.txt", "a\0b\0"s);
@@ -581,14 +595,18 @@ TEST(Cli, ConvertTellsItsLossesOnOneLine) {
         std::string lossLine;
     };
     const Case cases[] = {
-        {{},
+        {{"--classic"},
          "4 characters without an equivalent in dos (« » — №) lost; the first at line 2, "
          "column 1"},
+        {{},
+         "3 characters written as a look-alike in dos (« » —) replaced; the first at line 2, "
+         "column 1"},
         {{"--exact"},
-         "3 characters without an equivalent in dos (« » —) lost; the first at line 2, column 1"},
+         "3 characters written as a look-alike in dos (« » —) replaced; the first at line 2, "
+         "column 1"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.options.empty() ? "by the byte rules" : "exactly");
+        SCOPED_TRACE(c.options.empty() ? "by default" : c.options[0]);
         std::vector<std::string> args = {"convert", "--to", "dos", "-o", out};
         args.insert(args.end(), c.options.begin(), c.options.end());
         args.push_back(kSigns);

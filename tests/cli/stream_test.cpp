@@ -165,8 +165,10 @@ int ViewThroughViews(const cli::CliOptions& o, const cli::Say& say, std::int64_t
     std::string printed;
     const engine::MemoryTextView& text = session.run().text;
     for (std::int64_t i = 0; i < text.count(); ++i) {
-        printed += o.raw ? std::string(text.line(i))
-                         : engine::Cp1251ToUtf8(text.line(i), engine::Controls::Picture);
+        if (o.raw)
+            printed += text.lineText(i).bytes;
+        else
+            engine::AppendShown(printed, text.lineText(i), engine::Controls::Picture);
         printed += '\n';
     }
     (void)::write(STDOUT_FILENO, printed.data(), printed.size());
@@ -358,6 +360,8 @@ TEST(Stream, AStreamIsHeldToItsEnd) {
         cli::CliOptions o;
         o.to = engine::Code::Utf8;
         o.file = file;
+        // The classic rules' test of a text, which a stream must pass as a file does.
+        o.rules = engine::Rules::Classic;
         const Outcome fromFile = RunOneWay(dir, "-", [&](const cli::Say& say, std::int64_t& n) {
             return cli::ConvertThroughViews(o, file, "-", say, {}, &n);
         });

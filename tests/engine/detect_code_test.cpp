@@ -73,7 +73,8 @@ void ExpectWellFormed(const Detection& d) {
         sum += c.score;
     }
     EXPECT_NEAR(sum, 1.0, 1e-9);
-    for (const CodeInfo& c : AllCodes()) EXPECT_TRUE(codes.count(c.id)) << c.name;
+    for (const CodeInfo& c : AllCodes())
+        if (c.readable()) EXPECT_TRUE(codes.count(c.id)) << c.name;
 }
 
 Detection Detect(const Bytes& bytes) {

@@ -276,7 +276,8 @@ TEST(HostileInputs, HugeSparseFileKeepsItsSize) {
     ASSERT_GT(e.help.lines.size(), marker + 2);
     EXPECT_EQ(e.help.lines[marker + 2], std::string("Размер : 2684354560 байт"_w));
 
-    const CliResult r = RunCli({"stats", path});
+    // The classic rules stop at the text test; the true rules would count every byte.
+    const CliResult r = RunCli({"stats", "--classic", path});
     EXPECT_EQ(r.status, 3);
     EXPECT_NE(r.out.find("Размер : 2684354560 байт\n"), std::string::npos) << r.out.substr(0, 200);
     EXPECT_EQ(fs::file_size(path), static_cast<std::uintmax_t>(kHuge)) << "reading never writes";
@@ -530,12 +531,23 @@ const TerminalCase kTerminalCases[] = {
      1, LimitFileSize},
 };
 
+// The same control bytes in lines long enough that the true rules still find the file a text.
+std::string ControlTextInProse() {
+    const std::string prose(1000, 'x');
+    std::string text;
+    for (std::size_t at = 0; at < 3000; at += 1000) text += prose + ControlText().substr(0, 40) + "\n";
+    return text;
+}
+
 TEST(HostileTerminal, NoControlByteReachesTheTerminal) {
+    for (const bool classic : {true, false})
     for (const auto& c : kTerminalCases) {
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(std::string(c.what) + (classic ? ", classic" : ", true rules"));
         TempDir dir;
-        WriteFile(dir / "text.txt", ControlText());
-        const CliResult r = RunCli(c.args(dir), c.beforeExec);
+        WriteFile(dir / "text.txt", classic ? ControlText() : ControlTextInProse());
+        std::vector<std::string> args = c.args(dir);
+        if (classic) args.insert(args.begin() + 1, "--classic");
+        const CliResult r = RunCli(args, c.beforeExec);
         EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_FALSE(r.out.empty() && r.err.empty()) << "it printed nothing to check";
         EXPECT_EQ(TerminalControlIn(r.out), "");
@@ -546,8 +558,16 @@ TEST(HostileTerminal, NoControlByteReachesTheTerminal) {
 TEST(HostileTerminal, ControlsShowAsSymbolsAndRawKeepsThem) {
     TempDir dir;
     WriteFile(dir / "text.txt", "a\x1b[2J\x07\x7f\tb\n");
-    EXPECT_EQ(RunCli({"view", dir / "text.txt"}).out, "a\u241B[2J\u2407\u2421\tb\n");
-    EXPECT_EQ(RunCli({"view", "--raw", dir / "text.txt"}).out, "a\x1b[2J\x07\x7f\tb\n");
+    EXPECT_EQ(RunCli({"view", "--classic", dir / "text.txt"}).out,
+              "a\u241B[2J\u2407\u2421\tb\n");
+    EXPECT_EQ(RunCli({"view", "--classic", "--raw", dir / "text.txt"}).out,
+              "a\x1b[2J\x07\x7f\tb\n");
+    // A line the true rules hold in UTF-8: its C1 controls show as U+FFFD, but U+0098, which
+    // the Windows code holds too.
+    const std::string prose(300, 'x');
+    WriteFile(dir / "wide.txt", prose + "\xE2\x88\x9E\x1b[2J\xC2\x9B\xC2\x98\n");
+    EXPECT_EQ(RunCli({"view", "--from", "utf8", dir / "wide.txt"}).out,
+              prose + "\u221E\u241B[2J\uFFFD\u0098\n");
     EXPECT_EQ(RunCli({"view", dir / ("m" + kSetTitle)}).err,
               Utf8(kCannotOpen) + dir / "m\u241B]2;owned\u2407" +
                   "\nrecode-cli: No such file or directory\n");
