@@ -1,5 +1,8 @@
 #include "cp1251.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace engine {
 
 void AppendUtf8(std::string& out, char32_t cp) {
@@ -91,8 +94,19 @@ void AppendShown(std::string& out, LineText line, Controls controls) {
         out.append(bytes);
         return;
     }
+    // Eight bytes at a time past those with no control and no lead byte of a C1 control.
+    auto plain = [](const char* p) {
+        constexpr std::uint64_t k01 = 0x0101010101010101ull, k80 = 0x8080808080808080ull;
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        auto hasZero = [](std::uint64_t x) { return ((x - k01) & ~x & k80) != 0; };
+        const bool below20 = ((w - k01 * 0x20) & ~w & k80) != 0;
+        return !below20 && !hasZero(w ^ (k01 * 0x7F)) && !hasZero(w ^ (k01 * 0xC2));
+    };
     std::size_t run = 0;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
+        while (i + 8 <= bytes.size() && plain(bytes.data() + i)) i += 8;
+        if (i >= bytes.size()) break;
         const auto b = static_cast<unsigned char>(bytes[i]);
         const bool c0 = (b < 0x20 && b != '\t') || b == 0x7F;
         const bool c1 = b == 0xC2 && i + 1 < bytes.size() &&

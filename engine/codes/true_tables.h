@@ -34,13 +34,32 @@ constexpr WriteBytes Utf8Of(char32_t cp) {
     return w;
 }
 
+namespace detail {
+// The Windows-1251 characters lie in U+0000-U+04FF and U+2000-U+212F: a lookup for each range.
+struct WindowsBytes {
+    std::array<std::int16_t, 0x500> low{};
+    std::array<std::int16_t, 0x130> signs{};
+};
+inline constexpr WindowsBytes kWindowsBytes = [] {
+    WindowsBytes t{};
+    for (auto& b : t.low) b = -1;
+    for (auto& b : t.signs) b = -1;
+    for (int b = 0; b < 256; ++b) {
+        const char32_t cp = Cp1251CodePoint(static_cast<std::uint8_t>(b));
+        if (cp < 0x500) t.low[cp] = static_cast<std::int16_t>(b);
+        else if (cp >= 0x2000 && cp < 0x2130) t.signs[cp - 0x2000] = static_cast<std::int16_t>(b);
+        else throw "a Windows-1251 character outside the two ranges";
+    }
+    return t;
+}();
+}  // namespace detail
+
 // The Windows-1251 byte that holds a character in a line of the Windows form, or -1. The free
 // byte 0x98 holds U+0098 and nothing else, so that a read of it comes back.
 constexpr int WindowsByteOf(char32_t cp) {
-    if (cp < 0x80) return static_cast<int>(cp);
-    if (cp >= 0x0410 && cp <= 0x044F) return static_cast<int>(cp - 0x0410 + 0xC0);
-    if (cp > 0xFFFF) return -1;
-    return detail::Cp1251ByteOf(cp);
+    if (cp < 0x500) return detail::kWindowsBytes.low[cp];
+    if (cp >= 0x2000 && cp < 0x2130) return detail::kWindowsBytes.signs[cp - 0x2000];
+    return -1;
 }
 
 struct TrueReadTable {
@@ -74,9 +93,12 @@ struct TrueWriteTable {
     std::array<std::uint8_t, 128> highBytes{};
     std::size_t highCount = 0;
 
+    std::array<std::int16_t, 0x60> cyrillic{};  // U+0400-U+045F straight, -1 where none
+
     // The target's byte for a character, or -1.
     constexpr int byteOf(char32_t cp) const {
         if (cp < 0x80) return static_cast<int>(cp);
+        if (cp >= 0x400 && cp < 0x460) return cyrillic[cp - 0x400];
         const auto end = highCharacters.begin() + static_cast<std::ptrdiff_t>(highCount);
         const auto at = std::lower_bound(highCharacters.begin(), end, cp);
         if (at == end || *at != cp) return -1;
@@ -105,6 +127,11 @@ constexpr TrueWriteTable TrueWrite(const HighHalf& to) {
         }
         t.highCharacters[k] = cp;
         t.highBytes[k] = static_cast<std::uint8_t>(b);
+    }
+    for (char32_t cp = 0x400; cp < 0x460; ++cp) {
+        t.cyrillic[cp - 0x400] = -1;
+        for (std::size_t k = 0; k < t.highCount; ++k)
+            if (t.highCharacters[k] == cp) t.cyrillic[cp - 0x400] = t.highBytes[k];
     }
     MultiByteTable& w = t.fromWindows;
     for (int b = 0; b < 256; ++b) {

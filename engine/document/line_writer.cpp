@@ -126,6 +126,11 @@ LineWriter::LineWriter(const WriteSettings& settings, bool numbered)
         way_ = Way::Meaning;
         meaning_ = code_.trueWrite;
         multi_ = &meaning_->fromWindows;
+        lettersOneByte_ = true;
+        for (int b = 0; b < 256; ++b) {
+            letters_[b] = multi_->out[b].bytes[0];
+            if ((b < 0x80 || b >= 0xC0) && multi_->out[b].count != 1) lettersOneByte_ = false;
+        }
     } else {
         way_ = Way::OneByte;
         oneByte_ = code_.writeTable;
@@ -179,6 +184,11 @@ void LineWriter::putCharacters(BlockFile* block, LineText line, std::int64_t num
     while (p < end) {
         ++column;
         const char32_t cp = line.wide() ? NextOfValidUtf8(p) : Cp1251CodePoint(*p++);
+        // ASCII passes into every code but UTF-16.
+        if (cp < 0x80 && way_ != Way::Utf16 && block && block->Room() > 0) {
+            block->PutByte(static_cast<std::uint8_t>(cp));
+            continue;
+        }
         WriteBytes out{};
         bool lost = false;
         LossKind kind = LossKind::NoEquivalent;
@@ -239,8 +249,13 @@ void LineWriter::putLine(BlockFile& block, LineText viewLine, std::int64_t numbe
             if (lossy_) NoteLossesBy(*oneByte_, line.bytes, number, losses);
             block.PutLineTranslated(bytes, line.bytes.size(), oneByte_->bytes.data(), crlf_);
             return;
-        case Way::Multi:
         case Way::Meaning:
+            if (lettersOneByte_ && !MayLose(line.bytes)) {
+                block.PutLineTranslated(bytes, line.bytes.size(), letters_.data(), crlf_);
+                return;
+            }
+            [[fallthrough]];
+        case Way::Multi:
         case Way::Utf8:
             if (lossy_) NoteLossesBy(*multi_, line.bytes, number, losses);
             PutMulti(block, bytes, line.bytes.size(), *multi_);

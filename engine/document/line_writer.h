@@ -2,6 +2,7 @@
 // One text-view line at a time in a write code: what the write of the whole view and a
 // streamed conversion both put out, so that the bytes and the losses noted are the same.
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -53,6 +54,9 @@ class LineWriter {
     const MultiByteTable* multi_ = nullptr;
     const LossyTable* oneByte_ = nullptr;
     const TrueWriteTable* meaning_ = nullptr;
+    // By meaning, a line of ASCII and letters only (no byte 0x80-0xBF) takes a byte for a byte.
+    std::array<std::uint8_t, 256> letters_{};
+    bool lettersOneByte_ = false;
     bool lossy_;
     bool numbered_;
     bool byteOrderMark_;

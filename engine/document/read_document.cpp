@@ -1,6 +1,8 @@
 // The read: the whole input file, byte by byte through the block buffer, converted from the
 // chosen code into lines of the text view, rows of the hex view and the statistics report.
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -98,6 +100,23 @@ class CountedInput : public InputFile {
     std::int64_t taken_ = 0;
 };
 
+// The characters of a line: its bytes, less those that continue a UTF-8 character.
+std::int64_t LineCharacters(std::string_view line, bool utf8) {
+    if (!utf8) return static_cast<std::int64_t>(line.size());
+    constexpr std::uint64_t k80 = 0x8080808080808080ull;
+    std::int64_t continuing = 0;
+    std::size_t k = 0;
+    for (; k + 8 <= line.size(); k += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, line.data() + k, 8);
+        // One bit per continuing byte, summed by a multiply: no popcount instruction is assumed.
+        const std::uint64_t bits = (w & ~(w << 1) & k80) >> 7;
+        continuing += static_cast<std::int64_t>((bits * 0x0101010101010101ull) >> 56);
+    }
+    for (; k < line.size(); ++k) continuing += (static_cast<std::uint8_t>(line[k]) & 0xC0) == 0x80;
+    return static_cast<std::int64_t>(line.size()) - continuing;
+}
+
 // The line being made by the true rules: it grows with the line, and room is asked for before
 // bytes are put, without the zeroing a string's resize would do.
 class LineBuffer {
@@ -175,6 +194,7 @@ class Reader {
     bool trueBytesLoop();
     bool trueUtf8Loop();
     bool trueUtf8Byte(std::uint8_t b);
+    std::size_t trueUtf8Run(const std::uint8_t* start, std::size_t n);
     void trueAppendWindows(std::uint8_t w) {
         if (!lineWide_) {
             trueLine_.push(static_cast<char>(w));
@@ -182,25 +202,28 @@ class Reader {
             const WriteBytes& u = detail::kUtf8Write.out[w];
             trueLine_.append(reinterpret_cast<const char*>(u.bytes.data()), u.count);
         }
-        ++lineChars_;
     }
     void trueAppendCharacter(char32_t cp) {
         if (!lineWide_) {
             const int w = WindowsByteOf(cp);
             if (w >= 0) {
                 trueLine_.push(static_cast<char>(w));
-                ++lineChars_;
                 return;
             }
             trueWiden();
         }
         const WriteBytes u = Utf8Of(cp);
         trueLine_.append(reinterpret_cast<const char*>(u.bytes.data()), u.count);
-        ++lineChars_;
     }
     void trueWiden();
+    // The column the next character of the line takes, from 1; counted only while the loss
+    // report still keeps places, since a UTF-8 line is counted through.
+    std::int64_t column() const {
+        if (result_.losses.placesFull()) return 0;
+        return LineCharacters(trueLine_.view(), lineWide_) + 1;
+    }
     void trueIllFormed(std::uint8_t first) {
-        result_.losses.note(LossKind::IllFormed, LinesAdded + 1, lineChars_ + 1, first);
+        result_.losses.note(LossKind::IllFormed, LinesAdded + 1, column(), first);
         trueAppendCharacter(0xFFFD);
     }
     void trueLineEnd() {
@@ -289,7 +312,7 @@ class Reader {
     LineBuffer trueLine_;
     LineBuffer widened_;
     bool lineWide_ = preferUtf8_;
-    std::int64_t lineChars_ = 0;
+
     std::int64_t charactersSeen_ = 0, controlsSeen_ = 0;
     bool verdict_ = false;  // the text test has decided
     bool binary_ = false;   // and found the file no text
@@ -769,7 +792,7 @@ class Reader::LetterSink : public LetterLines {
         auto nextLost = lost.begin();
         while (p < end) {
             for (; nextLost != lost.end() && nextLost->offset <= static_cast<std::size_t>(p - start); ++nextLost)
-                r_.result_.losses.note(nextLost->kind, r_.LinesAdded + 1, r_.lineChars_ + 1,
+                r_.result_.losses.note(nextLost->kind, r_.LinesAdded + 1, r_.column(),
                                        nextLost->character);
             r_.trueAppendCharacter(NextOfValidUtf8(p));
         }
@@ -846,7 +869,7 @@ void Reader::trueEmitLine() {
     if (!binary_) {
         ++LinesAdded;
         std::string_view line = trueLine_.view();
-        std::int64_t characters = lineChars_;
+        std::int64_t characters = LineCharacters(line, lineWide_);
         if (settings_.clearColumns && characters > 0) {
             // The first 72 characters, less the blanks and controls they end in.
             std::size_t cut = line.size();
@@ -897,7 +920,6 @@ void Reader::trueEmitLine() {
     }
     trueLine_.clear();
     lineWide_ = preferUtf8_;
-    lineChars_ = 0;
 }
 
 void Reader::trueDecide() {
@@ -932,13 +954,14 @@ void Reader::trueScanBlock(const std::uint8_t* buf, std::size_t n) {
                 if constexpr (Undefined)
                     if (t.undefined[b])
                         result_.losses.note(LossKind::Undefined, LinesAdded + 1,
-                                            lineChars_ + (to - first) + 1, t.character[b]);
+                                            static_cast<std::int64_t>(trueLine_.size()) +
+                                                (to - first) + 1,
+                                            t.character[b]);
                 const std::int16_t w = t.windows[b];
                 if (w < 0) break;
                 *to++ = static_cast<char>(w);
             }
             trueLine_.used(static_cast<std::size_t>(to - first));
-            lineChars_ += to - first;
             if (k < end) trueWiden();
         }
         if (k < end) {
@@ -949,11 +972,11 @@ void Reader::trueScanBlock(const std::uint8_t* buf, std::size_t n) {
                 if (b == '\r') continue;
                 if constexpr (Undefined)
                     if (t.undefined[b])
-                        result_.losses.note(LossKind::Undefined, LinesAdded + 1, lineChars_ + 1,
+                        result_.losses.note(LossKind::Undefined, LinesAdded + 1,
+                                            column() + LineCharacters({first, static_cast<std::size_t>(to - first)}, true),
                                             t.character[b]);
                 std::memcpy(to, t.utf8[b].bytes.data(), 4);
                 to += t.utf8[b].count;
-                ++lineChars_;
             }
             trueLine_.used(static_cast<std::size_t>(to - first));
         }
@@ -961,6 +984,59 @@ void Reader::trueScanBlock(const std::uint8_t* buf, std::size_t n) {
         trueLineEnd();
         j = end + 1;
     }
+}
+
+// The length of the well-formed UTF-8 sequence that starts at p with a byte from 0x80 up; 0 when
+// it is ill-formed or cut short by `end`.
+inline std::size_t WellFormedLength(const std::uint8_t* p, const std::uint8_t* end) {
+    const std::uint8_t b = p[0];
+    auto follows = [&](std::size_t k, std::uint8_t low = 0x80, std::uint8_t high = 0xBF) {
+        return end - p > static_cast<std::ptrdiff_t>(k) && p[k] >= low && p[k] <= high;
+    };
+    if (b >= 0xC2 && b <= 0xDF) return follows(1) ? 2 : 0;
+    if (b >= 0xE0 && b <= 0xEF) {
+        const std::uint8_t low = b == 0xE0 ? 0xA0 : 0x80, high = b == 0xED ? 0x9F : 0xBF;
+        return follows(1, low, high) && follows(2) ? 3 : 0;
+    }
+    if (b >= 0xF0 && b <= 0xF4) {
+        const std::uint8_t low = b == 0xF0 ? 0x90 : 0x80, high = b == 0xF4 ? 0x8F : 0xBF;
+        return follows(1, low, high) && follows(2) && follows(3) ? 4 : 0;
+    }
+    return 0;
+}
+
+// How many of the 16 bytes at p, which start a character, are well-formed ASCII and two-byte
+// characters up to the first LF or CR: 16 when all are, else the length of the prefix before
+// the LF or CR when that prefix is, else 0. SSE2, which every x86-64 has; Russian text is
+// almost all such characters.
+inline std::size_t PlainUtf8Prefix(const std::uint8_t* p) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    auto mask = [](__m128i m) { return static_cast<unsigned>(_mm_movemask_epi8(m)); };
+    const unsigned ends = mask(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')),
+                                            _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))));
+    const unsigned high = mask(v);
+    const unsigned leads = mask(_mm_and_si128(
+        _mm_cmpeq_epi8(_mm_max_epu8(v, _mm_set1_epi8(static_cast<char>(0xC2))), v),
+        _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(static_cast<char>(0xDF))), v)));
+    const unsigned continuing =
+        mask(_mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xC0))),
+                            _mm_set1_epi8(static_cast<char>(0x80))));
+    const unsigned limit = ends ? static_cast<unsigned>(__builtin_ctz(ends)) : 16;
+    const unsigned within = (1u << limit) - 1;
+    // Every byte above 0x7F is a lead of two bytes or the one after it; no lead is cut.
+    const bool plain = ((high & ~(leads | continuing)) & within) == 0 &&
+                       (continuing & within) == ((leads << 1) & within) &&
+                       ((leads >> limit) & 1u) == 0 && (limit == 0 || ((leads >> (limit - 1)) & 1u) == 0);
+    return plain ? limit : 0;
+}
+
+// Eight bytes of ASCII with no LF and no CR.
+inline bool PlainAscii(const std::uint8_t* p) {
+    constexpr std::uint64_t k01 = 0x0101010101010101ull, k80 = 0x8080808080808080ull;
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    auto hasZero = [](std::uint64_t x) { return ((x - k01) & ~x & k80) != 0; };
+    return (w & k80) == 0 && !hasZero(w ^ (k01 * '\n')) && !hasZero(w ^ (k01 * '\r'));
 }
 
 // Control bytes of a block of a one-byte code or of UTF-8, for the text test.
@@ -1021,6 +1097,78 @@ bool Reader::trueUtf8Byte(std::uint8_t b) {
     return false;
 }
 
+// Well-formed UTF-8 up to the next LF, CR or ill-formed byte, into the line: in the Windows form
+// while its characters fit, then in UTF-8 as it is. Returns the bytes taken.
+std::size_t Reader::trueUtf8Run(const std::uint8_t* const start, std::size_t n) {
+    const std::uint8_t* q = start;
+    const std::uint8_t* const end = start + n;
+    if (!lineWide_) {
+        char* const first = trueLine_.room(n);
+        char* to = first;
+        while (q < end) {
+            const std::uint8_t b = *q;
+            if (b < 0x80) {
+                if (b == '\n' || b == '\r') break;
+                *to++ = static_cast<char>(b);
+                ++q;
+                while (end - q >= 8 && PlainAscii(q)) {
+                    std::memcpy(to, q, 8);
+                    to += 8;
+                    q += 8;
+                }
+                continue;
+            }
+            // Two bytes: the Cyrillic letters and most signs.
+            if (b >= 0xC2 && b <= 0xD3 && end - q >= 2 && (q[1] & 0xC0) == 0x80) {
+                const char32_t cp = (char32_t{b & 0x1Fu} << 6) | (q[1] & 0x3Fu);
+                const int w = detail::kWindowsBytes.low[cp];
+                if (w < 0) break;
+                *to++ = static_cast<char>(w);
+                q += 2;
+                continue;
+            }
+            const std::size_t length = WellFormedLength(q, end);
+            if (length == 0) break;
+            const std::uint8_t* next = q;
+            const int w = WindowsByteOf(NextOfValidUtf8(next));
+            if (w < 0) break;
+            *to++ = static_cast<char>(w);
+            q += length;
+        }
+        const auto made = static_cast<std::size_t>(to - first);
+        trueLine_.used(made);
+        if (q == end || *q < 0x80 || WellFormedLength(q, end) == 0)
+            return static_cast<std::size_t>(q - start);
+        trueWiden();
+    }
+    // As it is: only checked. Russian text is mostly two-byte letters between ASCII.
+    const std::uint8_t* const from = q;
+    while (q < end) {
+        if (end - q >= 16) {
+            const std::size_t plain = PlainUtf8Prefix(q);
+            q += plain;
+            if (plain == 16) continue;
+            if (plain > 0 && (*q == '\n' || *q == '\r')) break;
+        }
+        const std::uint8_t b = *q;
+        if (b < 0x80) {
+            if (b == '\n' || b == '\r') break;
+            ++q;
+            continue;
+        }
+        if (b >= 0xC2 && b <= 0xDF) {
+            if (end - q < 2 || (q[1] & 0xC0) != 0x80) break;
+            q += 2;
+            continue;
+        }
+        const std::size_t length = WellFormedLength(q, end);
+        if (length == 0) break;
+        q += length;
+    }
+    trueLine_.append(reinterpret_cast<const char*>(from), static_cast<std::size_t>(q - from));
+    return static_cast<std::size_t>(q - start);
+}
+
 bool Reader::trueUtf8Loop() {
     std::array<std::int64_t, 256> blockCounts;
     block_.FillBuffer();
@@ -1037,17 +1185,11 @@ bool Reader::trueUtf8Loop() {
         if (!binary_) {
             std::size_t j = 0;
             while (j < n) {
-                // A run of ASCII between sequences goes in at once.
-                if (utf8_.idle() && buf[j] < 0x80 && !atStart_) {
-                    std::size_t k = j;
-                    while (k < n && buf[k] < 0x80 && buf[k] != '\n' && buf[k] != '\r') ++k;
-                    if (k > j) {
-                        // ASCII is the same in either form.
-                        trueLine_.append(reinterpret_cast<const char*>(buf + j), k - j);
-                        lineChars_ += static_cast<std::int64_t>(k - j);
-                        j = k;
-                        continue;
-                    }
+                // Well-formed text goes in a run at a time; the decoder takes what is left: a
+                // line end, a CR, an ill-formed byte, a sequence the block cuts.
+                if (utf8_.idle() && !atStart_) {
+                    j += trueUtf8Run(buf + j, n - j);
+                    if (j >= n) break;
                 }
                 trueUtf8Byte(buf[j]);
                 ++j;
@@ -1098,7 +1240,7 @@ bool Reader::trueGeneralLoop() {
         switch (code_.decoding) {
             case Decoding::Bytes:
                 if (trueRead_->undefined[b])
-                    result_.losses.note(LossKind::Undefined, LinesAdded + 1, lineChars_ + 1,
+                    result_.losses.note(LossKind::Undefined, LinesAdded + 1, column(),
                                         trueRead_->character[b]);
                 character(trueRead_->character[b]);
                 break;
