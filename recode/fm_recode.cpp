@@ -80,7 +80,7 @@ TfmRecode::TfmRecode(engine::DialogPort* dialogs, engine::FileSystem* files, QWi
     ListBox1->setItemDelegate(new recode::WholeLineDelegate(*textModel_, ListBox1));
     ListBox2->setModel(hexModel_.get());
     connect(hexModel_.get(), &recode::HexViewModel::sourceCut, this, [this] {
-        messageBar->showMessage(recode::FromCp1251(engine::FileCutMessage(state_.InputFileName)),
+        messageBar->showMessage(recode::FromMessage(engine::FileCutMessage(state_.InputFileName)),
                                 {});
     });
     helpPort_ = std::make_unique<recode::HelpViewPort>(Memo1);
@@ -331,6 +331,13 @@ void TfmRecode::syncMenu() {
     mnuNumerate->setChecked(o.numerate);
     mnuClearCol->setChecked(o.clearColumns);
     mnuExact->setChecked(o.rules == engine::Rules::True);
+    // Box drawing lines up only in a fixed-pitch font; the classic rules, which have none, keep
+    // the text view's old look.
+    const bool fixedPitch = o.rules == engine::Rules::True;
+    if (fixedPitch != textFixedPitch_) {
+        textFixedPitch_ = fixedPitch;
+        ListBox1->setFont(fixedPitch ? FixedPitchFont() : QFont());
+    }
     (o.viewMode == engine::ViewMode::Text ? mnuAsText : mnuAsHex)->setChecked(true);
     (o.lineEnds == engine::LineEnds::Dos ? mnuDosLines : mnuUnixLines)->setChecked(true);
     mnuOptions->menuAction()->setEnabled(state_.enabled.options);

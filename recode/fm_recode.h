@@ -165,6 +165,7 @@ class TfmRecode : public QMainWindow {
     QWidget* viewArea_ = nullptr;  // the three views' common parent
     std::string caption_;
     bool busyCursor_ = false;
+    bool textFixedPitch_ = false;  // the text view's font is the fixed-pitch one
     int commandDepth_ = 0;
     std::optional<QStringList> arguments_;
 };

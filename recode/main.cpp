@@ -9,6 +9,8 @@ int main(int argc, char* argv[]) {
     recode::StartWithHugePages(argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("recode"));
+    // The settings' folder: without it they would go under "Unknown Organization".
+    QApplication::setOrganizationName(QStringLiteral("recode"));
     // No display name: Qt would append it to every window caption, and the captions are the
     // program's own texts.
     // The dialogs carry the program's icon too.

@@ -27,9 +27,16 @@ std::size_t Columns(engine::LineText text) {
          ++p)
         ++tabs;
     std::size_t characters = line.size();
-    // A UTF-8 line: the bytes that continue a character take no column.
+    // A UTF-8 line: the bytes that continue a character take no column, and a CJK character
+    // (U+3000-U+DFFF, lead bytes E3-ED) or one beyond the BMP (mostly CJK and emoji) takes two.
     if (text.wide())
-        for (char c : line) characters -= (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+        for (char c : line) {
+            const auto b = static_cast<unsigned char>(c);
+            if ((b & 0xC0) == 0x80)
+                --characters;
+            else if ((b >= 0xE3 && b <= 0xED) || b >= 0xF0)
+                ++characters;
+        }
     return characters + tabs * (kTabColumns - 1);
 }
 }  // namespace

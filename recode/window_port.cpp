@@ -62,8 +62,12 @@ void WindowAdapter::syncMenu() {
     w_.syncMenu();
 }
 
-void WindowAdapter::showMessage(std::string text, Offer offer) {
-    w_.showMessage(FromMessage(text), offer == Offer::RepeatExactly);
+void WindowAdapter::showMessage(engine::MessageText text, Offer offer) {
+    const QString shown = text.form == engine::LineForm::Utf8
+                              ? QString::fromUtf8(text.bytes.data(),
+                                                  static_cast<qsizetype>(text.bytes.size()))
+                              : FromMessage(text.bytes);
+    w_.showMessage(shown, offer == Offer::RepeatExactly);
 }
 
 void WindowAdapter::clearMessage() {

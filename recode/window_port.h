@@ -23,7 +23,7 @@ class WindowAdapter : public engine::WindowPort {
     std::string readCodeCaption(engine::ReadCode code) const override;
     std::string writeCodeCaption(engine::WriteCode code) const override;
     void syncMenu() override;
-    void showMessage(std::string text, Offer offer) override;
+    void showMessage(engine::MessageText text, Offer offer) override;
     void clearMessage() override;
 
   private:

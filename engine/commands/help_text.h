@@ -7,6 +7,6 @@
 
 namespace engine {
 
-const std::array<std::string_view, 43>& HelpText();
+const std::array<std::string_view, 53>& HelpText();
 
 }  // namespace engine

@@ -93,12 +93,12 @@ class MemoryWindow : public WindowPort {
     std::string readCodeCaption(ReadCode code) const override;
     std::string writeCodeCaption(WriteCode code) const override;
     void syncMenu() override {}
-    void showMessage(std::string text, Offer offer) override {
+    void showMessage(MessageText text, Offer offer) override {
         message = std::move(text);
         messageOffer = offer;
     }
     void clearMessage() override {
-        message.clear();
+        message = {};
         messageOffer = Offer::None;
     }
 
@@ -106,7 +106,7 @@ class MemoryWindow : public WindowPort {
     bool gaugeVisible = false;
     bool busyCursor = false;
     int front = kHelpView;
-    std::string message;  // the message bar's text; empty when it is closed
+    MessageText message;  // the message bar's text; empty when it is closed
     Offer messageOffer = Offer::None;
 
   private:

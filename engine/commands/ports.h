@@ -2,7 +2,7 @@
 // The engine's ports: the three views, the window and the dialogs, as the engine sees them.
 // The window implements them with Qt; tests and recode-cli use the in-memory ones
 // (memory_ports.h). Every string is Windows-1251 bytes, except file names, which are the
-// operating system's bytes.
+// operating system's bytes, and a message that names a character Windows-1251 lacks (MessageText).
 
 #include <cstdint>
 #include <string>
@@ -70,6 +70,15 @@ class HelpView : public ViewPort {
     virtual void scrollToLine(std::int64_t n) = 0;
 };
 
+// A text for the message bar. Windows-1251, as every text here, while each character it names
+// fits that code; UTF-8 when it names one the code lacks (a lost ∞ is shown as ∞, not as its
+// number), in the same two forms as a line (line_text.h).
+struct MessageText {
+    std::string bytes;
+    LineForm form = LineForm::Windows;
+    friend bool operator==(const MessageText&, const MessageText&) = default;
+};
+
 class WindowPort {
   public:
     virtual ~WindowPort() = default;
@@ -94,12 +103,11 @@ class WindowPort {
     // The options or enabled flags in the state have changed; a window shows them.
     virtual void syncMenu() = 0;
 
-    // The message bar: one line (Windows-1251) above the views for what has no notice of its
-    // own, such as characters a read could not carry over. It never takes the focus; its own
-    // button or the next read closes it. `offer`: a button that does the command again with
-    // exact recoding turned on.
+    // The message bar: one line above the views for what has no notice of its own, such as
+    // characters a read could not carry over. It never takes the focus; its own button or the
+    // next read closes it. `offer`: a button that does the command again by the true rules.
     enum class Offer { None, RepeatExactly };
-    virtual void showMessage(std::string text, Offer offer = Offer::None) = 0;
+    virtual void showMessage(MessageText text, Offer offer = Offer::None) = 0;
     virtual void clearMessage() = 0;
 };
 

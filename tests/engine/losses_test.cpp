@@ -14,6 +14,7 @@
 #include "codes.h"
 #include "document.h"
 #include "iconv_check.h"
+#include "loss_text.h"
 #include "memory_files.h"
 #include "memory_session.h"
 
@@ -598,6 +599,51 @@ TEST(WriteLosses, HeldBackWriteTouchesNothing) {
     EXPECT_EQ(r.status, WriteStatus::Written);
     EXPECT_EQ(Hex(*files.find("out")), "FC 0D 0A");
     EXPECT_FALSE(m.state.TextChanged);
+}
+
+// The message bar's sentence names each character as itself: in Windows-1251 while that code has
+// them all, else the whole sentence in UTF-8. What would not be seen, or would join or reorder
+// the text beside it, goes by its number; an ill-formed byte by its value.
+TEST(LossMessage, NamesTheCharactersInTheFormTheyNeed) {
+    struct Loss {
+        LossKind kind;
+        char32_t character;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Loss> losses;
+        MessageText message;
+    };
+    const std::string utf8Place = "). Первый: строка 1, позиция 1.";
+    const Case cases[] = {
+        {"a sign Windows-1251 has",
+         {{kNoEq, U'№'}},
+         {W("Знаков без соответствия в коде Dos: 1 (№). Первый: строка 1, позиция 1."_w)}},
+        {"one it lacks turns the sentence into UTF-8",
+         {{kNoEq, U'∞'}, {kNoEq, U'№'}},
+         {"Знаков без соответствия в коде Dos: 2 (∞ №" + utf8Place, LineForm::Utf8}},
+        {"beyond the BMP, and box drawing",
+         {{kBox, U'─'}, {kNoEq, U'😀'}},
+         {"Знаков без соответствия в коде Dos: 1; знаков псевдографики: 1 (─ 😀" + utf8Place,
+          LineForm::Utf8}},
+        {"look-alikes: the count comes before the characters replaced",
+         {{LossKind::Replaced, U'«'}, {LossKind::Replaced, U'—'}},
+         {W("Знаков заменено похожими: 2 (« —). Первый: строка 1, позиция 1."_w)}},
+        {"unseen ones by number, no UTF-8 for them",
+         {{kNoEq, 0x202E}, {kNoEq, 0x0301}, {kNoEq, 0x00A0}, {kBad, 0xFF}},
+         {W("Знаков без соответствия в коде Dos: 3; неверных байтов: 1 "
+            "(U+202E U+0301 U+00A0 0xFF). Первый: строка 1, позиция 1."_w)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LossReport losses;
+        for (const Loss& l : c.losses) losses.note(l.kind, 1, 1, l.character);
+        const MessageText got = LossMessage(losses, "в коде Dos"_w);
+        EXPECT_EQ(got.form, c.message.form);
+        EXPECT_EQ(got.form == LineForm::Utf8 ? got.bytes : Cp1251ToUtf8(got.bytes),
+                  c.message.form == LineForm::Utf8 ? c.message.bytes
+                                                   : Cp1251ToUtf8(c.message.bytes));
+    }
 }
 
 }  // namespace

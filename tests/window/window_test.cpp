@@ -14,6 +14,8 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScrollBar>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTimer>
@@ -118,10 +120,15 @@ struct Harness {
     TestDialogs dialogs;
     FailingFiles files;
     std::unique_ptr<TfmRecode> w;
+    // When set, the window keeps its rules in this file, as the program does in the user's
+    // settings; else it keeps nothing.
+    QString settingsFile;
 
     // Creates and shows the window with this command line; start-up has run on return.
     bool start(const QStringList& args = {QStringLiteral("recode")}) {
         w = std::make_unique<TfmRecode>(&dialogs, &files);
+        if (!settingsFile.isEmpty())
+            w->keepRulesIn(std::make_unique<QSettings>(settingsFile, QSettings::IniFormat));
         dialogs.owner = w.get();
         w->setArguments(args);
         w->show();
@@ -191,7 +198,11 @@ QString StripAmpersand(QString s) {
 class WindowTest : public QObject {
     Q_OBJECT
   private slots:
-    void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+    void initTestCase() {
+        QApplication::setQuitOnLastWindowClosed(false);
+        // Whatever a test does, the user's own settings are neither read nor written.
+        QStandardPaths::setTestModeEnabled(true);
+    }
 
     void startsWithoutArgument();
     void windowHasTheProgramsIcon();
@@ -216,6 +227,8 @@ class WindowTest : public QObject {
     void linesShowWholeWithScrollRangeOfTheLongest();
     void ioErrorLeavesWindowUsable();
     void laterCodesReadAndWriteWithTheMessageBar();
+    void trueRulesShowEditAndWriteEveryCharacter();
+    void rulesChosenAreKeptForTheNextRun();
     void detectionSuggestsAndF6GoesThroughTheRanking();
     void mailItemRereadsAsLetter();
 };
@@ -228,7 +241,7 @@ void WindowTest::startsWithoutArgument() {
     QCOMPARE(h.st().CurrentView, engine::kHelpView);
     QCOMPARE(h.st().StartArgument, std::string());
     QCOMPARE(h.w->helpPort().hint(), std::string("Просмотр и перекодировка текстовых файлов "_w));
-    QCOMPARE(h.w->Memo1->document()->blockCount(), 43);
+    QCOMPARE(h.w->Memo1->document()->blockCount(), 53);
     QVERIFY(!h.w->Gauge1->isVisible());
     QVERIFY(h.dialogs.notices.empty());
     // The three views start in their own colours.
@@ -359,7 +372,8 @@ void WindowTest::menuItems_data() {
         {"mnuAsText", "mnuOptions", "выдать как текст  (F4)", true, true, "mnuAsText", ""},
         {"mnuAsHex", "mnuOptions", "в шестнадцатиричном виде", false, true, "mnuAsText", ""},
         {"mnuStatist", "mnuOptions", "Статистика по файлу", false, true, "", ""},
-        {"mnuExact", "mnuOptions", "Точная перекодировка знаков", false, true, "", ""},
+        {"mnuExact", "mnuOptions", "Все знаки без потерь и без старых ограничений", false, true, "",
+         ""},
         {"mnuWrite", "", "Записать файл", false, false, "", ""},
         {"mnuWW", "mnuWrite", "в коде Windows", true, true, "mnuWW", "win"},
         {"mnuWD", "mnuWrite", "в коде Dos", false, true, "mnuWW", "dos"},
@@ -367,6 +381,7 @@ void WindowTest::menuItems_data() {
         {"mnuWL", "mnuWrite", "латиницей", false, true, "mnuWW", "lat"},
         {"-", "mnuWrite", "", false, true, "", ""},
         {"mnuWrite_utf8", "mnuWrite", "в коде UTF-8", false, true, "mnuWW", "utf8"},
+        {"mnuWrite_utf16", "mnuWrite", "в коде UTF-16", false, true, "mnuWW", "utf16"},
         {"mnuWrite_iso", "mnuWrite", "в коде ISO 8859-5", false, true, "mnuWW", "iso"},
         {"mnuWrite_mac", "mnuWrite", "в коде Mac", false, true, "mnuWW", "mac"},
         {"mnuFinish", "", "Конец", false, true, "", ""},
@@ -609,14 +624,14 @@ void WindowTest::statisticsScrollsHelpToItsMarker() {
     Harness h;
     QVERIFY(h.start());
     h.read(h.w->mnuRW, DataFile("windows.txt"));
-    QCOMPARE(h.st().StatisticsLine, 42);
+    QCOMPARE(h.st().StatisticsLine, 52);
     // Narrow enough that the help lines above the marker wrap: the marker is still at the top.
     h.w->resize(420, h.w->height());
     QCoreApplication::processEvents();
     h.w->mnuStatist->trigger();
     QCOMPARE(h.front(), h.w->Memo1);
-    QCOMPARE(h.helpTopLine(), 42);
-    QVERIFY(h.w->Memo1->document()->findBlockByNumber(42).text().startsWith(QLatin1String("###")));
+    QCOMPARE(h.helpTopLine(), 52);
+    QVERIFY(h.w->Memo1->document()->findBlockByNumber(52).text().startsWith(QLatin1String("###")));
     QVERIFY(h.w->mnuOptions->menuAction()->isEnabled());
     h.key(Qt::Key_F1);
     QCOMPARE(h.helpTopLine(), 0);
@@ -774,23 +789,24 @@ void WindowTest::laterCodesReadAndWriteWithTheMessageBar() {
 
     recode::MessageBar* bar = h.w->messageBar;
     QVERIFY(bar->isVisible());
-    QCOMPARE(bar->text(), QStringLiteral("Знаков без соответствия в коде Windows: 1 (U+221E). "
+    // The character is named as itself, though the Windows code has none.
+    QCOMPARE(bar->text(), QStringLiteral("Знаков без соответствия в коде Windows: 1 (∞). "
                                          "Первый: строка 1, позиция 13."));
     QCOMPARE(bar->buttons().size(), 1);
     QCOMPARE(bar->buttons()[0]->text(), QStringLiteral("Перекодировать точно"));
     QVERIFY(bar->focusPolicy() == Qt::NoFocus && bar->buttons()[0]->focusPolicy() == Qt::NoFocus);
     QCOMPARE(QApplication::focusWidget(), h.w->ListBox1);
 
-    // The button turns exact recoding on and reads again: no stand-in says what ∞ means, so it
-    // is still told, but no button offers what is already on.
+    // The button turns the true rules on and reads again: the line keeps its ∞, nothing is lost.
     bar->buttons()[0]->click();
     QVERIFY(h.st().options.rules == engine::Rules::True);
     QVERIFY(h.w->mnuExact->isChecked());
     QVERIFY(readUtf8->isChecked());
-    QVERIFY(bar->isVisible());
-    QVERIFY(bar->buttons().isEmpty());
+    QCOMPARE(h.w->textModel().index(0).data().toString(), QStringLiteral("Привет, мир ∞"));
+    QVERIFY(!bar->isVisible());
 
-    // A write in a later code: the same lines as iconv would give them.
+    // A write in a later code: the same lines as iconv would give them. ISO 8859-5 has no ∞ and
+    // nothing like it; the bar names it, and offers nothing, the true rules being on.
     const QString out = dir.filePath(QStringLiteral("out.iso"));
     h.dialogs.outputAnswers.push_back(Name(out));
     writeIso->trigger();
@@ -801,6 +817,9 @@ void WindowTest::laterCodesReadAndWriteWithTheMessageBar() {
     QCOMPARE(written.readAll(),
              Encode(QStringLiteral("Привет, мир ?\r\nВторая строка\r\n"), "ISO-8859-5"));
     QVERIFY(h.caption().contains(QStringLiteral("записан в коде ISO 8859-5")));
+    QCOMPARE(bar->text(), QStringLiteral("Знаков без соответствия в коде ISO 8859-5: 1 (∞). "
+                                         "Первый: строка 1, позиция 13."));
+    QVERIFY(bar->buttons().isEmpty());
     QCOMPARE(h.dialogs.startNames.back(), Name(DataFile("utf8.txt")) + ".iso");
 
     // The next read closes the bar; read in the Windows code, the file looks like UTF-8, which
@@ -813,6 +832,127 @@ void WindowTest::laterCodesReadAndWriteWithTheMessageBar() {
     h.key(Qt::Key_F6);
     QVERIFY(readUtf8->isChecked());
     QVERIFY(bar->text().startsWith(QStringLiteral("Знаков без соответствия")));
+}
+
+// The true rules switched on through their item: a DOS table keeps its box drawing, a UTF-8 file
+// (with ∞ in its name) its ∞, emoji and CJK, and a line of 700 characters stays one line that
+// the list scrolls to its end. Cut, tabs to blanks and a UTF-8 write keep every character.
+void WindowTest::trueRulesShowEditAndWriteEveryCharacter() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QStringList table = {QStringLiteral("┌───────────────────┬──────────┐"),
+                               QStringLiteral("│ Наименование      │ Цена, №  │"),
+                               QStringLiteral("├───────────────────┼──────────┤"),
+                               QStringLiteral("│ Ёлка зелёная      │ 100 руб. │"),
+                               QStringLiteral("│ Игрушки на ёлку   │  50 руб. │"),
+                               QStringLiteral("└───────────────────┴──────────┘")};
+    const QString dosPath = dir.filePath(QStringLiteral("table.dos"));
+    QFile dos(dosPath);
+    QVERIFY(dos.open(QIODevice::WriteOnly));
+    dos.write(Encode(table.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"), "IBM866"));
+    dos.close();
+
+    const QString wide = QStringLiteral("Длинная строка ∞ 漢 ").repeated(35);
+    const QStringList lines = {QStringLiteral("Знаки: ∞ ─│ 😀 漢"), QStringLiteral("\tтаб\t∞"),
+                               wide, QStringLiteral("конец")};
+    const QString utf8Path = dir.filePath(QStringLiteral("знаки ∞.txt"));
+    QFile utf8(utf8Path);
+    QVERIFY(utf8.open(QIODevice::WriteOnly));
+    utf8.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    utf8.close();
+
+    Harness h;
+    QVERIFY(h.start());
+    h.w->resize(900, h.w->height());
+    recode::MessageBar* bar = h.w->messageBar;
+    auto rows = [&] {
+        QStringList shown;
+        for (int row = 0; row < h.w->textModel().rowCount(); ++row)
+            shown.push_back(h.w->textModel().index(row).data().toString());
+        return shown;
+    };
+
+    // The classic rules have no box drawing in their lines.
+    h.read(h.w->mnuRD, dosPath);
+    QVERIFY(!rows().join(QString()).contains(QStringLiteral("─")));
+    // The item reads the file again by the true rules.
+    QVERIFY(!h.w->mnuExact->isChecked());
+    h.w->mnuExact->trigger();
+    QVERIFY(h.st().options.rules == engine::Rules::True);
+    QVERIFY(h.w->mnuExact->isChecked());
+    QCOMPARE(rows(), table);
+    // In a fixed-pitch font, so that the table lines up.
+    QVERIFY(QFontInfo(h.w->ListBox1->font()).fixedPitch());
+    // Nothing is lost. The bar may hold the detector's guess only, which a table drawn mostly
+    // in lines leads astray (its bytes are letters in ISO 8859-5).
+    QVERIFY2(!bar->isVisible() || bar->text().startsWith(QStringLiteral("Похоже, этот файл")),
+             qPrintable(bar->text()));
+    const QString hexRow = h.w->hexModel().index(0).data().toString();
+    QVERIFY2(hexRow.contains(QStringLiteral("┌───────────────")), qPrintable(hexRow));
+
+    // The next file, in UTF-8; its name shows in the caption as it is.
+    auto* readUtf8 = h.w->findChild<QAction*>(QStringLiteral("mnuRead_utf8"));
+    auto* writeUtf8 = h.w->findChild<QAction*>(QStringLiteral("mnuWrite_utf8"));
+    QVERIFY(readUtf8 && writeUtf8);
+    readUtf8->trigger();
+    h.read(h.w->mnuNewFile, utf8Path);
+    QCOMPARE(rows(), lines);
+    QVERIFY(!bar->isVisible());
+    QCOMPARE(h.caption(), QStringLiteral("Файл %1  в коде UTF-8   (размер: %2 байт)")
+                              .arg(utf8Path)
+                              .arg(QFileInfo(utf8Path).size()));
+
+    QListView* list = h.w->ListBox1;
+    auto reachesTheWideLine = [&] {
+        QCoreApplication::processEvents();
+        const int reach = list->horizontalScrollBar()->maximum() + list->viewport()->width();
+        const int width = QFontMetrics(list->font()).horizontalAdvance(wide);
+        return reach >= width;
+    };
+    QVERIFY(reachesTheWideLine());
+
+    // Cut the first line, selected in the list.
+    list->selectionModel()->select(h.w->textModel().index(0), QItemSelectionModel::Select);
+    h.w->mnuCutSelected->trigger();
+    QCOMPARE(rows(), lines.mid(1));
+    QVERIFY(reachesTheWideLine());
+
+    // Tabs to blanks, by characters: ∞ is one.
+    h.w->mnuTabs->trigger();
+    const QString expanded = QStringLiteral("        таб     ∞");
+    QCOMPARE(h.w->textModel().index(0).data().toString(), expanded);
+
+    h.w->mnuUnixLines->trigger();
+    const QString out = dir.filePath(QStringLiteral("out.txt"));
+    h.dialogs.outputAnswers.push_back(Name(out));
+    writeUtf8->trigger();
+    QFile written(out);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(),
+             (QStringList{expanded, wide, QStringLiteral("конец")}.join(QLatin1Char('\n')) +
+              QLatin1Char('\n'))
+                 .toUtf8());
+    QVERIFY(!bar->isVisible());
+    QVERIFY(!h.st().TextChanged);
+}
+
+// The rules chosen through the item are kept, and the next run starts with them; a first run,
+// with nothing kept, starts classic.
+void WindowTest::rulesChosenAreKeptForTheNextRun() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString settings = dir.filePath(QStringLiteral("recode.conf"));
+    const engine::Rules runs[] = {engine::Rules::Classic, engine::Rules::True,
+                                  engine::Rules::Classic};
+    for (engine::Rules atStart : runs) {
+        Harness h;
+        h.settingsFile = settings;
+        QVERIFY(h.start());
+        QVERIFY(h.st().options.rules == atStart);
+        QCOMPARE(h.w->mnuExact->isChecked(), atStart == engine::Rules::True);
+        // Switched for the next run.
+        h.w->mnuExact->trigger();
+    }
 }
 
 // A file opened at start-up is read in the Windows code, as always; the detector then suggests
