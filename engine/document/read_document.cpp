@@ -47,6 +47,8 @@ void CountBytes(const std::uint8_t* bytes, std::size_t n, std::array<std::int64_
 
 // "CHARSET", "CONTENT-T", "MIME-VERS" or "UUENCODE" anywhere, with a-z taken as capitals.
 bool IsHeaderLine(std::string_view line) {
+    // An empty line of the true rules may have no storage yet, and memchr must not see null.
+    if (line.empty()) return false;
     // Every key holds an E: most lines of Russian text have none and need no closer look.
     if (!std::memchr(line.data(), 'E', line.size()) && !std::memchr(line.data(), 'e', line.size()))
         return false;

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -555,6 +556,68 @@ TEST(Cli, ByteOrderMarkWhenAsked) {
         {"convert", "--from", "koi", "--to", "utf8", "--bom", "--lines", "unix", "-o", out, koi});
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(ReadAll(out), "\xEF\xBB\xBF" + ReadAll(kData + "/utf8/privet.txt"));
+}
+
+// recode-cli's default, the true rules, against glibc: each one-byte code's every printable byte
+// into UTF-8 and back, UTF-16 of either order, UTF-8 through unchanged, and none of the classic
+// limits on lines, hex offsets and counts.
+TEST(Cli, TrueRulesByDefault) {
+    ScratchDir dir;
+    const std::string out = dir.file("out");
+    auto convert = [&](const char* from, const char* to, const std::string& input) {
+        Outcome o = RunCli(
+            {"convert", "--from", from, "--to", to, "--lines", "unix", "-o", out, input});
+        EXPECT_EQ(o.status, 0) << o.err;
+        return ReadAll(out);
+    };
+
+    const std::pair<const char*, const char*> oneByte[] = {
+        {"win", "CP1251"}, {"dos", "CP866"}, {"koi", "KOI8-R"}, {"iso", "ISO-8859-5"},
+        {"mac", "MAC-CYRILLIC"}};
+    for (const auto& [code, iconvName] : oneByte) {
+        SCOPED_TRACE(code);
+        // Every byte from 0x20 up in lines of 32 but Windows-1251's 0x98, which glibc leaves free.
+        std::string bytes;
+        for (int b = 0x20; b < 0x100; ++b) {
+            if (b != 0x98 || std::string_view(code) != "win") bytes += static_cast<char>(b);
+            if (b % 32 == 31) bytes += '\n';
+        }
+        const std::string utf8 = Iconv(iconvName, "UTF-8", bytes);
+        EXPECT_EQ(convert(code, "utf8", dir.write("bytes", bytes)), utf8);
+        EXPECT_EQ(convert("utf8", code, dir.write("bytes.utf8", utf8)), bytes);
+    }
+
+    const std::string signs = "«Ёлка» — № € ∞ ≤ ╔═╗ 😀 漢字\n";
+    const std::string signsFile = dir.write("signs", signs);
+    EXPECT_EQ(convert("utf8", "utf16", signsFile), Iconv("UTF-8", "UTF-16", signs));
+    EXPECT_EQ(convert("utf8", "utf16be", signsFile),
+              "\xFE\xFF" + Iconv("UTF-8", "UTF-16BE", signs));
+    EXPECT_EQ(convert("utf8", "utf8", signsFile), signs);
+
+    const std::string longLine = dir.write("long", std::string(5000, '\xE6') + "\n");
+    Outcome view = RunCli({"view", longLine});
+    EXPECT_EQ(view.status, 0) << view.err;
+    EXPECT_EQ(view.out, Utf8(std::string(5000, '\xE6')) + "\n");
+
+    // 20,000,000 zero bytes, a hole of a file: no text, yet the hex view holds every byte. The
+    // rows go to a file, as they are 100 MB.
+    const std::string zeros = dir.write("zeros", "");
+    std::filesystem::resize_file(zeros, 20000000);
+    const std::string rows = dir.file("rows");
+    Outcome hex = RunCli({"hex", zeros}, {.stdoutPath = rows});
+    EXPECT_EQ(hex.status, 3) << hex.err;
+    std::ifstream in(rows, std::ios::binary | std::ios::ate);
+    const auto rowsSize = static_cast<std::int64_t>(in.tellg());
+    std::string tail(200, '\0');
+    in.seekg(rowsSize - 200);
+    in.read(tail.data(), 200);
+    const std::string last = tail.substr(tail.rfind('\n', 198) + 1);
+    EXPECT_TRUE(last.starts_with("01312CF0 :  00 00 00 00 ")) << last;
+    EXPECT_EQ(rowsSize, static_cast<std::int64_t>(last.size()) * (20000000 / 16));
+
+    Outcome stats = RunCli({"stats", dir.write("j", std::string(12345, 'J') + "\n")});
+    EXPECT_EQ(stats.status, 0) << stats.err;
+    EXPECT_NE(stats.out.find("J 4A : 12345"), std::string::npos) << stats.out;
 }
 
 TEST(Cli, ReadLossesAreOneLineOnStandardError) {
