@@ -93,10 +93,12 @@ std::string Usage() {
            "\n"
            "--from: " +
            from +
-           " or auto (default win); auto detects the code and names it on stderr\n"
+           " (default win), or auto: the code\n"
+           "        detected, named on stderr\n"
            "--to:   " +
            to +
            "\n"
+           "        (utf16 is little-endian, utf16be big-endian)\n"
            "--unpack mail: read FILE as a letter or an mbox: header fields, text parts in their\n"
            "        own charsets, attachments as one line each; --from reads parts naming none\n"
            "--bom:  start UTF-8 output with a byte-order mark (UTF-16 output always has one)\n"

@@ -122,6 +122,8 @@ FileRead ReadFile(CliSession& session, const CliOptions& o, const std::string& f
                             ? o.to && engine::CodeOf(*o.to).decoding == engine::Decoding::Utf8 && !o.numerate
                             : o.verb == Verb::View && !o.raw;
     if (toUtf8) read.preferredForm = engine::LineForm::Utf8;
+    // Only stats shows the report of every byte value.
+    read.statistics = o.verb == Verb::Stats;
     state.InputFileName = file;
     engine::ReadResult got = engine::ReadDocument(session.session(), read);
     switch (got.status) {

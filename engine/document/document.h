@@ -28,6 +28,9 @@ struct ReadSettings {
     // UTF-8 spares a reader that writes UTF-8 the way there and back.
     LineForm preferredForm = LineForm::Windows;
     bool fastPath = true;  // false forces the general byte loop (tests compare)
+    // The statistics report of every byte value; a read whose report nobody looks at (a
+    // conversion) is spared counting them.
+    bool statistics = true;
 };
 
 enum class ReadStatus {

@@ -242,6 +242,25 @@ class Reader {
         if (charactersSeen_ >= static_cast<std::int64_t>(kDetectBytes)) trueDecide();
     }
     void trueDecide();
+    // The block's byte counts; once the text test has decided and no statistics are wanted,
+    // only the few the read still looks at (E and e, Windows' free 0x98), found by memchr.
+    void countBlock(const std::uint8_t* buf, std::size_t n, std::array<std::int64_t, 256>& counts) {
+        counts.fill(0);
+        if (settings_.statistics || !verdict_) {
+            CountBytes(buf, n, counts);
+            return;
+        }
+        for (std::uint8_t b : {std::uint8_t{'E'}, std::uint8_t{'e'}, std::uint8_t{0x98}})
+            counts[b] = std::memchr(buf, b, n) != nullptr;
+    }
+    // Every mail header key holds an E: a line none of whose blocks holds E or e (ASCII in every
+    // code here) needs no closer look. A line can span any number of blocks.
+    void noteLettersE(const std::array<std::int64_t, 256>& counts) {
+        blockHasE_ = counts['E'] + counts['e'] > 0;
+        lineMayHaveE_ = lineMayHaveE_ || blockHasE_;
+    }
+    bool blockHasE_ = true;
+    bool lineMayHaveE_ = true;
 
     template <bool Besm, bool Places>
     std::size_t scanBlock(const std::uint8_t* buf, std::size_t from, std::size_t n, bool& stopped);
@@ -310,6 +329,28 @@ class Reader {
 
     const bool true_ = settings_.rules == Rules::True;
     const TrueReadTable* trueRead_ = true_ ? code_.trueRead : nullptr;
+    // The read's tables with CR dropped (no byte of UTF-8, -2 for the Windows form), so that
+    // the byte loops need no test of their own for it.
+    static constexpr std::int16_t kDropped = -2;
+    std::array<std::int16_t, 256> windowsOf_ = [this] {
+        std::array<std::int16_t, 256> t{};
+        if (trueRead_) t = trueRead_->windows;
+        t['\r'] = kDropped;
+        return t;
+    }();
+    std::array<std::uint32_t, 256> utf8Packed_ = [this] {
+        std::array<std::uint32_t, 256> t{};
+        if (trueRead_)
+            for (std::size_t b = 0; b < 256; ++b) std::memcpy(&t[b], trueRead_->utf8[b].bytes.data(), 4);
+        return t;
+    }();
+    std::array<std::uint8_t, 256> utf8Length_ = [this] {
+        std::array<std::uint8_t, 256> t{};
+        if (trueRead_)
+            for (std::size_t b = 0; b < 256; ++b) t[b] = trueRead_->utf8[b].count;
+        t['\r'] = 0;
+        return t;
+    }();
     const bool preferUtf8_ = settings_.preferredForm == LineForm::Utf8;
     LineBuffer trueLine_;
     LineBuffer widened_;
@@ -895,7 +936,7 @@ void Reader::trueEmitLine() {
             line = line.substr(0, cut);
         }
         st_.MaxLineLength = std::max(st_.MaxLineLength, characters);
-        const bool header = !mail_ && IsHeaderLine(line);
+        const bool header = !mail_ && lineMayHaveE_ && IsHeaderLine(line);
         const std::int64_t index = s_.text.count();
         if (header) {
             ++result_.headerLines;
@@ -922,6 +963,7 @@ void Reader::trueEmitLine() {
     }
     trueLine_.clear();
     lineWide_ = preferUtf8_;
+    lineMayHaveE_ = blockHasE_;
 }
 
 void Reader::trueDecide() {
@@ -952,15 +994,17 @@ void Reader::trueScanBlock(const std::uint8_t* buf, std::size_t n) {
             char* const first = to;
             for (; k < end; ++k) {
                 const std::uint8_t b = buf[k];
-                if (b == '\r') continue;
                 if constexpr (Undefined)
                     if (t.undefined[b])
                         result_.losses.note(LossKind::Undefined, LinesAdded + 1,
                                             static_cast<std::int64_t>(trueLine_.size()) +
                                                 (to - first) + 1,
                                             t.character[b]);
-                const std::int16_t w = t.windows[b];
-                if (w < 0) break;
+                const std::int16_t w = windowsOf_[b];
+                if (w < 0) {
+                    if (w == kDropped) continue;
+                    break;
+                }
                 *to++ = static_cast<char>(w);
             }
             trueLine_.used(static_cast<std::size_t>(to - first));
@@ -971,14 +1015,13 @@ void Reader::trueScanBlock(const std::uint8_t* buf, std::size_t n) {
             char* const first = to;
             for (; k < end; ++k) {
                 const std::uint8_t b = buf[k];
-                if (b == '\r') continue;
                 if constexpr (Undefined)
                     if (t.undefined[b])
                         result_.losses.note(LossKind::Undefined, LinesAdded + 1,
                                             column() + LineCharacters({first, static_cast<std::size_t>(to - first)}, true),
                                             t.character[b]);
-                std::memcpy(to, t.utf8[b].bytes.data(), 4);
-                to += t.utf8[b].count;
+                std::memcpy(to, &utf8Packed_[b], 4);
+                to += utf8Length_[b];
             }
             trueLine_.used(static_cast<std::size_t>(to - first));
         }
@@ -1055,9 +1098,9 @@ bool Reader::trueBytesLoop() {
     while (block_.BufferCount > 0) {
         const std::uint8_t* buf = block_.BlockBuffer + 1;
         const auto n = static_cast<std::size_t>(block_.BufferCount);
-        blockCounts.fill(0);
-        CountBytes(buf, n, blockCounts);
+        countBlock(buf, n, blockCounts);
         trueCount(static_cast<std::int64_t>(n), StrayControls(blockCounts));
+        noteLettersE(blockCounts);
         if (!binary_) {
             if (trueRead_->anyUndefined && blockCounts[0x98] > 0)
                 trueScanBlock<true>(buf, n);
@@ -1177,13 +1220,13 @@ bool Reader::trueUtf8Loop() {
     while (block_.BufferCount > 0) {
         const std::uint8_t* buf = block_.BlockBuffer + 1;
         const auto n = static_cast<std::size_t>(block_.BufferCount);
-        blockCounts.fill(0);
-        CountBytes(buf, n, blockCounts);
+        countBlock(buf, n, blockCounts);
         if (!verdict_) {
             std::int64_t continuing = 0;
             for (std::size_t b = 0x80; b < 0xC0; ++b) continuing += blockCounts[b];
             trueCount(static_cast<std::int64_t>(n) - continuing, StrayControls(blockCounts));
         }
+        noteLettersE(blockCounts);
         if (!binary_) {
             std::size_t j = 0;
             while (j < n) {
@@ -1307,7 +1350,8 @@ void Reader::finish() {
     s_.hex.setVisible(true);
     s_.window.setGaugeVisible(false);
     ShowView(s_, settings_.viewMode == ViewMode::Text ? kTextView : kHexView);
-    WriteStatistics(s_.help, settings_.path, size, LineEnds, st_.MaxLineLength, st_.ByteCounts,
+    if (settings_.statistics || !true_)
+        WriteStatistics(s_.help, settings_.path, size, LineEnds, st_.MaxLineLength, st_.ByteCounts,
                     st_.StatisticsLine, settings_.rules);
 }
 
