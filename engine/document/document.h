@@ -4,6 +4,7 @@
 // write_command.h) wrap them with the prompts, menu marks and notices of the window; recode-cli
 // calls them directly.
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -46,15 +47,49 @@ struct ReadResult {
     ReadStatus status = ReadStatus::Completed;
     std::string reason;          // the operating system's message for CannotOpen
     std::int64_t fileBytes = 0;  // bytes taken from the file
+    std::int64_t fileSize = 0;   // the file's size; a stream's is what it gave
     std::int64_t lines = 0;      // lines put into the text view
     std::int64_t lineEnds = 0;
     std::int64_t headerLines = 0;  // lines marked as mail header lines
     LossReport losses;
+    // For the statistics report: how often each byte value came, and the longest line.
+    std::array<std::int64_t, 256> byteCounts{};
+    std::int64_t maxLineLength = 0;
+    // "В файле есть полезная для перекодировки информация :" and the mail header lines found,
+    // each after a CR; empty when there were none.
+    std::string headerNotice;
     bool opened() const { return status == ReadStatus::Completed || status == ReadStatus::NotText; }
 };
 
-// Fills the text and hex views, the statistics report and the state's counters from the file.
-// Shows the gauge while it works and the "not a text" notice when the read stops for that.
+// How a read tells how far it has come.
+class ReadProgress {
+  public:
+    virtual ~ReadProgress() = default;
+    // The file is open and the read begins: `size` is the file's (-1 for a stream), `max` what
+    // `reached` will count up to. Not called when the file cannot be read at all.
+    virtual void started(std::int64_t size, std::int64_t max) = 0;
+    virtual void reached(std::int64_t position) = 0;
+    // From here on the read can no longer find that the file is no text: the lines given so far
+    // and from now on stay.
+    virtual void certainlyText() = 0;
+};
+
+// What a read fills: the lines, the hex view's bytes, and the progress told; the reader of
+// letters for the mail unpacking, where the program has one.
+struct ReadSinks {
+    TextView& lines;
+    HexView& hex;
+    ReadProgress& progress;
+    const LetterReader* letters = nullptr;
+};
+
+// The read itself: the file through the block buffer into the sinks, with all it found in the
+// result. It shows nothing and asks nothing.
+ReadResult ReadText(BlockFile& block, const ReadSettings& settings, ReadSinks& sinks);
+
+// The read command's shell around ReadText: the hints and caption, the gauge and busy cursor,
+// the "not a text" notice, the views brought to the front, the statistics report in the help
+// view and the state's counters.
 ReadResult ReadDocument(Session& s, const ReadSettings& settings);
 
 struct WriteSettings {
@@ -81,8 +116,22 @@ struct WriteResult {
     LossReport losses;
 };
 
-// Writes the text view's lines (without the numbering that a numbered read put in front) in the
-// settings' code; the target is replaced only once every byte was written.
+// How a write tells how far it has come: started once the target is open, then each line.
+class WriteProgress {
+  public:
+    virtual ~WriteProgress() = default;
+    virtual void started(std::int64_t lines) = 0;
+    virtual void reached(std::int64_t line) = 0;
+};
+
+// The write itself: `lines` (without the numbering that a numbered read put in front, when
+// `numbered`) in the settings' code; the target is replaced only once every byte was written.
+// It shows nothing and asks nothing.
+WriteResult WriteText(BlockFile& block, const WriteSettings& settings, const TextView& lines,
+                      bool numbered, WriteProgress& progress);
+
+// The write command's shell around WriteText: the gauge, the busy cursor, the text view brought
+// back to the front and the state's "changed" mark cleared.
 WriteResult WriteDocument(Session& s, const WriteSettings& settings);
 
 }  // namespace engine

@@ -18,7 +18,6 @@
 #include "letter_reader.h"
 #include "letter_text.h"
 #include "mapped_file.h"
-#include "statistics.h"
 #include "true_tables.h"
 #include "utf_decoders.h"
 
@@ -153,11 +152,13 @@ class LineBuffer {
 // The working state of one read and the steps that use it.
 class Reader {
   public:
-    Reader(Session& s, const ReadSettings& settings, CountedInput& input, std::int64_t size)
-        : s_(s),
-          st_(s.state),
-          block_(s.block),
-          hex_(s.hex.rows()),
+    Reader(BlockFile& block, const ReadSettings& settings, ReadSinks& sinks, CountedInput& input,
+           std::int64_t size)
+        : sinks_(sinks),
+          text_(sinks.lines),
+          hexView_(sinks.hex),
+          block_(block),
+          hex_(sinks.hex.rows()),
           settings_(settings),
           code_(CodeOf(settings.code)),
           input_(input),
@@ -169,7 +170,6 @@ class Reader {
   private:
     void setUp();
     DumpSettings dumpSettings() const;
-    void setHints(std::int64_t size);
     std::uint8_t nextByte(bool qp);
     // Whether a byte is there to take; skips blocks that unpacking left empty.
     bool moreBytes() {
@@ -270,7 +270,7 @@ class Reader {
             ++LinesAdded;
             if (static_cast<std::int64_t>(lineLength_) > st_.MaxLineLength)
                 st_.MaxLineLength = static_cast<std::int64_t>(lineLength_);
-            s_.text.append(std::string_view(line_, lineLength_));
+            text_.append(std::string_view(line_, lineLength_));
             lineLength_ = 0;
             return;
         }
@@ -298,14 +298,27 @@ class Reader {
     }
     // What the test weighs never exceeds the bytes taken, nor they the size.
     void noteIfCertainlyText() {
-        if (size_ >= 0 && textLimit_ >= size_) st_.CertainlyText = true;
+        if (size_ >= 0 && textLimit_ >= size_) certainlyText();
     }
     // The text test: fewer than one LF per 200 bytes once past the first 1000 bytes. A read that
     // decodes characters counts characters, so that two-byte letters weigh as one.
     bool looksLikeText(std::int64_t taken) const { return taken <= textLimit_; }
 
-    Session& s_;
-    ViewerState& st_;
+    ReadSinks& sinks_;
+    TextView& text_;
+    HexView& hexView_;
+    // What the read finds besides the lines, and whether it told that the lines are final.
+    struct Found {
+        std::string HeaderNotice;
+        std::int64_t MaxLineLength = 0;
+        std::array<std::int64_t, 256> ByteCounts{};
+        bool CertainlyText = false;
+    } st_;
+    void certainlyText() {
+        if (st_.CertainlyText) return;
+        st_.CertainlyText = true;
+        sinks_.progress.certainlyText();
+    }
     BlockFile& block_;
     HexRows& hex_;
     const ReadSettings& settings_;
@@ -364,20 +377,6 @@ class Reader {
     bool atStart_ = true;
 };
 
-void Reader::setHints(std::int64_t size) {
-    std::string codeCaption = StripFirstAmpersand(s_.window.readCodeCaption(code_.id));
-    std::string sizeText =
-        std::string("   (размер: "_w) + std::to_string(size) + std::string(" байт)"_w);
-    if (mail_)
-        s_.text.setHint(std::string("Файл "_w) + settings_.path +
-                        std::string("  письмо (MIME)  (размер: "_w) + std::to_string(size) +
-                        std::string(" байт)"_w));
-    else
-        s_.text.setHint(std::string("Файл "_w) + settings_.path + "  " + codeCaption + sizeText);
-    s_.hex.setHint(std::string("Файл "_w) + settings_.path + std::string("  в 16-коде"_w) +
-                   sizeText);
-}
-
 // How the hex view shows the characters: the classic rules keep a Windows-1251 byte for each;
 // the true rules work them out of the bytes when a row is shown.
 DumpSettings Reader::dumpSettings() const {
@@ -407,22 +406,10 @@ DumpSettings Reader::dumpSettings() const {
 }
 
 void Reader::setUp() {
-    // A letter is taken in whole, then read: the gauge runs over the file twice.
-    s_.window.setGaugeMax(std::max<std::int64_t>(size_, 0) * (mail_ ? 2 : 1));
-    s_.window.setGaugeProgress(0);
-    s_.window.setGaugeVisible(true);
-    ShowView(s_, kGauge);
-    s_.window.setBusyCursor(true);
-
-    setHints(std::max<std::int64_t>(size_, 0));
-    s_.text.clear();
-    s_.text.setColor(kWhite);
-    s_.text.setVisible(false);
-    s_.hex.clear();
-    s_.hex.setColor(kAqua);
-    s_.hex.setVisible(false);
-    st_.TextChanged = false;
-    s_.window.setCaption(s_.text.hint());
+    // A letter is taken in whole, then read: the progress runs over the file twice.
+    sinks_.progress.started(size_, std::max<std::int64_t>(size_, 0) * (mail_ ? 2 : 1));
+    text_.clear();
+    hexView_.clear();
 
     block_.startReading(input_, settings_.unpacking);
     // The hex view of a letter dumps the Windows-1251 bytes of its lines. Without unpacking the
@@ -437,12 +424,7 @@ void Reader::setUp() {
     // look-ahead and BESM-6's blanks need theirs kept.
     if (!mail_ && (code_.decoding == Decoding::Latin || (!true_ && code_.multiByte())))
         hex_.useExplicitChars();
-    st_.HeaderNotice.clear();
-    st_.MaxLineLength = 0;
-    st_.ByteCounts.fill(0);
-    st_.CertainlyText = false;
     if (!true_) noteIfCertainlyText();
-    st_.NumberLines = settings_.numerate;
 }
 
 void Reader::EmitLineFully() {
@@ -460,7 +442,7 @@ void Reader::EmitLineFully() {
     std::int64_t index = 0;
     if (header) {
         ++result_.headerLines;
-        index = s_.text.count();
+        index = text_.count();
         if (st_.HeaderNotice.empty())
             st_.HeaderNotice = "В файле есть полезная для перекодировки информация :"_w;
         if (st_.HeaderNotice.size() < kHeaderNoticeLimit) {
@@ -468,7 +450,7 @@ void Reader::EmitLineFully() {
             st_.HeaderNotice.append(line);
         }
     }
-    if (st_.NumberLines) {
+    if (settings_.numerate) {
         emitted_.clear();
         char prefix[10];
         auto number = static_cast<unsigned>(LinesAdded % 1000000);
@@ -476,22 +458,20 @@ void Reader::EmitLineFully() {
         std::memcpy(prefix + 6, length > kSplitLength ? " > " : " : ", 3);
         emitted_.append(prefix, 9);
         emitted_.append(line);
-        s_.text.append(emitted_);
+        text_.append(emitted_);
     } else {
-        s_.text.append(line);
+        text_.append(line);
     }
-    if (header) s_.text.markSelected(index);
+    if (header) text_.markSelected(index);
     lineLength_ = 0;
 }
 
 void Reader::stopAsNotText() {
     // What was lost on the way went with the views.
     result_.losses = {};
-    s_.dialogs.ShowNotice("Мне почему-то кажется, что Ваш файл - не текстовый!"_w,
-                          NoticeKind::Confirmation);
     lineLength_ = 0;
-    s_.text.clear();
-    s_.hex.clear();
+    text_.clear();
+    hexView_.clear();
 }
 
 // The next byte of the input, after unpacking, counted and dumped.
@@ -526,7 +506,7 @@ bool Reader::generalLoop() {
         if (b == 0x0A) {
             noteLineEnd();
             EmitLine();
-            s_.window.setGaugeProgress(BytesRead);
+            sinks_.progress.reached(BytesRead);
             continue;
         }
         switch (code_.decoding) {
@@ -596,8 +576,8 @@ bool Reader::decodingLoop() {
         if (!le && !be) {
             result_.status = ReadStatus::NoByteOrderMark;
             lineLength_ = 0;
-            s_.text.clear();
-            s_.hex.clear();
+            text_.clear();
+            hexView_.clear();
             return true;
         }
         utf16Decoder = Utf16Decoder(be);
@@ -629,7 +609,7 @@ bool Reader::decodingLoop() {
             hex_.SetDumpCharBack(step.length - 1u, 0x0A);
             noteLineEnd();
             EmitLine();
-            s_.window.setGaugeProgress(BytesRead);
+            sinks_.progress.reached(BytesRead);
         } else {
             int w = step.cp < 0x10000 ? detail::Cp1251ByteOf(step.cp) : -1;
             if (w < 0) {
@@ -716,7 +696,7 @@ std::size_t Reader::scanBlock(const std::uint8_t* buf, std::size_t from, std::si
         }
     }
     lineLength_ = length;
-    if (lastLineEnd > 0) s_.window.setGaugeProgress(BytesRead + static_cast<std::int64_t>(lastLineEnd));
+    if (lastLineEnd > 0) sinks_.progress.reached(BytesRead + static_cast<std::int64_t>(lastLineEnd));
     return j;
 }
 
@@ -822,7 +802,7 @@ class Reader::LetterSink : public LetterLines {
         r_.EmitLine();
     }
     void progress(std::int64_t fileOffset) override {
-        r_.s_.window.setGaugeProgress(std::max<std::int64_t>(r_.size_, 0) + fileOffset);
+        r_.sinks_.progress.reached(std::max<std::int64_t>(r_.size_, 0) + fileOffset);
     }
 
   private:
@@ -874,16 +854,16 @@ bool Reader::letterLoop() {
         }
         file.append(reinterpret_cast<const char*>(buf), n);
         BytesRead += static_cast<std::int64_t>(n);
-        s_.window.setGaugeProgress(BytesRead);
+        sinks_.progress.reached(BytesRead);
     }
     longest = std::max(longest, length);
 
     LetterSink sink(*this);
-    if (!s_.letters || !s_.letters->read(std::move(file), settings_.code, sink)) {
+    if (!sinks_.letters || !sinks_.letters->read(std::move(file), settings_.code, sink)) {
         result_.status = ReadStatus::NotMail;
         lineLength_ = 0;
-        s_.text.clear();
-        s_.hex.clear();
+        text_.clear();
+        hexView_.clear();
         hex_.StartDump(kLosslessTableOf<Identity>.bytes);  // not even a row begun stays
         st_.MaxLineLength = longest;
         return true;
@@ -937,7 +917,7 @@ void Reader::trueEmitLine() {
         }
         st_.MaxLineLength = std::max(st_.MaxLineLength, characters);
         const bool header = !mail_ && lineMayHaveE_ && IsHeaderLine(line);
-        const std::int64_t index = s_.text.count();
+        const std::int64_t index = text_.count();
         if (header) {
             ++result_.headerLines;
             if (st_.HeaderNotice.empty())
@@ -948,18 +928,18 @@ void Reader::trueEmitLine() {
             }
         }
         const LineForm form = lineWide_ ? LineForm::Utf8 : LineForm::Windows;
-        if (st_.NumberLines) {
+        if (settings_.numerate) {
             // Six digits, more once the lines need them.
             std::string number = std::to_string(LinesAdded);
             emitted_.assign(number.size() < 6 ? 6 - number.size() : 0, '0');
             emitted_ += number;
             emitted_ += " : ";
             emitted_.append(line);
-            s_.text.appendLine({emitted_, form});
+            text_.appendLine({emitted_, form});
         } else {
-            s_.text.appendLine({line, form});
+            text_.appendLine({line, form});
         }
-        if (header) s_.text.markSelected(index);
+        if (header) text_.markSelected(index);
     }
     trueLine_.clear();
     lineWide_ = preferUtf8_;
@@ -969,16 +949,14 @@ void Reader::trueEmitLine() {
 void Reader::trueDecide() {
     verdict_ = true;
     if (!TooManyControls(controlsSeen_, charactersSeen_)) {
-        st_.CertainlyText = true;
+        certainlyText();
         return;
     }
     binary_ = true;
     // What was lost on the way went with the lines; the hex view goes on to the end.
     result_.losses = {};
-    s_.dialogs.ShowNotice("Мне почему-то кажется, что Ваш файл - не текстовый!"_w,
-                          NoticeKind::Confirmation);
     trueLine_.clear();
-    s_.text.clear();
+    text_.clear();
 }
 
 template <bool Undefined>
@@ -1110,7 +1088,7 @@ bool Reader::trueBytesLoop() {
         for (std::size_t b = 0; b < 256; ++b) st_.ByteCounts[b] += blockCounts[b];
         hex_.DumpBytes(buf, n);
         BytesRead += static_cast<std::int64_t>(n);
-        s_.window.setGaugeProgress(BytesRead);
+        sinks_.progress.reached(BytesRead);
         block_.FillBuffer();
     }
     return binary_;
@@ -1243,7 +1221,7 @@ bool Reader::trueUtf8Loop() {
         for (std::size_t b = 0; b < 256; ++b) st_.ByteCounts[b] += blockCounts[b];
         hex_.DumpBytes(buf, n);
         BytesRead += static_cast<std::int64_t>(n);
-        s_.window.setGaugeProgress(BytesRead);
+        sinks_.progress.reached(BytesRead);
         block_.FillBuffer();
     }
     if (utf8_.finish() > 0) trueIllFormed(sequenceStart_);
@@ -1266,8 +1244,8 @@ bool Reader::trueGeneralLoop() {
         if (!le && !be) {
             result_.status = ReadStatus::NoByteOrderMark;
             trueLine_.clear();
-            s_.text.clear();
-            s_.hex.clear();
+            text_.clear();
+            hexView_.clear();
             return true;
         }
         utf16 = Utf16Decoder(be);
@@ -1343,16 +1321,6 @@ void Reader::finish() {
     }
     if (lineLength_ > 0) EmitLine();
     hex_.FinishDump();
-    // A stream's size is what it gave.
-    std::int64_t size = size_ >= 0 ? size_ : input_.taken();
-    if (size_ < 0) setHints(size);
-    s_.text.setVisible(true);
-    s_.hex.setVisible(true);
-    s_.window.setGaugeVisible(false);
-    ShowView(s_, settings_.viewMode == ViewMode::Text ? kTextView : kHexView);
-    if (settings_.statistics || !true_)
-        WriteStatistics(s_.help, settings_.path, size, LineEnds, st_.MaxLineLength, st_.ByteCounts,
-                    st_.StatisticsLine, settings_.rules);
 }
 
 ReadResult Reader::run() {
@@ -1379,8 +1347,8 @@ ReadResult Reader::run() {
             stopped = generalLoop();
     } catch (const std::bad_alloc&) {
         // What was held goes, so that the window can go on.
-        s_.text.clear();
-        s_.hex.clear();
+        text_.clear();
+        hexView_.clear();
         hex_.StartDump(code_.readTable->bytes);
         throw IoError("Not enough memory to hold " +
                       std::to_string(std::max<std::int64_t>(size_, input_.taken())) + " bytes of " +
@@ -1390,18 +1358,23 @@ ReadResult Reader::run() {
     // The true rules may decide only at the end that the file is no text.
     stopped = stopped || binary_;
     result_.fileBytes = input_.taken();
-    result_.lines = s_.text.count();
+    // A stream's size is what it gave.
+    result_.fileSize = size_ >= 0 ? size_ : input_.taken();
+    result_.lines = text_.count();
     result_.lineEnds = LineEnds;
+    result_.byteCounts = st_.ByteCounts;
+    result_.maxLineLength = st_.MaxLineLength;
+    result_.headerNotice = std::move(st_.HeaderNotice);
     if (result_.status == ReadStatus::Completed && stopped) result_.status = ReadStatus::NotText;
     return std::move(result_);
 }
 
 }  // namespace
 
-ReadResult ReadDocument(Session& s, const ReadSettings& settings) {
+ReadResult ReadText(BlockFile& block, const ReadSettings& settings, ReadSinks& sinks) {
     ReadResult result;
     errno = 0;
-    std::unique_ptr<InputFile> file = s.block.files().openForReading(settings.path);
+    std::unique_ptr<InputFile> file = block.files().openForReading(settings.path);
     if (!file) {
         result.status = ReadStatus::CannotOpen;
         result.reason = std::strerror(errno != 0 ? errno : ENOENT);
@@ -1430,10 +1403,9 @@ ReadResult ReadDocument(Session& s, const ReadSettings& settings) {
         }
     }
 
-    RestoreOnError restore(s);
-    Reader reader(s, settings, input, size);
+    Reader reader(block, settings, sinks, input, size);
     result = reader.run();
-    s.block.stopReading();
+    block.stopReading();
     return result;
 }
 

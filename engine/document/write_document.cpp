@@ -1,4 +1,4 @@
-// The write: the text view's lines in the chosen code, each ended by CR LF or LF.
+// The write: the lines in the chosen code, each ended by CR LF or LF.
 
 #include <cerrno>
 #include <cstring>
@@ -8,57 +8,45 @@
 
 namespace engine {
 
-WriteResult WriteDocument(Session& s, const WriteSettings& settings) {
+WriteResult WriteText(BlockFile& block, const WriteSettings& settings, const TextView& lines,
+                      bool numbered, WriteProgress& progress) {
     WriteResult result;
     result.path = settings.path;
-    if (s.text.count() == 0) {
+    const std::int64_t count = lines.count();
+    if (count == 0) {
         result.status = WriteStatus::NothingToWrite;
         return result;
     }
-    const LineWriter writer(settings, s.state.NumberLines);
-    const std::int64_t lines = s.text.count();
+    const LineWriter writer(settings, numbered);
     if (settings.keepTargetOnLoss && writer.lossy()) {
         // Decided before anything is opened: a target such as standard output cannot take back
         // bytes it was given.
-        for (std::int64_t i = 0; i < lines; ++i)
-            writer.noteLosses(s.text.lineText(i), i + 1, result.losses);
+        for (std::int64_t i = 0; i < count; ++i)
+            writer.noteLosses(lines.lineText(i), i + 1, result.losses);
         if (!result.losses.empty()) {
             result.status = WriteStatus::NotWrittenForLoss;
             return result;
         }
     }
     errno = 0;
-    std::unique_ptr<OutputFile> output = s.block.files().createForWriting(settings.path);
+    std::unique_ptr<OutputFile> output = block.files().createForWriting(settings.path);
     if (!output) {
         result.status = WriteStatus::CannotOpen;
         result.reason = std::strerror(errno != 0 ? errno : EACCES);
         return result;
     }
-    BlockFile& block = s.block;
     block.startWriting(*output);
-
-    RestoreOnError restore(s);
-    s.window.setGaugeMax(lines);
-    s.window.setGaugeProgress(0);
-    s.window.setGaugeVisible(true);
-    ShowView(s, kGauge);
-    s.window.setBusyCursor(true);
-
+    progress.started(count);
     writer.putStart(block);
-    for (std::int64_t i = 0; i < lines; ++i) {
-        s.window.setGaugeProgress(s.window.gaugeProgress() + 1);
-        writer.putLine(block, s.text.lineText(i), i + 1, result.losses);
+    for (std::int64_t i = 0; i < count; ++i) {
+        progress.reached(i + 1);
+        writer.putLine(block, lines.lineText(i), i + 1, result.losses);
     }
-
     block.Flush();
     result.bytes = output->size();
     output->commit();
     output.reset();
     block.stopWriting();
-    s.state.TextChanged = false;
-    s.window.setBusyCursor(false);
-    s.window.setGaugeVisible(false);
-    ShowView(s, kTextView);
     return result;
 }
 

@@ -13,6 +13,7 @@
 #include "document.h"
 #include "hex_rows.h"
 #include "io_error.h"
+#include "memory_files.h"
 #include "memory_session.h"
 #include "read_command.h"
 
@@ -198,6 +199,69 @@ TEST(ReadDocument, AFileCutWhileItsHexViewIsShownGivesZerosAndSaysSo) {
         EXPECT_TRUE(rows.sourceShrank());
         dir.write("shown.txt", text);
     }
+}
+
+}  // namespace
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+// What a read or a write told of its progress.
+struct Told : ReadProgress, WriteProgress {
+    std::vector<std::string> events;
+    std::int64_t last = -1;
+    bool backwards = false;
+    void started(std::int64_t size, std::int64_t max) override {
+        events.push_back("started " + std::to_string(size) + " " + std::to_string(max));
+    }
+    void started(std::int64_t lines) override { events.push_back("started " + std::to_string(lines)); }
+    void reached(std::int64_t position) override {
+        backwards = backwards || position < last;
+        last = position;
+    }
+    void certainlyText() override { events.push_back("certainly text"); }
+};
+
+// The read and the write need no window, no dialogs and no state: what they found is in their
+// result, what they did is told through the progress.
+TEST(DocumentOperations, ReadAndWriteWithoutASession) {
+    MemoryFileSystem files;
+    files.add("in", "Content-Type: text/plain; charset=koi8-r\n" + W("Привет"_w) + "\n\x98\n");
+    BlockFile block(files);
+    MemoryTextView text;
+    MemoryHexView hex;
+    Told told;
+    ReadSinks sinks{text, hex, told};
+    const ReadResult r = ReadText(block, {.path = "in", .rules = Rules::True}, sinks);
+    EXPECT_EQ(r.status, ReadStatus::Completed);
+    EXPECT_EQ(r.fileSize, 50);
+    EXPECT_EQ(r.byteCounts['\n'], 3);
+    EXPECT_EQ(r.maxLineLength, 40);
+    EXPECT_EQ(r.headerLines, 1);
+    EXPECT_NE(r.headerNotice.find("charset=koi8-r"), std::string::npos);
+    EXPECT_EQ(r.losses.count(LossKind::Undefined), 1);
+    EXPECT_EQ(told.events, (std::vector<std::string>{"started 50 50", "certainly text"}));
+    EXPECT_FALSE(told.backwards);
+    ASSERT_EQ(text.count(), 3);
+    EXPECT_TRUE(text.isSelected(0));
+
+    // A file that cannot be read tells nothing.
+    Told none;
+    ReadSinks noSinks{text, hex, none};
+    EXPECT_EQ(ReadText(block, {.path = "missing"}, noSinks).status, ReadStatus::CannotOpen);
+    EXPECT_TRUE(none.events.empty());
+
+    Told written;
+    const WriteResult w =
+        WriteText(block, {.path = "out", .code = Code::Utf8, .lineEnds = LineEnds::Unix,
+                          .rules = Rules::True},
+                  text, false, written);
+    EXPECT_EQ(w.status, WriteStatus::Written);
+    EXPECT_EQ(*files.find("out"),
+              "Content-Type: text/plain; charset=koi8-r\nПривет\n\u0098\n");
+    EXPECT_EQ(written.events, std::vector<std::string>{"started 3"});
+    EXPECT_EQ(written.last, 3);
 }
 
 }  // namespace
