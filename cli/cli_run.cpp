@@ -55,7 +55,7 @@ void PrintTextView(const engine::MemoryTextView& text, bool raw, Output& out) {
     for (std::int64_t i = 0; i < text.count(); ++i) {
         const engine::LineText line = text.lineText(i);
         if (raw)
-            out.buffer().append(line.bytes);
+            out.buffer().append(line.bytes());
         else
             engine::AppendShown(out.buffer(), line, Controls::Picture);
         out.lineDone();

@@ -343,7 +343,7 @@ class ConvertedLines : public StreamedOutput {
     engine::LineText shown(engine::LineText line) {
         if (!tabs_) return line;
         engine::ExpandTabs(line, expanded_);
-        return {expanded_, line.form};
+        return {expanded_, line.form()};
     }
     void start(HeldOutput& output) override {
         block_.startWriting(output);
@@ -376,7 +376,7 @@ class PrintedLines : public StreamedOutput {
   private:
     void start(HeldOutput& output) override { output_ = &output; }
     void put(engine::LineText text, std::int64_t) override {
-        const std::string_view line = text.bytes;
+        const std::string_view line = text.bytes();
         if (raw_) {
             // Straight into the buffer's spare room: most lines are short, and the per-line
             // steps are what they cost.

@@ -19,7 +19,7 @@ int ClampRows(std::int64_t n) {
 // jump to the next stop 80 pixels on, as wide as some eleven letters of its font.
 constexpr std::size_t kTabColumns = 11;
 std::size_t Columns(engine::LineText text) {
-    const std::string_view line = text.bytes;
+    const std::string_view line = text.bytes();
     std::size_t tabs = 0;
     const char* end = line.data() + line.size();
     for (const char* p = line.data();
@@ -52,8 +52,8 @@ int TextViewModel::rowCount(const QModelIndex& parent) const {
 QVariant TextViewModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= lines_.count()) return {};
     const engine::LineText line = lines_.text(index.row());
-    if (line.wide()) return QString::fromUtf8(line.bytes.data(), static_cast<qsizetype>(line.bytes.size()));
-    return FromCp1251(line.bytes);
+    if (line.wide()) return QString::fromUtf8(line.bytes().data(), static_cast<qsizetype>(line.bytes().size()));
+    return FromCp1251(line.bytes());
 }
 
 void TextViewModel::setColor(engine::Rgb color) {
@@ -104,7 +104,7 @@ void TextViewModel::noteLine(std::int64_t i) const {
 
 void TextViewModel::replaceLine(std::int64_t i, engine::LineText text) {
     if (i == widest_ && Columns(text) < widestColumns_) widestStale_ = true;
-    lines_.replace(i, text.bytes, text.form);
+    lines_.replace(i, text.bytes(), text.form());
     noteLine(i);
     if (frozen_ || i >= std::numeric_limits<int>::max()) return;
     QModelIndex at = index(static_cast<int>(i));
@@ -113,13 +113,13 @@ void TextViewModel::replaceLine(std::int64_t i, engine::LineText text) {
 
 void TextViewModel::appendLine(engine::LineText text) {
     if (frozen_) {
-        lines_.append(text.bytes, text.form);
+        lines_.append(text.bytes(), text.form());
         noteLine(lines_.count() - 1);
         return;
     }
     int row = ClampRows(lines_.count());
     beginInsertRows({}, row, row);
-    lines_.append(text.bytes, text.form);
+    lines_.append(text.bytes(), text.form());
     noteLine(lines_.count() - 1);
     endInsertRows();
 }

@@ -82,7 +82,7 @@ std::string Cp1251ToUtf8(std::string_view bytes, Controls controls) {
 }
 
 void AppendShown(std::string& out, LineText line, Controls controls) {
-    const std::string_view bytes = line.bytes;
+    const std::string_view bytes = line.bytes();
     if (!line.wide()) {
         for (char ch : bytes) {
             const char32_t cp = CodePointOf(static_cast<unsigned char>(ch));

@@ -24,7 +24,7 @@ bool ExpandTabs(LineText line, std::string& out) {
     out.clear();
     bool tab = false;
     std::size_t column = 0;
-    for (char c : line.bytes) {
+    for (char c : line.bytes()) {
         if (c != '\t') {
             out += c;
             // The bytes that continue a UTF-8 character take no column.
@@ -45,7 +45,7 @@ void mnuTabsClick(Session& s) {
     for (std::int64_t i = 0; i < n; ++i) {
         const LineText line = s.text.lineText(i);
         if (ExpandTabs(line, expanded)) s.state.TextChanged = true;
-        s.text.replaceLine(i, {expanded, line.form});
+        s.text.replaceLine(i, {expanded, line.form()});
     }
 }
 
@@ -60,8 +60,8 @@ void mnuBackToLatinClick(Session& s) {
         metSelected = true;
         latin.clear();
         const LineText line = s.text.lineText(i);
-        const auto* p = reinterpret_cast<const std::uint8_t*>(line.bytes.data());
-        const std::uint8_t* const end = p + line.bytes.size();
+        const auto* p = reinterpret_cast<const std::uint8_t*>(line.bytes().data());
+        const std::uint8_t* const end = p + line.bytes().size();
         while (p < end) {
             // A character the Windows code lacks has no letters to spell it; it stays.
             const std::uint8_t* from = p;
@@ -73,7 +73,7 @@ void mnuBackToLatinClick(Session& s) {
             WriteBytes out = WinToLatin(static_cast<std::uint8_t>(w));
             latin.append(reinterpret_cast<const char*>(out.bytes.data()), out.count);
         }
-        s.text.replaceLine(i, {latin, line.form});
+        s.text.replaceLine(i, {latin, line.form()});
     }
     s.window.setBusyCursor(false);
     ShowView(s, kTextView);

@@ -30,9 +30,9 @@ class MemoryTextView : public TextView {
     std::int64_t count() const override { return lines.count(); }
     LineText lineText(std::int64_t i) const override { return lines.text(i); }
     void replaceLine(std::int64_t i, LineText text) override {
-        lines.replace(i, text.bytes, text.form);
+        lines.replace(i, text.bytes(), text.form());
     }
-    void appendLine(LineText text) override { lines.append(text.bytes, text.form); }
+    void appendLine(LineText text) override { lines.append(text.bytes(), text.form()); }
     void remove(std::int64_t i) override { lines.remove(i); }
     std::int64_t removeSelected() override { return lines.removeSelected(); }
     void clear() override { lines.clear(); }

@@ -35,7 +35,7 @@ class TextView : public ViewPort {
     // The line with its form: what every consumer of lines reads.
     virtual LineText lineText(std::int64_t i) const = 0;
     // The bytes of a line that is known to be in the Windows form, as every classic line is.
-    std::string_view line(std::int64_t i) const { return lineText(i).bytes; }
+    std::string_view line(std::int64_t i) const { return lineText(i).bytes(); }
     // Replacing a line clears its selection mark.
     virtual void replaceLine(std::int64_t i, LineText text) = 0;
     virtual void appendLine(LineText text) = 0;

@@ -139,7 +139,8 @@ LineWriter::LineWriter(const WriteSettings& settings, bool numbered)
 }
 
 LineText LineWriter::toWrite(LineText viewLine) const {
-    if (numbered_) viewLine.bytes.remove_prefix(PrefixLength(viewLine.bytes));
+    if (numbered_)
+        viewLine = {viewLine.bytes().substr(PrefixLength(viewLine.bytes())), viewLine.form()};
     return viewLine;
 }
 
@@ -151,9 +152,9 @@ void LineWriter::noteLosses(LineText viewLine, std::int64_t number, LossReport& 
     }
     if (!lossy_) return;
     if (oneByte_)
-        NoteLossesBy(*oneByte_, line.bytes, number, losses);
+        NoteLossesBy(*oneByte_, line.bytes(), number, losses);
     else
-        NoteLossesBy(*multi_, line.bytes, number, losses);
+        NoteLossesBy(*multi_, line.bytes(), number, losses);
 }
 
 void LineWriter::putStart(BlockFile& block) const {
@@ -178,8 +179,8 @@ void LineWriter::putEnd(BlockFile& block) const {
 
 void LineWriter::putCharacters(BlockFile* block, LineText line, std::int64_t number,
                                LossReport* losses) const {
-    const auto* p = reinterpret_cast<const std::uint8_t*>(line.bytes.data());
-    const std::uint8_t* const end = p + line.bytes.size();
+    const auto* p = reinterpret_cast<const std::uint8_t*>(line.bytes().data());
+    const std::uint8_t* const end = p + line.bytes().size();
     std::int64_t column = 0;
     while (p < end) {
         ++column;
@@ -234,11 +235,19 @@ void LineWriter::putCharacters(BlockFile* block, LineText line, std::int64_t num
 
 void LineWriter::putLine(BlockFile& block, LineText viewLine, std::int64_t number,
                          LossReport& losses) const {
-    const LineText line = toWrite(viewLine);
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(line.bytes.data());
+    const LineText line = numbered_ ? toWrite(viewLine) : viewLine;
+    // The classic rules' one-byte write first: for short lines the steps are what it costs.
+    if (way_ == Way::OneByte && !line.wide()) {
+        const std::string_view bytes = line.bytes();
+        if (lossy_) NoteLossesBy(*oneByte_, bytes, number, losses);
+        block.PutLineTranslated(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(),
+                                oneByte_->bytes.data(), crlf_);
+        return;
+    }
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(line.bytes().data());
     if (line.wide()) {
         if (way_ == Way::Utf8)
-            PutCopy(block, bytes, line.bytes.size());
+            PutCopy(block, bytes, line.bytes().size());
         else
             putCharacters(&block, line, number, &losses);
         putEnd(block);
@@ -246,19 +255,19 @@ void LineWriter::putLine(BlockFile& block, LineText viewLine, std::int64_t numbe
     }
     switch (way_) {
         case Way::OneByte:
-            if (lossy_) NoteLossesBy(*oneByte_, line.bytes, number, losses);
-            block.PutLineTranslated(bytes, line.bytes.size(), oneByte_->bytes.data(), crlf_);
+            if (lossy_) NoteLossesBy(*oneByte_, line.bytes(), number, losses);
+            block.PutLineTranslated(bytes, line.bytes().size(), oneByte_->bytes.data(), crlf_);
             return;
         case Way::Meaning:
-            if (lettersOneByte_ && !MayLose(line.bytes)) {
-                block.PutLineTranslated(bytes, line.bytes.size(), letters_.data(), crlf_);
+            if (lettersOneByte_ && !MayLose(line.bytes())) {
+                block.PutLineTranslated(bytes, line.bytes().size(), letters_.data(), crlf_);
                 return;
             }
             [[fallthrough]];
         case Way::Multi:
         case Way::Utf8:
-            if (lossy_) NoteLossesBy(*multi_, line.bytes, number, losses);
-            PutMulti(block, bytes, line.bytes.size(), *multi_);
+            if (lossy_) NoteLossesBy(*multi_, line.bytes(), number, losses);
+            PutMulti(block, bytes, line.bytes().size(), *multi_);
             break;
         case Way::Utf16:
             putCharacters(&block, line, number, &losses);

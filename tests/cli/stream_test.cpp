@@ -166,7 +166,7 @@ int ViewThroughViews(const cli::CliOptions& o, const cli::Say& say, std::int64_t
     const engine::MemoryTextView& text = session.run().text;
     for (std::int64_t i = 0; i < text.count(); ++i) {
         if (o.raw)
-            printed += text.lineText(i).bytes;
+            printed += text.lineText(i).bytes();
         else
             engine::AppendShown(printed, text.lineText(i), engine::Controls::Picture);
         printed += '\n';
