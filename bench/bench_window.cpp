@@ -1,10 +1,15 @@
 // How long the window takes to open a file through its menu ("Указать следующий файл..."),
 // from the click until the text view is painted, and then to bring the hex view forward.
-// Usage: bench_window [--mail] FILE [RUNS]   (--mail: with "Разобрать письмо (MIME)" chosen)
+// Usage: bench_window [--mail] [--true] [--from CODE] FILE [RUNS]
+//   --mail: with "Разобрать письмо (MIME)" chosen; --true: with the true rules on (the item
+//   "Все знаки без потерь..."); --from: read in CODE (a name of recode-cli's) instead of Windows
 // Prints a line of key=value figures for each run (for scripts: seconds, the user and system
 // seconds and minor page faults of each step, since a fresh page is dear here, and the peak
 // resident size so far), then the medians.
 #include <QApplication>
+#include <optional>
+
+#include "codes.h"
 #include <QElapsedTimer>
 #include <QFile>
 #include <QListView>
@@ -41,13 +46,26 @@ Spent SpentSoFar() {
 int main(int argc, char** argv) {
     // As the window program starts.
     recode::StartWithHugePages(argv);
-    const bool mail = argc > 1 && std::string(argv[1]) == "--mail";
-    if (mail) {
+    bool mail = false, trueRules = false;
+    std::optional<engine::Code> from;
+    for (;;) {
+        const std::string a = argc > 1 ? argv[1] : "";
+        if (a == "--mail") {
+            mail = true;
+        } else if (a == "--true") {
+            trueRules = true;
+        } else if (a == "--from" && argc > 2 && engine::FindCode(argv[2])) {
+            from = engine::FindCode(argv[2]);
+            --argc;
+            ++argv;
+        } else {
+            break;
+        }
         --argc;
         ++argv;
     }
     if (argc < 2) {
-        std::fprintf(stderr, "usage: bench_window [--mail] FILE [RUNS]\n");
+        std::fprintf(stderr, "usage: bench_window [--mail] [--true] [--from CODE] FILE [RUNS]\n");
         return 2;
     }
     qputenv("QT_QPA_PLATFORM",
@@ -65,6 +83,8 @@ int main(int argc, char** argv) {
         QApplication::processEvents();
         // With no file chosen yet, the item only checks itself (its read asks and is cancelled).
         if (mail) window.mnuMail->trigger();
+        if (trueRules) window.state().options.rules = engine::Rules::True;
+        if (from) window.state().options.readCode = *from;
         dialogs.inputAnswers.push_back(file);
 
         const Spent beforeOpen = SpentSoFar();
