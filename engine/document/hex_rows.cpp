@@ -140,9 +140,14 @@ void HexRows::clearAddedRows() {
     // While dumping, the bytes of the last (possibly full) row are the row under construction.
     std::size_t keepFrom = finished_ ? raw_.size() : ((raw_.size() - 1) / kRowBytes) * kRowBytes;
     if (keepFrom == 0) return;
-    if (base_ == 0) bigEndian_ = utf16BigEndian();
-    beforeCount_ = std::min(keepFrom, before_.size());
-    for (std::size_t k = 0; k < beforeCount_; ++k) before_[k] = raw_[keepFrom - beforeCount_ + k];
+    // Only the multi-byte sources look at the bytes before a row; reading them here would
+    // touch the mapped file's pages of a read that never shows them.
+    if (source_ == DumpChars::Utf8 || source_ == DumpChars::Utf16) {
+        if (base_ == 0) bigEndian_ = utf16BigEndian();
+        beforeCount_ = std::min(keepFrom, before_.size());
+        for (std::size_t k = 0; k < beforeCount_; ++k)
+            before_[k] = raw_[keepFrom - beforeCount_ + k];
+    }
     raw_.dropFront(keepFrom);
     if (explicitChars_) chars_.dropFront(keepFrom);
     base_ += static_cast<std::int64_t>(keepFrom);
