@@ -41,9 +41,6 @@ struct CodeInfo {
     const LossyTable* readTable;       // Bytes: the conversion; every code: the hex column
     const LossyTable* writeTable;      // a write of one byte per byte
     const MultiByteTable* writeMulti;  // a write of more bytes per byte
-    // Exact recoding (by each character's meaning); null where the rules above already are.
-    const MultiByteTable* exactRead;
-    const MultiByteTable* exactWrite;
     // The true rules (true_tables.h): a one-byte code's characters, read and written by meaning.
     const TrueReadTable* trueRead = nullptr;
     const TrueWriteTable* trueWrite = nullptr;
@@ -73,31 +70,14 @@ template <std::uint8_t (*F)(std::uint8_t), const HighHalf& From, bool windowsSou
 inline constexpr LossyTable kReadByRules =
     MarkedRead(kLosslessTableOf<F>.bytes, From, windowsSource);
 
-template <const HighHalf& From, bool windowsSource = false>
-inline constexpr MultiByteTable kExactRead = ExactRead(From, windowsSource);
-template <const HighHalf& To>
-inline constexpr MultiByteTable kExactWrite = ExactWrite(To);
 
-inline constexpr MultiByteTable kLatinWrite = MarkedLatinWrite(false);
-inline constexpr MultiByteTable kLatinExactWrite = MarkedLatinWrite(true);
+
+inline constexpr MultiByteTable kLatinWrite = MarkedLatinWrite();
 
 // Every Windows-1251 byte as the UTF-8 of its character: nothing is lost.
 inline constexpr MultiByteTable kUtf8Write = [] {
     MultiByteTable t{};
-    for (int b = 0; b < 256; ++b) {
-        char32_t cp = Cp1251CodePoint(static_cast<std::uint8_t>(b));
-        WriteBytes& w = t.out[b];
-        if (cp < 0x80) {
-            w.bytes[w.count++] = static_cast<std::uint8_t>(cp);
-        } else if (cp < 0x800) {
-            w.bytes[w.count++] = static_cast<std::uint8_t>(0xC0 | (cp >> 6));
-            w.bytes[w.count++] = static_cast<std::uint8_t>(0x80 | (cp & 0x3F));
-        } else {
-            w.bytes[w.count++] = static_cast<std::uint8_t>(0xE0 | (cp >> 12));
-            w.bytes[w.count++] = static_cast<std::uint8_t>(0x80 | ((cp >> 6) & 0x3F));
-            w.bytes[w.count++] = static_cast<std::uint8_t>(0x80 | (cp & 0x3F));
-        }
-    }
+    for (int b = 0; b < 256; ++b) t.out[b] = Utf8Of(Cp1251CodePoint(static_cast<std::uint8_t>(b)));
     return t;
 }();
 
@@ -123,48 +103,48 @@ inline constexpr CodeInfo kCodes[] = {
      "в коде Windows"_w, "в коде Windows"_w, "win", "Windows"_w, false, Decoding::Bytes,
      &detail::kReadByRules<Identity, kCp1251HighHalf, true>,
      &detail::kFlattenedThen<Identity, kCp1251HighHalf>, nullptr,
-     &detail::kExactRead<kCp1251HighHalf, true>, &detail::kExactWrite<kCp1251HighHalf>, &detail::kTrueRead<kCp1251HighHalf, true>, &detail::kTrueWrite<kCp1251HighHalf>, nullptr,
+     &detail::kTrueRead<kCp1251HighHalf, true>, &detail::kTrueWrite<kCp1251HighHalf>, nullptr,
      &kCp1251HighHalf},
     {Code::Dos, "dos", "ibm866 cp866 866 csibm866",
      "в коде Dos"_w, "в коде Dos"_w, "dos", "Dos"_w, false, Decoding::Bytes,
      &detail::kReadByRules<DosToWin, kCp866High>,
      &detail::kFlattenedThen<WinToDos, kCp866High>, nullptr,
-     &detail::kExactRead<kCp866High>, &detail::kExactWrite<kCp866High>, &detail::kTrueRead<kCp866High>, &detail::kTrueWrite<kCp866High>, nullptr,
+     &detail::kTrueRead<kCp866High>, &detail::kTrueWrite<kCp866High>, nullptr,
      &kCp866High},
     {Code::Koi8, "koi", "koi8-r koi8r koi8 cskoi8r",
      "в коде Koi-8"_w, "в коде Koi-8"_w, "koi", "Koi-8"_w, false, Decoding::Bytes,
      &detail::kReadByRules<KoiToWin, kKoi8rHigh>,
      &detail::kFlattenedThen<WinToKoi, kKoi8rHigh>, nullptr,
-     &detail::kExactRead<kKoi8rHigh>, &detail::kExactWrite<kKoi8rHigh>, &detail::kTrueRead<kKoi8rHigh>, &detail::kTrueWrite<kKoi8rHigh>, nullptr,
+     &detail::kTrueRead<kKoi8rHigh>, &detail::kTrueWrite<kKoi8rHigh>, nullptr,
      &kKoi8rHigh},
     {Code::Latin, "lat", "latin translit",
      "в латинице"_w, "латиницей"_w, "lat", "латиница"_w, false, Decoding::Latin,
      &kLosslessTableOf<Identity>, nullptr, &detail::kLatinWrite,
-     nullptr, &detail::kLatinExactWrite, nullptr, nullptr, &detail::kTrueLatinWrite},
+     nullptr, nullptr, &detail::kTrueLatinWrite},
     {Code::Besm6, "besm", "besm-6 besm6 iso-besm",
      "в коде ISO БЭСМ-6"_w, {}, "besm", "ISO БЭСМ-6"_w, false, Decoding::Besm6,
-     &kLosslessTableOf<BesmByte>, nullptr, nullptr, nullptr, nullptr},
+     &kLosslessTableOf<BesmByte>, nullptr, nullptr},
     {Code::Utf8, "utf8", "utf-8",
      "в коде UTF-8"_w, "в коде UTF-8"_w, "utf8", "UTF-8"_w, true, Decoding::Utf8,
-     &kLosslessTableOf<detail::AsciiOrDot>, nullptr, &detail::kUtf8Write, nullptr, nullptr},
+     &kLosslessTableOf<detail::AsciiOrDot>, nullptr, &detail::kUtf8Write},
     {Code::Utf16, "utf16", "utf-16 utf-16le ucs-2",
      "в коде UTF-16"_w, "в коде UTF-16"_w, "utf16", "UTF-16"_w, true, Decoding::Utf16,
-     &kLosslessTableOf<detail::AsciiOrDot>, nullptr, nullptr, nullptr, nullptr},
+     &kLosslessTableOf<detail::AsciiOrDot>, nullptr, nullptr},
     {Code::Iso88595, "iso", "iso-8859-5 iso8859-5 iso_8859-5 cyrillic csisolatincyrillic",
      "в коде ISO 8859-5"_w, "в коде ISO 8859-5"_w, "iso", "ISO 8859-5"_w, true, Decoding::Bytes,
      &detail::kIsoRead, &kIso88595Write, nullptr,
-     &detail::kExactRead<kIso88595High>, &detail::kExactWrite<kIso88595High>, &detail::kTrueRead<kIso88595High>, &detail::kTrueWrite<kIso88595High>, nullptr,
+     &detail::kTrueRead<kIso88595High>, &detail::kTrueWrite<kIso88595High>, nullptr,
      &kIso88595High},
     {Code::Mac, "mac", "x-mac-cyrillic mac-cyrillic maccyrillic",
      "в коде Mac"_w, "в коде Mac"_w, "mac", "Mac"_w, true, Decoding::Bytes,
      &detail::kMacRead, &kMacCyrillicWrite, nullptr,
-     &detail::kExactRead<kMacCyrillicHigh>, &detail::kExactWrite<kMacCyrillicHigh>, &detail::kTrueRead<kMacCyrillicHigh>, &detail::kTrueWrite<kMacCyrillicHigh>, nullptr,
+     &detail::kTrueRead<kMacCyrillicHigh>, &detail::kTrueWrite<kMacCyrillicHigh>, nullptr,
      &kMacCyrillicHigh},
     // Read by its byte-order mark as "utf16"; a row of its own only to be written so.
     {Code::Utf16Be, "utf16be", "utf-16be",
      {}, "в коде UTF-16BE"_w, "utf16be", "UTF-16BE"_w, true, Decoding::Utf16,
      &kLosslessTableOf<detail::AsciiOrDot>, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-     nullptr, nullptr, true},
+     true},
 };
 // clang-format on
 

@@ -193,7 +193,7 @@ constexpr LossyTable MarkedWrite(const std::array<std::uint8_t, 256>& bytes, con
 
 // The Latin write: letters spelt out, Ё and ё as E and e, every other byte as it is, which a
 // file of Latin letters cannot hold.
-constexpr MultiByteTable MarkedLatinWrite(bool exact) {
+constexpr MultiByteTable MarkedLatinWrite() {
     MultiByteTable t;
     for (int w = 0; w < 256; ++w) {
         auto b = static_cast<std::uint8_t>(w);
@@ -202,12 +202,7 @@ constexpr MultiByteTable MarkedLatinWrite(bool exact) {
         if (w < 0x80 || (w >= 0xC0)) continue;
         t.lost[w] = true;
         t.anyLost = true;
-        if (IsYo(b)) {
-            t.kind[w] = LossKind::Simplified;
-        } else {
-            t.kind[w] = LossKind::NoEquivalent;
-            if (exact) t.out[w] = BytesOf(StandIn(Cp1251CodePoint(b)));
-        }
+        t.kind[w] = IsYo(b) ? LossKind::Simplified : LossKind::NoEquivalent;
     }
     return t;
 }
@@ -235,27 +230,6 @@ constexpr MultiByteTable ExactRead(const HighHalf& from, bool windowsSource) {
         t.out[b] = BytesOf(StandIn(meant));
         t.lost[b] = true;
         t.kind[b] = IsBoxDrawing(meant) ? LossKind::BoxDrawing : LossKind::NoEquivalent;
-        t.anyLost = true;
-    }
-    return t;
-}
-
-// Exact writing: each Windows-1251 character as the target's byte for it, or a stand-in.
-constexpr MultiByteTable ExactWrite(const HighHalf& to) {
-    MultiByteTable t;
-    for (int w = 0; w < 256; ++w) {
-        char32_t meant = Cp1251CodePoint(static_cast<std::uint8_t>(w));
-        t.meaning[w] = meant;
-        int found = -1;
-        for (int b = 0; b < 256 && found < 0; ++b)
-            if (CodePointIn(to, static_cast<std::uint8_t>(b)) == meant) found = b;
-        if (found >= 0) {
-            t.out[w] = {{static_cast<std::uint8_t>(found)}, 1};
-            continue;
-        }
-        t.out[w] = BytesOf(StandIn(meant));
-        t.lost[w] = true;
-        t.kind[w] = LossKind::NoEquivalent;
         t.anyLost = true;
     }
     return t;

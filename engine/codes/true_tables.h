@@ -151,7 +151,7 @@ constexpr TrueWriteTable TrueWrite(const HighHalf& to) {
 // The Latin transliteration by the true rules: letters spelt out as always, Ё and ё as E and e
 // (the transliteration has no letter for them), signs as look-alikes where there are some.
 constexpr MultiByteTable TrueLatinWrite() {
-    MultiByteTable t = MarkedLatinWrite(false);
+    MultiByteTable t = MarkedLatinWrite();
     for (int w = 0x80; w < 0xC0; ++w) {
         if (!t.lost[w] || t.kind[w] == LossKind::Simplified) continue;
         PutInstead(t.meaning[w], t.out[w], t.lost[w], t.kind[w]);

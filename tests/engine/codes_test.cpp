@@ -639,8 +639,12 @@ TEST(CodeTable, WritesLoseOnlyBytes80ToBf) {
         if (c.writeMulti) {
             EXPECT_TRUE(LosesOnly80ToBf(*c.writeMulti));
         }
-        if (c.exactWrite) {
-            EXPECT_TRUE(LosesOnly80ToBf(*c.exactWrite));
+        // The true rules' writes, whose line writer looks for losses the same way.
+        if (c.trueWrite) {
+            EXPECT_TRUE(LosesOnly80ToBf(c.trueWrite->fromWindows));
+        }
+        if (c.trueLatinWrite) {
+            EXPECT_TRUE(LosesOnly80ToBf(*c.trueLatinWrite));
         }
     }
 }

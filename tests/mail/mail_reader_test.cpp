@@ -227,15 +227,17 @@ TEST(MailReader, ANamedOneByteCodeIsHeldAsItsExactReadHoldsIt) {
         std::string body, classic;
         std::vector<Lost> lost;
         char hex[4];
+        const engine::MultiByteTable exactRead =
+            engine::ExactRead(*code.unicode, code.id == engine::Code::Windows);
         for (int b = 0; b < 256; ++b) {
             if (b == '\n' || b == '\r') continue;
             std::snprintf(hex, sizeof hex, "=%02X", b);
             body += hex;
             if (b % 16 == 15) body += "=\n";
-            if (code.exactRead->lost[b])
+            if (exactRead.lost[b])
                 lost.push_back(
-                    {2, classic.size(), code.exactRead->meaning[b], code.exactRead->kind[b]});
-            const engine::WriteBytes& to = code.exactRead->out[b];
+                    {2, classic.size(), exactRead.meaning[b], exactRead.kind[b]});
+            const engine::WriteBytes& to = exactRead.out[b];
             classic.append(reinterpret_cast<const char*>(to.bytes.data()), to.count);
         }
         Read r = ReadLetter("From: a@b\nContent-Type: text/plain; charset=" + charset +
