@@ -242,6 +242,15 @@ class Reader {
         if (charactersSeen_ >= static_cast<std::int64_t>(kDetectBytes)) trueDecide();
     }
     void trueDecide();
+    // A block the true rules' block loops are done with: counted, dumped, told; the next one in.
+    void takeBlock(const std::uint8_t* buf, std::size_t n,
+                   const std::array<std::int64_t, 256>& counts) {
+        for (std::size_t b = 0; b < 256; ++b) st_.ByteCounts[b] += counts[b];
+        hex_.DumpBytes(buf, n);
+        BytesRead += static_cast<std::int64_t>(n);
+        sinks_.progress.reached(BytesRead);
+        block_.FillBuffer();
+    }
     // The block's byte counts; once the text test has decided and no statistics are wanted,
     // only the few the read still looks at (E and e, Windows' free 0x98), found by memchr.
     void countBlock(const std::uint8_t* buf, std::size_t n, std::array<std::int64_t, 256>& counts) {
@@ -892,7 +901,9 @@ void Reader::trueEmitLine() {
     if (!binary_) {
         ++LinesAdded;
         std::string_view line = trueLine_.view();
-        std::int64_t characters = LineCharacters(line, lineWide_);
+        // The characters are counted for the report's longest line and the cleared columns only.
+        const bool counted = settings_.statistics || settings_.clearColumns;
+        std::int64_t characters = counted ? LineCharacters(line, lineWide_) : 0;
         if (settings_.clearColumns && characters > 0) {
             // The first 72 characters, less the blanks and controls they end in.
             std::size_t cut = line.size();
@@ -1085,11 +1096,7 @@ bool Reader::trueBytesLoop() {
             else
                 trueScanBlock<false>(buf, n);
         }
-        for (std::size_t b = 0; b < 256; ++b) st_.ByteCounts[b] += blockCounts[b];
-        hex_.DumpBytes(buf, n);
-        BytesRead += static_cast<std::int64_t>(n);
-        sinks_.progress.reached(BytesRead);
-        block_.FillBuffer();
+        takeBlock(buf, n, blockCounts);
     }
     return binary_;
 }
@@ -1218,11 +1225,7 @@ bool Reader::trueUtf8Loop() {
                 ++j;
             }
         }
-        for (std::size_t b = 0; b < 256; ++b) st_.ByteCounts[b] += blockCounts[b];
-        hex_.DumpBytes(buf, n);
-        BytesRead += static_cast<std::int64_t>(n);
-        sinks_.progress.reached(BytesRead);
-        block_.FillBuffer();
+        takeBlock(buf, n, blockCounts);
     }
     if (utf8_.finish() > 0) trueIllFormed(sequenceStart_);
     return binary_;
