@@ -4,20 +4,28 @@
 
 namespace recode {
 
-QStringList WithAccessKeys(const QStringList& captions) {
+QStringList WithAccessKeys(const QStringList& captions, const QList<qsizetype>& nameStarts) {
     QSet<QChar> taken;
     QStringList out;
     out.reserve(captions.size());
-    for (QString caption : captions) {
-        caption.replace(QLatin1Char('&'), QLatin1String("&&"));
-        for (qsizetype i = 0; i < caption.size(); ++i) {
-            QChar c = caption[i];
-            if (!c.isLetter() || taken.contains(c.toUpper())) continue;
-            taken.insert(c.toUpper());
-            caption.insert(i, QLatin1Char('&'));
-            break;
+    for (qsizetype k = 0; k < captions.size(); ++k) {
+        const QString& caption = captions[k];
+        const qsizetype start = k < nameStarts.size() ? nameStarts[k] : 0;
+        qsizetype at = -1;
+        for (qsizetype n = 0; n < caption.size() && at < 0; ++n) {
+            const qsizetype i = (start + n) % caption.size();
+            const QChar c = caption[i];
+            if (c.isLetter() && !taken.contains(c.toUpper())) at = i;
         }
-        out.push_back(caption);
+        if (at >= 0) taken.insert(caption[at].toUpper());
+        // A "&" of the caption itself is shown as one, not taken as a key.
+        QString marked;
+        for (qsizetype i = 0; i < caption.size(); ++i) {
+            if (i == at) marked += QLatin1Char('&');
+            marked += caption[i];
+            if (caption[i] == QLatin1Char('&')) marked += QLatin1Char('&');
+        }
+        out.push_back(marked);
     }
     return out;
 }

@@ -6,8 +6,14 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QFontDatabase>
+#include <QEventLoop>
 #include <QFrame>
+#include <QInputDialog>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QMimeData>
+#include <QTimer>
 #include <QListView>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -17,6 +23,7 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <thread>
 
 #include "access_keys.h"
 #include "codes.h"
@@ -24,6 +31,9 @@
 #include "detect_command.h"
 #include "dialog_port.h"
 #include "dialogs/dialog_kit.h"
+#include "find_bar.h"
+#include "find_text.h"
+#include "find_texts.h"
 #include "gauge.h"
 #include "help_text.h"
 #include "help_view.h"
@@ -83,7 +93,10 @@ TfmRecode::TfmRecode(engine::DialogPort* dialogs, engine::FileSystem* files, QWi
         messageBar->showMessage(recode::FromMessage(engine::FileCutMessage(state_.InputFileName)),
                                 {});
     });
+    connect(findBar, &recode::FindBar::findRequested, this, &TfmRecode::findNext);
+    connect(findBar, &recode::FindBar::closeRequested, this, &TfmRecode::closeFind);
     helpPort_ = std::make_unique<recode::HelpViewPort>(Memo1);
+    setAcceptDrops(true);
     gauge_ = std::make_unique<recode::Gauge>(Gauge1);
     windowPort_ = std::make_unique<recode::WindowAdapter>(*this);
     if (!dialogs) {
@@ -179,6 +192,8 @@ void TfmRecode::createComponents() {
     panelLayout->setSpacing(0);
     messageBar = new recode::MessageBar(Panel1);
     panelLayout->addWidget(messageBar);
+    findBar = new recode::FindBar(Panel1);
+    panelLayout->addWidget(findBar);
     panelLayout->addWidget(viewArea, 1);
     panelLayout->addWidget(Gauge1);
 }
@@ -212,6 +227,9 @@ void TfmRecode::createActions() {
     mnuUUE = addItem(mnuPreamb, QStringLiteral("Включить UUDECODE"), unpacking);
     mnuMIMEQP = addItem(mnuPreamb, QStringLiteral("Включить MIMEQP-распаковку"), unpacking);
     mnuMail = addItem(mnuPreamb, QStringLiteral("Разобрать письмо (MIME)"), unpacking);
+    mnuRecent = mnuPreamb->addMenu(QStringLiteral("Недавние файлы"));
+    mnuRecent->setObjectName(QStringLiteral("mnuRecent"));
+    mnuRecent->menuAction()->setObjectName(QStringLiteral("mnuRecent"));
 
     mnuRead = MainMenu1->addMenu(QStringLiteral("Прочитать файл"));
     readItems_ =
@@ -308,13 +326,27 @@ void TfmRecode::createActions() {
     connect(mnuFinish, &QAction::triggered, this, [this] { mnuFinishClick(mnuFinish); });
 }
 
+// The code items all begin "в коде" or "в": their keys go on the code's own name (W for
+// Windows, K for Koi-8, Л for латинице), which is what a user looks for.
 void TfmRecode::giveAccessKeys() {
     QList<QAction*> bar = MainMenu1->actions();
     for (QList<QAction*> items : {bar, mnuPreamb->actions(), mnuRead->actions(),
                                   mnuOptions->actions(), mnuWrite->actions()}) {
         QStringList captions;
-        for (QAction* item : items) captions.push_back(item->text());
-        captions = recode::WithAccessKeys(captions);
+        QList<qsizetype> nameStarts;
+        for (QAction* item : items) {
+            const QString caption = item->text();
+            captions.push_back(caption);
+            qsizetype start = 0;
+            if (readItems_.contains(item) || writeItems_.contains(item))
+                for (const QString& lead : {QStringLiteral("в коде "), QStringLiteral("в ")})
+                    if (caption.startsWith(lead)) {
+                        start = lead.size();
+                        break;
+                    }
+            nameStarts.push_back(start);
+        }
+        captions = recode::WithAccessKeys(captions, nameStarts);
         for (qsizetype i = 0; i < items.size(); ++i) items[i]->setText(captions[i]);
     }
 }
@@ -469,9 +501,19 @@ void TfmRecode::clearMessage() {
 // file is chosen would leave the user no way out.
 void TfmRecode::mnuReadClick(QAction* sender) {
     engine::ReadCode code = readCodeOf(sender).value_or(state_.options.readCode);
+    QAction* before = lastCommand_;
     for (QAction* item : readItems_)
         if (readCodeOf(item) == code) lastCommand_ = item;
-    guarded([&] { engine::mnuReadClick(*session_, readCodeOf(sender)); });
+    lastReadDone_ = false;
+    found_ = {};
+    guarded([&] {
+        const engine::ReadOutcome outcome = engine::mnuReadClick(*session_, readCodeOf(sender));
+        lastReadDone_ = outcome == engine::ReadOutcome::Completed ||
+                        outcome == engine::ReadOutcome::NotText;
+    });
+    // A read that failed leaves the text of the one before: the bar's button repeats that one.
+    if (!lastReadDone_) lastCommand_ = before;
+    if (lastReadDone_) rememberRead();
     if (!choosingCode_) suggestOtherCode();
 }
 
@@ -486,9 +528,9 @@ QAction* TfmRecode::readItemOf(engine::Code code) const {
 void TfmRecode::suggestOtherCode() {
     suggesting_ = false;
     state_.DetectedCodes.clear();
-    if (!state_.FileLoaded || state_.InputFileName.empty()) return;
+    if (!state_.FileLoaded || !lastReadDone_ || state_.InputFileName.empty()) return;
     std::optional<engine::Detection> found =
-        engine::DetectFileCode(*session_, state_.InputFileName);
+        engine::DetectFileCode(*session_, state_.InputFileName, state_.options.unpacking);
     if (!found) return;
     std::optional<engine::Code> other = engine::ConfidentOtherCode(*found, state_.options.readCode);
     if (!other) return;
@@ -513,8 +555,9 @@ void TfmRecode::readDetected() {
     choosingCode_ = false;
     state_.DetectedCodes = ranked;
     state_.DetectedIndex = index;
-    // What the read itself could not carry over is told first.
-    if (state_.FileLoaded && !messageBar->isVisible())
+    // What the read itself could not carry over is told first; a read that failed has said why,
+    // and the bar must not name a code the text is not in.
+    if (lastReadDone_ && state_.FileLoaded && !messageBar->isVisible())
         messageBar->showMessage(recode::FromCp1251(engine::CodeChoiceMessage(ranked, index)));
 }
 
@@ -524,7 +567,7 @@ void TfmRecode::mnuAutoReadClick() {
     });
     if (state_.InputFileName.empty()) return;
     std::optional<engine::Detection> found =
-        engine::DetectFileCode(*session_, state_.InputFileName);
+        engine::DetectFileCode(*session_, state_.InputFileName, state_.options.unpacking);
     state_.DetectedCodes = found ? engine::RankedCodes(*found) : std::vector<engine::Code>{};
     state_.DetectedIndex = 0;
     // Nothing to rank (a file that cannot be read, plain ASCII, not a text): the checked code.
@@ -546,7 +589,7 @@ void TfmRecode::readNextDetected() {
     }
     if (state_.DetectedCodes.empty()) {
         std::optional<engine::Detection> found =
-            engine::DetectFileCode(*session_, state_.InputFileName);
+            engine::DetectFileCode(*session_, state_.InputFileName, state_.options.unpacking);
         if (!found) return;
         state_.DetectedCodes = engine::RankedCodes(*found);
         if (state_.DetectedCodes.empty()) return;
@@ -561,8 +604,16 @@ void TfmRecode::readNextDetected() {
     readDetected();
 }
 
+// A file chosen here is read as every other read is, by the window's own read handler, so that
+// the detector's suggestion follows as at start-up and the ranking of the file before does not
+// carry over to F6.
 void TfmRecode::mnuNewFileClick(QAction* sender) {
-    guarded([&] { engine::mnuNewFileClick(*session_, sender == mnuNewFile); });
+    const std::string before = state_.InputFileName;
+    guarded([&] { engine::mnuNewFileClick(*session_, false); });
+    if (state_.InputFileName == before || state_.InputFileName.empty()) return;
+    state_.DetectedCodes.clear();
+    suggesting_ = false;
+    if (sender == mnuNewFile) mnuReadClick(nullptr);
 }
 
 void TfmRecode::mnuWriteClick(QAction* sender) {
@@ -587,6 +638,7 @@ void TfmRecode::mnuBackToLatinClick() {
 void TfmRecode::mnuLinesStyleClick(QAction* sender) {
     state_.options.lineEnds =
         sender == mnuUnixLines ? engine::LineEnds::Unix : engine::LineEnds::Dos;
+    keepSetting("write/unixLines", state_.options.lineEnds == engine::LineEnds::Unix);
     syncMenu();
 }
 
@@ -630,16 +682,118 @@ void TfmRecode::mnuExactClick() {
 
 void TfmRecode::setRules(engine::Rules rules) {
     state_.options.rules = rules;
-    if (settings_) settings_->setValue(kRulesKey, rules == engine::Rules::True);
+    keepSetting(kRulesKey, rules == engine::Rules::True);
     syncMenu();
 }
 
-void TfmRecode::keepRulesIn(std::unique_ptr<QSettings> settings) {
+void TfmRecode::keepSetting(const char* key, const QVariant& value) {
+    if (settings_) settings_->setValue(QLatin1String(key), value);
+}
+
+void TfmRecode::keepSettingsIn(std::unique_ptr<QSettings> settings) {
     settings_ = std::move(settings);
-    // A first run has no choice stored and starts with the classic rules.
+    QSettings& kept = *settings_;
+    // A first run has nothing stored and starts as the program always started: the classic
+    // rules, Dos/Windows line ends, the first colours, the window's own place and size.
     state_.options.rules =
-        settings_->value(kRulesKey, false).toBool() ? engine::Rules::True : engine::Rules::Classic;
+        kept.value(kRulesKey, false).toBool() ? engine::Rules::True : engine::Rules::Classic;
+    if (kept.value(QStringLiteral("write/unixLines"), false).toBool())
+        state_.options.lineEnds = engine::LineEnds::Unix;
+    const std::pair<const char*, int> views[] = {{"colors/help", engine::kHelpView},
+                                                 {"colors/text", engine::kTextView},
+                                                 {"colors/hex", engine::kHexView}};
+    for (auto [key, view] : views) {
+        const int index = kept.value(QLatin1String(key), -1).toInt();
+        if (index < 0 || index >= static_cast<int>(std::size(engine::ViewColors))) continue;
+        const engine::Rgb color = engine::ViewColors[static_cast<std::size_t>(index)];
+        if (view == engine::kHelpView) helpPort_->setColor(color);
+        if (view == engine::kTextView) textModel_->setColor(color);
+        if (view == engine::kHexView) hexModel_->setColor(color);
+    }
+    const QByteArray geometry = kept.value(QStringLiteral("window/geometry")).toByteArray();
+    if (!geometry.isEmpty()) restoreGeometry(geometry);
+    recent_ = kept.value(QStringLiteral("recent/files")).toStringList().mid(0, kRecentFiles);
+    fillRecentMenu();
     syncMenu();
+}
+
+// After each read that completed: the file goes to the top of the recent files.
+void TfmRecode::rememberRead() {
+    if (state_.InputFileName.empty()) return;
+    const QString path = QFile::decodeName(QByteArray::fromStdString(state_.InputFileName));
+    const QString entry = QStringLiteral("%1\t%2\t%3")
+                              .arg(QLatin1String(engine::CodeOf(state_.options.readCode).name))
+                              .arg(static_cast<int>(state_.options.unpacking))
+                              .arg(path);
+    for (qsizetype i = recent_.size() - 1; i >= 0; --i)
+        if (recent_[i].section(QLatin1Char('\t'), 2) == path) recent_.removeAt(i);
+    recent_.prepend(entry);
+    while (recent_.size() > kRecentFiles) recent_.removeLast();
+    keepSetting("recent/files", recent_);
+    fillRecentMenu();
+}
+
+void TfmRecode::fillRecentMenu() {
+    mnuRecent->clear();
+    int number = 0;
+    for (const QString& entry : recent_) {
+        const QStringList parts = entry.split(QLatin1Char('\t'));
+        if (parts.size() != 3) continue;
+        const std::optional<engine::Code> code = engine::FindCode(parts[0].toStdString());
+        const int unpackingIndex = parts[1].toInt();
+        if (!code || !engine::CodeOf(*code).readable() || unpackingIndex < 0 ||
+            unpackingIndex > static_cast<int>(engine::Unpacking::Mail))
+            continue;
+        const auto unpacking = static_cast<engine::Unpacking>(unpackingIndex);
+        QString caption = QStringLiteral("&%1 %2 \u2014 %3")
+                              .arg(++number % 10)
+                              .arg(QString(parts[2]).replace(QLatin1Char('&'), QLatin1String("&&")))
+                              .arg(recode::FromCp1251(engine::CodeOf(*code).readCaption));
+        if (unpacking != engine::Unpacking::None) {
+            const QAction* item = unpacking == engine::Unpacking::Base64 ? mnuBase64
+                                  : unpacking == engine::Unpacking::Uu   ? mnuUUE
+                                  : unpacking == engine::Unpacking::Mail ? mnuMail
+                                                                         : mnuMIMEQP;
+            QString how = item->text();
+            how.remove(how.indexOf(QLatin1Char('&')), how.contains(QLatin1Char('&')) ? 1 : 0);
+            caption += QStringLiteral(", ") + how;
+        }
+        const QString path = parts[2];
+        QAction* item = mnuRecent->addAction(caption);
+        connect(item, &QAction::triggered, this,
+                [this, path, code, unpacking] { readFile(path, *code, unpacking); });
+    }
+    mnuRecent->menuAction()->setEnabled(!mnuRecent->isEmpty());
+}
+
+void TfmRecode::readFile(const QString& path, std::optional<engine::ReadCode> code,
+                         std::optional<engine::Unpacking> unpacking) {
+    if (busyCursor_ || offThread_ || commandDepth_ > 0) return;
+    const std::string name = QFile::encodeName(path).toStdString();
+    if (name.empty()) return;
+    if (name != state_.InputFileName) guarded([&] { engine::ChooseInputFile(*session_, name); });
+    if (unpacking) state_.options.unpacking = *unpacking;
+    state_.DetectedCodes.clear();
+    suggesting_ = false;
+    syncMenu();
+    mnuReadClick(code ? readItemOf(*code) : nullptr);
+}
+
+void TfmRecode::dragEnterEvent(QDragEnterEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (!urls.isEmpty() && urls.front().isLocalFile() && !busyCursor_ && !offThread_)
+        event->acceptProposedAction();
+}
+
+// A file dropped on the window is read with the current settings, as a file chosen in the
+// dialog is. Of several, the first.
+void TfmRecode::dropEvent(QDropEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.isEmpty() || !urls.front().isLocalFile()) return;
+    event->acceptProposedAction();
+    const QString path = urls.front().toLocalFile();
+    // Read once the drop is over, so that the source of the drag is not kept waiting.
+    QTimer::singleShot(0, this, [this, path] { readFile(path); });
 }
 
 void TfmRecode::mnuPreambClick(QAction* sender) {
@@ -703,12 +857,15 @@ void TfmRecode::KeyDown(QObject* sender, int key) {
             switch (state_.CurrentView) {
                 case engine::kHelpView:
                     helpPort_->setColor(color);
+                    keepSetting("colors/help", state_.ColorIndex);
                     break;
                 case engine::kTextView:
                     textModel_->setColor(color);
+                    keepSetting("colors/text", state_.ColorIndex);
                     break;
                 case engine::kHexView:
                     hexModel_->setColor(color);
+                    keepSetting("colors/hex", state_.ColorIndex);
                     break;
                 default:
                     break;
@@ -721,9 +878,28 @@ void TfmRecode::KeyDown(QObject* sender, int key) {
 }
 
 bool TfmRecode::eventFilter(QObject* watched, QEvent* event) {
+    // While a search runs on its thread the views must not change under it: no key or click
+    // reaches the window, and Esc asks the search to stop.
+    if (offThread_) {
+        switch (event->type()) {
+            case QEvent::KeyPress:
+                if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) stopOffThread_ = true;
+                return true;
+            case QEvent::KeyRelease:
+            case QEvent::ShortcutOverride:
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::Close:
+                return true;
+            default:
+                return false;
+        }
+    }
     if (event->type() != QEvent::KeyPress) return QMainWindow::eventFilter(watched, event);
     // The views share the window's key handler; the key then goes on to the view as usual.
     if (watched == ListBox1 || watched == ListBox2 || watched == Memo1) {
+        if (newKey(static_cast<QKeyEvent*>(event))) return true;
         KeyDown(watched, static_cast<QKeyEvent*>(event)->key());
         return false;
     }
@@ -739,6 +915,7 @@ bool TfmRecode::eventFilter(QObject* watched, QEvent* event) {
 
 // Only keys sent to the window itself arrive here: those of the views end at their parent.
 void TfmRecode::keyPressEvent(QKeyEvent* event) {
+    if (newKey(event)) return;
     KeyDown(this, event->key());
     QMainWindow::keyPressEvent(event);
 }
@@ -756,6 +933,7 @@ void TfmRecode::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    keepSetting("window/geometry", saveGeometry());
     event->accept();
 }
 
@@ -766,4 +944,223 @@ void TfmRecode::showEvent(QShowEvent* event) {
     // Start-up reads the file after the window has appeared, from the event loop.
     if (!event->spontaneous())
         QMetaObject::invokeMethod(this, &TfmRecode::FormShow, Qt::QueuedConnection);
+}
+
+// The keys the window has beyond its classic ones. Esc closes the find bar while it is open;
+// with the bar closed it keeps its old meaning.
+bool TfmRecode::newKey(QKeyEvent* key) {
+    const bool ctrl = (key->modifiers() & Qt::ControlModifier) != 0;
+    switch (key->key()) {
+        case Qt::Key_F:
+            if (!ctrl) return false;
+            openFind();
+            return true;
+        case Qt::Key_G:
+            if (!ctrl) return false;
+            goTo();
+            return true;
+        case Qt::Key_F3:
+            findNext((key->modifiers() & Qt::ShiftModifier) != 0);
+            return true;
+        case Qt::Key_Escape:
+            if (!findBar->isVisible()) return false;
+            closeFind();
+            return true;
+        default:
+            return false;
+    }
+}
+
+void TfmRecode::openFind() {
+    const int view = state_.CurrentView;
+    if (view != engine::kTextView && view != engine::kHexView) return;
+    findBar->open(view == engine::kHexView);
+}
+
+void TfmRecode::closeFind() {
+    findBar->setVisible(false);
+    if (QWidget* view = viewWidget(state_.CurrentView)) view->setFocus();
+}
+
+template <class Result, class Work>
+Result TfmRecode::runOffThread(Work&& work) {
+    stopOffThread_ = false;
+    std::atomic<std::int64_t> done{0}, total{0};
+    Result result{};
+    QEventLoop loop;
+    std::thread worker([&] {
+        try {
+            result = work(&stopOffThread_, [&](std::int64_t d, std::int64_t t) {
+                done = d;
+                total = t;
+            });
+        } catch (const std::exception&) {
+            result = Result{};  // nothing found is all a failed search can say
+        }
+        QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+    });
+    offThread_ = true;
+    qApp->installEventFilter(this);
+    findBar->setBusy(true);
+    setBusyCursor(true);
+    // The gauge only for a search that is felt: most end before it would show.
+    QTimer gauge;
+    gauge.setInterval(150);
+    connect(&gauge, &QTimer::timeout, this, [&] {
+        if (total.load() <= 0) return;
+        Gauge1->setRange(0, 1000);
+        Gauge1->setValue(static_cast<int>(done.load() * 1000 / total.load()));
+        Gauge1->setVisible(true);
+    });
+    gauge.start();
+    loop.exec();
+    worker.join();
+    gauge.stop();
+    Gauge1->setVisible(false);
+    qApp->removeEventFilter(this);
+    offThread_ = false;
+    setBusyCursor(false);
+    findBar->setBusy(false);
+    return result;
+}
+
+void TfmRecode::findNext(bool backward) {
+    namespace t = engine::find_texts;
+    if (offThread_) return;
+    const int view = state_.CurrentView;
+    if (view != engine::kTextView && view != engine::kHexView) return;
+    const QString typed = findBar->pattern();
+    if (typed.isEmpty()) {
+        openFind();
+        return;
+    }
+    QString status;
+    if (view == engine::kTextView) {
+        engine::FindSettings fs;
+        fs.pattern = typed.toStdString();
+        fs.yoIsYe = findBar->yoIsYe();
+        fs.wholeWords = findBar->wholeWords();
+        fs.backward = backward;
+        // The classic rules cut a long line into pieces; a phrase may run across the cut.
+        fs.pieceBytes = state_.options.rules == engine::Rules::Classic ? 251 : 0;
+        const int current = ListBox1->currentIndex().row();
+        if (found_.view == view && found_.line == current) {
+            fs.line = current;
+            fs.byte = backward ? found_.byte : found_.byte + 1;
+        } else if (current >= 0) {
+            fs.line = current;
+        }
+        const engine::FindResult r = runOffThread<engine::FindResult>(
+            [&](const std::atomic<bool>* stop, const engine::FindProgress& progress) {
+                return engine::FindText(*textModel_, fs, stop, progress);
+            });
+        if (r.status == engine::FindStatus::Found) {
+            found_ = {view, r.match.line, r.match.byte};
+            showRow(view, r.match.line);
+            if (r.wrapped) status = recode::FromCp1251(backward ? t::kWrappedToEnd : t::kWrappedToStart);
+        } else {
+            status = recode::FromCp1251(r.status == engine::FindStatus::Cancelled ? t::kCancelled
+                                                                                   : t::kNotFound);
+        }
+    } else {
+        const engine::HexRows& rows = hexModel_->rows();
+        std::optional<std::string> bytes = engine::ParseHexBytes(typed.toStdString());
+        if (!bytes) {
+            const engine::Code code =
+                rows.rowsAreUtf8() && state_.options.unpacking == engine::Unpacking::Mail
+                    ? engine::Code::Utf8
+                    : state_.options.readCode;
+            bytes = engine::TextInCode(typed.toStdString(), code);
+        }
+        if (!bytes) {
+            findBar->setStatus(recode::FromCp1251(t::kNotInCode));
+            return;
+        }
+        engine::ByteFindSettings fs;
+        fs.bytes = *bytes;
+        fs.backward = backward;
+        const int current = std::max(0, ListBox2->currentIndex().row());
+        const std::int64_t rowStart = rows.firstPosition() + std::int64_t{16} * current;
+        if (found_.view == view && found_.line >= rowStart && found_.line < rowStart + 16)
+            fs.position = backward ? found_.line : found_.line + 1;
+        else
+            fs.position = rowStart;
+        const engine::ByteFindResult r = runOffThread<engine::ByteFindResult>(
+            [&](const std::atomic<bool>* stop, const engine::FindProgress& progress) {
+                return engine::FindBytes(rows, fs, stop, progress);
+            });
+        if (r.status == engine::FindStatus::Found) {
+            found_ = {view, r.position, 0};
+            showRow(view, (r.position - rows.firstPosition()) / 16);
+            if (r.wrapped) status = recode::FromCp1251(backward ? t::kWrappedToEnd : t::kWrappedToStart);
+        } else {
+            status = recode::FromCp1251(r.status == engine::FindStatus::Cancelled ? t::kCancelled
+                                                                                   : t::kNotFound);
+        }
+    }
+    findBar->setStatus(status);
+}
+
+void TfmRecode::showRow(int view, std::int64_t row) {
+    QListView* list = view == engine::kHexView ? ListBox2 : ListBox1;
+    if (!list->model() || row < 0 || row >= list->model()->rowCount()) return;
+    const QModelIndex index = list->model()->index(static_cast<int>(row), 0);
+    list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    list->scrollTo(index, QAbstractItemView::PositionAtCenter);
+}
+
+namespace {
+
+// "1A2B00", "0x1A2B00" and "1a2b00h" are hex, as the hex view's offsets are; "1000." decimal.
+std::optional<std::int64_t> ParseOffset(QString text) {
+    text = text.trimmed();
+    bool ok = false;
+    qlonglong value = 0;
+    if (text.endsWith(QLatin1Char('.'))) {
+        value = text.chopped(1).toLongLong(&ok, 10);
+    } else {
+        if (text.startsWith(QStringLiteral("0x"), Qt::CaseInsensitive)) text = text.mid(2);
+        if (text.endsWith(QLatin1Char('h'), Qt::CaseInsensitive)) text.chop(1);
+        value = text.toLongLong(&ok, 16);
+    }
+    if (!ok || value < 0) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+void TfmRecode::goTo() {
+    namespace t = engine::find_texts;
+    if (offThread_) return;
+    const int view = state_.CurrentView;
+    const QString caption = recode::FromCp1251(t::kGoToCaption);
+    bool ok = false;
+    if (view == engine::kTextView) {
+        const std::int64_t count = textModel_->count();
+        if (count == 0) return;
+        const QString typed = QInputDialog::getText(
+            this, caption, recode::FromCp1251(t::kGoToLine).arg(count), QLineEdit::Normal, {}, &ok);
+        if (!ok) return;
+        const qlonglong n = typed.trimmed().toLongLong(&ok);
+        if (!ok || n < 1 || n > count) {
+            messageBar->showMessage(recode::FromCp1251(t::kBadLine));
+            return;
+        }
+        showRow(view, n - 1);
+    } else if (view == engine::kHexView) {
+        const engine::HexRows& rows = hexModel_->rows();
+        if (rows.byteCount() == 0) return;
+        const QString typed = QInputDialog::getText(this, caption, recode::FromCp1251(t::kGoToOffset),
+                                                    QLineEdit::Normal, {}, &ok);
+        if (!ok) return;
+        const std::optional<std::int64_t> offset = ParseOffset(typed);
+        const std::int64_t first = rows.firstPosition();
+        if (!offset || *offset < first ||
+            *offset >= first + static_cast<std::int64_t>(rows.byteCount())) {
+            messageBar->showMessage(recode::FromCp1251(t::kBadOffset));
+            return;
+        }
+        showRow(view, (*offset - first) / 16);
+    }
+    if (QWidget* w = viewWidget(view)) w->setFocus();
 }

@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QSettings>
 #include <QStringList>
+#include <atomic>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -22,6 +23,8 @@ class QListView;
 class QMenu;
 class QMenuBar;
 class QPlainTextEdit;
+class QDragEnterEvent;
+class QDropEvent;
 class QProgressBar;
 
 namespace recode {
@@ -32,6 +35,7 @@ class Gauge;
 class WindowAdapter;
 class DialogKitPort;
 class MessageBar;
+class FindBar;
 }  // namespace recode
 
 class TfmRecode : public QMainWindow {
@@ -43,9 +47,10 @@ class TfmRecode : public QMainWindow {
     explicit TfmRecode(engine::DialogPort* dialogs = nullptr, engine::FileSystem* files = nullptr,
                        QWidget* parent = nullptr);
     ~TfmRecode() override;
-    // The rule set chosen in an earlier run is taken from `settings`, and every change is kept
-    // there. Without it (tests) the window starts classic and keeps nothing.
-    void keepRulesIn(std::unique_ptr<QSettings> settings);
+    // What an earlier run chose is taken from `settings` (the rules, the line ends, the views'
+    // colours, the window's place and size, the recent files), and every change is kept there.
+    // Without it (tests) the window starts as on a first run and keeps nothing.
+    void keepSettingsIn(std::unique_ptr<QSettings> settings);
 
     // The command line whose first argument start-up reads; QCoreApplication::arguments() unless
     // set.
@@ -66,6 +71,7 @@ class TfmRecode : public QMainWindow {
     QPlainTextEdit* Memo1 = nullptr;  // the help view
     QMenuBar* MainMenu1 = nullptr;
     recode::MessageBar* messageBar = nullptr;
+    recode::FindBar* findBar = nullptr;
 
     QMenu* mnuPreamb = nullptr;
     QAction *mnuNewFile = nullptr, *mnuNoUnpack = nullptr, *mnuBase64 = nullptr, *mnuUUE = nullptr,
@@ -81,6 +87,7 @@ class TfmRecode : public QMainWindow {
     QMenu* mnuWrite = nullptr;
     QAction *mnuWW = nullptr, *mnuWD = nullptr, *mnuWK = nullptr, *mnuWL = nullptr;
     QAction* mnuFinish = nullptr;
+    QMenu* mnuRecent = nullptr;  // the last files read, with their code and unpacking
 
   public slots:
     // The handlers. A null sender means "no Sender": the read repeats in the checked code.
@@ -109,8 +116,23 @@ class TfmRecode : public QMainWindow {
     void showMessage(const QString& text, bool offerExact = false);
     void clearMessage();
 
+    // Ctrl+F opens the find bar; F3 and Shift+F3 find the next and the previous match in the
+    // view in front; Ctrl+G goes to a line (text view) or an offset (hex view).
+    void openFind();
+    void closeFind();
+    void findNext(bool backward);
+    void goTo();
+    // Makes a row of the view in front current, as a found match or a go-to does.
+    void showRow(int view, std::int64_t row);
+
+    // Reads a file dropped on the window or chosen from the recent files.
+    void readFile(const QString& path, std::optional<engine::ReadCode> code = std::nullopt,
+                  std::optional<engine::Unpacking> unpacking = std::nullopt);
+
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -126,6 +148,11 @@ class TfmRecode : public QMainWindow {
     QWidget* viewWidget(int view) const;
     void setBusyCursor(bool busy);
     void restoreAfterError();
+    // Runs work on a thread of its own while the window stays drawn, with the gauge once it
+    // takes a while; Esc asks it to stop. No command can start meanwhile.
+    template <class Result, class Work>
+    Result runOffThread(Work&& work);
+    bool newKey(QKeyEvent* key);
 
     // Runs one handler's work; an error that breaks it off is shown here and the window stays
     // usable.
@@ -142,6 +169,16 @@ class TfmRecode : public QMainWindow {
     void readNextDetected();
     bool choosingCode_ = false;  // a read in a code of the detector's ranking is under way
     bool suggesting_ = false;    // the message bar suggests the ranking's first code
+    bool lastReadDone_ = false;  // the last read finished, so the views show the file in its code
+
+    // The last match found, where F3 goes on from; a read forgets it.
+    struct FoundAt {
+        int view = -1;
+        std::int64_t line = -1;  // text: the line; hex: the byte position
+        std::size_t byte = 0;
+    } found_;
+    bool offThread_ = false;  // a search runs on its own thread
+    std::atomic<bool> stopOffThread_{false};
 
     // The code item of the last read or write, which the message bar's button repeats.
     QAction* lastCommand_ = nullptr;
@@ -161,6 +198,12 @@ class TfmRecode : public QMainWindow {
     std::unique_ptr<engine::Session> session_;
     std::unique_ptr<QSettings> settings_;
     static constexpr const char* kRulesKey = "rules/keepEveryCharacter";
+    // The recent files, newest first: each "code name <tab> unpacking <tab> path".
+    QStringList recent_;
+    static constexpr int kRecentFiles = 10;
+    void rememberRead();
+    void fillRecentMenu();
+    void keepSetting(const char* key, const QVariant& value);
 
     QWidget* viewArea_ = nullptr;  // the three views' common parent
     std::string caption_;

@@ -17,7 +17,7 @@ int main(int argc, char* argv[]) {
     QApplication::setWindowIcon(recode::ProgramIcon());
 
     TfmRecode fmRecode;
-    fmRecode.keepRulesIn(std::make_unique<QSettings>());
+    fmRecode.keepSettingsIn(std::make_unique<QSettings>());
     fmRecode.show();
     return app.exec();
 }

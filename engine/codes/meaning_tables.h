@@ -155,7 +155,8 @@ constexpr WriteBytes BytesOf(std::string_view s) {
 }
 
 // The loss marks of a read by byte rules: a byte is lost when the Windows-1251 byte it becomes
-// means another character than it did in its own code.
+// means another character than it did in its own code. Where Windows-1251 has that character
+// (KOI-8's Ё and ё, DOS's № and °), it is the rules that change it, and it is told so.
 constexpr LossyTable MarkedRead(const std::array<std::uint8_t, 256>& bytes, const HighHalf& from,
                                 bool windowsSource) {
     LossyTable t;
@@ -168,7 +169,9 @@ constexpr LossyTable MarkedRead(const std::array<std::uint8_t, 256>& bytes, cons
             t.kind[b] = LossKind::Undefined;
         } else if (Cp1251CodePoint(bytes[b]) != meant) {
             t.lost[b] = true;
-            t.kind[b] = IsBoxDrawing(meant) ? LossKind::BoxDrawing : LossKind::NoEquivalent;
+            t.kind[b] = detail::Cp1251ByteOf(meant) >= 0 ? LossKind::ClassicRule
+                        : IsBoxDrawing(meant)             ? LossKind::BoxDrawing
+                                                          : LossKind::NoEquivalent;
         }
         t.anyLost |= t.lost[b];
     }

@@ -17,7 +17,11 @@ void mnuNewFileClick(Session& s, bool fromNewFileItem) {
     std::string start = s.state.InputFileName.empty() ? CurrentDirectory() : s.state.InputFileName;
     std::string name = s.dialogs.SelectInputFile("Укажите имя входного файла"_w, start, "");
     if (name.empty() || name == s.state.InputFileName) return;
+    ChooseInputFile(s, name);
+    if (fromNewFileItem) mnuReadClick(s, std::nullopt);
+}
 
+void ChooseInputFile(Session& s, const std::string& name) {
     s.state.ShowHeaderNotice = true;
     s.state.InputFileName = name;
     std::string caption = std::string("Просмотр и перекодировка файла "_w) + name;
@@ -26,7 +30,6 @@ void mnuNewFileClick(Session& s, bool fromNewFileItem) {
     s.text.setHint(caption);
     s.hex.clear();
     s.hex.setHint(caption);
-    if (fromNewFileItem) mnuReadClick(s, std::nullopt);
 }
 
 }  // namespace engine

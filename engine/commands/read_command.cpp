@@ -11,6 +11,7 @@ ReadOutcome mnuReadClick(Session& s, std::optional<ReadCode> sender, bool fastPa
     ViewerState& st = s.state;
     // The options hold exactly one checked read code, which is the first checked one.
     ReadCode code = sender ? *sender : st.options.readCode;
+    const ReadCode shownCode = st.options.readCode;
     st.ReadCodeItem = code;
     st.options.readCode = code;
     s.window.syncMenu();
@@ -46,8 +47,16 @@ ReadOutcome mnuReadClick(Session& s, std::optional<ReadCode> sender, bool fastPa
         case ReadStatus::NoByteOrderMark:
             s.dialogs.ShowNotice(NoByteOrderMarkNotice(st.InputFileName), NoticeKind::Error);
             // Told before the read began: nothing was touched, and the file stays chosen for a
-            // read in another code.
-            if (read.fileBytes == 0) return ReadOutcome::Failed;
+            // read in another code. The views still show the last read, so its code is checked
+            // again: the menu must not name a code the text was not read in.
+            if (read.fileBytes == 0) {
+                if (st.FileLoaded) {
+                    st.options.readCode = shownCode;
+                    st.ReadCodeItem = shownCode;
+                    s.window.syncMenu();
+                }
+                return ReadOutcome::Failed;
+            }
             break;
         case ReadStatus::NotMail:
             s.dialogs.ShowNotice(NotMailNotice(st.InputFileName), NoticeKind::Error);

@@ -25,5 +25,8 @@ ReadOutcome mnuReadClick(Session& s, std::optional<ReadCode> sender, bool fastPa
 // Asks for the next input file and makes it current. fromNewFileItem: started by the menu item
 // itself (which then reads the new file), not by the read command asking for a name.
 void mnuNewFileClick(Session& s, bool fromNewFileItem);
+// Makes `name` the input file, as a name chosen in the dialog does, without reading it (a file
+// dropped on the window, or one of the recent files).
+void ChooseInputFile(Session& s, const std::string& name);
 
 }  // namespace engine

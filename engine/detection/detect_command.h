@@ -12,11 +12,14 @@
 
 namespace engine {
 
-// The first block of the file, ranked; none when it cannot be opened or read.
-std::optional<Detection> DetectFileCode(Session& s, const std::string& path);
+// The first block of the file as the read unpacks it, ranked; none when it cannot be opened or
+// read, and none for a letter, whose parts name their own charsets.
+std::optional<Detection> DetectFileCode(Session& s, const std::string& path,
+                                        Unpacking unpacking = Unpacking::None);
 
-// The codes of a ranking that read the text differently, best first (plain ASCII and "not a
-// text" left out, and a code that reads it as one before it does not count twice).
+// The codes of a ranking that read the text differently, best first (plain ASCII left out, and
+// a code that reads it as one before it does not count twice); only codes that scored, and none
+// for a file that is not a text.
 std::vector<Code> RankedCodes(const Detection& found);
 
 // Whether the detector is sure enough that the file is in another code than `read` to say so

@@ -26,6 +26,11 @@ class ByteChunks {
     // The bytes from i to the end of i's chunk: at least 16 from a position that is a
     // multiple of 16, since the front moves by such multiples and chunks are too.
     const std::uint8_t* run(std::size_t i) const { return at(front_ + i); }
+    // How many bytes run(i) holds: to the end of i's chunk or of the bytes kept.
+    std::size_t runLength(std::size_t i) const {
+        const std::size_t p = front_ + i;
+        return std::min(kChunkSize - (p & (kChunkSize - 1)), end_ - p);
+    }
 
     void push_back(std::uint8_t b) {
         if ((end_ >> kChunkBits) == chunks_.size()) grow();

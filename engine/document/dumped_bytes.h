@@ -16,6 +16,13 @@ namespace engine {
 
 class DumpedBytes {
   public:
+    // How many bytes run(i) holds.
+    std::size_t runLength(std::size_t i) const {
+        const std::size_t p = front_ + i;
+        if (p < mapEnd_) return std::min(mapEnd_, end_) - p;
+        return copies_.runLength(p - copiesStart_);
+    }
+
     // Forgets every byte; the dump that follows is the mapped file's bytes from its start.
     void start(std::shared_ptr<const MappedFile> mapped) {
         copies_.clear();

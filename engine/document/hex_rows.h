@@ -129,6 +129,17 @@ class HexRows {
 
     std::int64_t dumpPosition() const { return base_ + static_cast<std::int64_t>(raw_.size()); }
 
+    // The bytes the rows show, for a search: the position (as the offsets count) of the first
+    // one kept, how many there are, and each by its index from that one.
+    std::int64_t firstPosition() const { return base_; }
+    std::size_t byteCount() const { return raw_.size(); }
+    std::uint8_t byteAt(std::size_t i) const { return raw_[i]; }
+    // The bytes from i on that lie together in memory; `length` says how many.
+    const std::uint8_t* bytesAt(std::size_t i, std::size_t& length) const {
+        length = raw_.runLength(i);
+        return raw_.run(i);
+    }
+
     // Whether the file shown lost bytes after it was read (another program cut it): the rows
     // show zeros for them.
     bool sourceShrank() const { return raw_.sourceShrank(); }

@@ -97,6 +97,8 @@ MessageText LossMessage(const LossReport& losses, std::string_view target) {
     // those replaced, not their look-alikes.
     if (std::int64_t n = losses.count(LossKind::Replaced))
         add(std::string("знаков заменено похожими: "_w) + std::to_string(n));
+    if (std::int64_t n = losses.count(LossKind::ClassicRule))
+        add(std::string("знаков, изменённых старыми правилами: "_w) + std::to_string(n));
     // A sentence starts with a capital, whichever part came first.
     if (!text.empty() && static_cast<std::uint8_t>(text[0]) >= 0xE0)
         text[0] = static_cast<char>(text[0] - 0x20);
@@ -131,9 +133,14 @@ std::string LossLine(const LossReport& losses, std::string_view targetName) {
         add(plural(n, "Yo") + " written as Ye");
     if (std::int64_t n = losses.count(LossKind::Replaced))
         add(plural(n, "character") + " written as a look-alike in " + std::string(targetName));
-    // What a look-alike stands for is changed, not lost.
-    text += " (" + CharactersIn(losses, LineForm::Utf8, false) + ")" +
-            (losses.total() == losses.count(LossKind::Replaced) ? " replaced" : " lost");
+    if (std::int64_t n = losses.count(LossKind::ClassicRule))
+        add(plural(n, "character") + " changed by the classic rules");
+    // What a look-alike stands for is changed, not lost; so is what the classic rules change,
+    // which the true rules keep.
+    const char* fate = losses.total() == losses.count(LossKind::Replaced)      ? " replaced"
+                       : losses.total() == losses.count(LossKind::ClassicRule) ? " changed"
+                                                                               : " lost";
+    text += " (" + CharactersIn(losses, LineForm::Utf8, false) + ")" + fate;
     if (!losses.first.empty())
         text += Place(losses.first.front(), "; the first at line ", ", column ");
     return text;

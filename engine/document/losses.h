@@ -16,8 +16,9 @@ enum class LossKind : std::uint8_t {
     BoxDrawing,    // a box-drawing character of DOS or KOI-8 read into the Windows code
     Simplified,    // Ё or ё written as Е or е
     Replaced,      // the target code has no such character; a look-alike was put (true rules)
+    ClassicRule,   // Windows-1251 has the character, but the classic read rules change it
 };
-inline constexpr std::size_t kLossKinds = 6;
+inline constexpr std::size_t kLossKinds = 7;
 
 struct LossPlace {
     std::int64_t line = 0;    // from 1, in the text view

@@ -30,6 +30,7 @@ constexpr auto kUndefined = LossKind::Undefined;
 constexpr auto kBad = LossKind::IllFormed;
 constexpr auto kBox = LossKind::BoxDrawing;
 constexpr auto kYo = LossKind::Simplified;
+constexpr auto kRule = LossKind::ClassicRule;
 
 using testing::Byte;
 using testing::Hex;
@@ -269,6 +270,8 @@ struct ReadCase {
     std::vector<std::string> lines;      // Windows-1251
     std::int64_t noEquivalent, undefined, illFormed, boxDrawing;
     std::vector<LossPlace> first;
+    // Characters Windows-1251 has that the byte rules change all the same (KOI-8's Ё).
+    std::int64_t classicRule = 0;
 };
 
 TEST(ReadLosses, EachKindFromEachCode) {
@@ -284,15 +287,15 @@ TEST(ReadLosses, EachKindFromEachCode) {
         "b\n";
     // clang-format off
     const ReadCase cases[] = {
-        {"DOS by the byte rules", Code::Dos, false, dos, &DosToWin, {}, 4, 0, 0, 7,
-         {{1, 1, U'╔', kBox}, {1, 2, U'═', kBox}, {1, 3, U'╗', kBox}, {1, 5, U'№', kNoEq},
-          {2, 1, U'║', kBox}}},
+        {"DOS by the byte rules", Code::Dos, false, dos, &DosToWin, {}, 2, 0, 0, 7,
+         {{1, 1, U'╔', kBox}, {1, 2, U'═', kBox}, {1, 3, U'╗', kBox}, {1, 5, U'№', kRule},
+          {2, 1, U'║', kBox}}, 2},
         // By the true rules every character stays; a line with one that Windows-1251 lacks is
         // held in UTF-8.
         {"DOS by meaning", Code::Dos, true, dos, nullptr, {"╔═╗ №1", "║░║ ∙√■°"}, 0, 0, 0, 0, {}},
-        {"KOI-8 by the byte rules", Code::Koi8, false, koi, &KoiToWin, {}, 5, 0, 0, 3,
-         {{1, 1, U'┌', kBox}, {1, 2, U'─', kBox}, {1, 3, U'┐', kBox}, {1, 5, U'Ё', kNoEq},
-          {1, 8, U'ё', kNoEq}}},
+        {"KOI-8 by the byte rules", Code::Koi8, false, koi, &KoiToWin, {}, 2, 0, 0, 3,
+         {{1, 1, U'┌', kBox}, {1, 2, U'─', kBox}, {1, 3, U'┐', kBox}, {1, 5, U'Ё', kRule},
+          {1, 8, U'ё', kRule}}, 3},
         {"KOI-8 by meaning", Code::Koi8, true, koi, nullptr, {"┌─┐ Ёж ёж", "≤ ° ÷"}, 0, 0, 0, 0,
          {}},
         {"Windows' free byte by the byte rules", Code::Windows, false, win, &Identity, {},
@@ -330,6 +333,7 @@ TEST(ReadLosses, EachKindFromEachCode) {
             EXPECT_EQ(got.count(kUndefined), c.undefined);
             EXPECT_EQ(got.count(kBad), c.illFormed);
             EXPECT_EQ(got.count(kBox), c.boxDrawing);
+            EXPECT_EQ(got.count(LossKind::ClassicRule), c.classicRule);
             EXPECT_EQ(got.count(kYo), 0);
             LossReport want;
             for (const auto& p : c.first) want.note(p.kind, p.line, p.column, p.character);
@@ -626,6 +630,9 @@ TEST(LossMessage, NamesTheCharactersInTheFormTheyNeed) {
          {{kBox, U'─'}, {kNoEq, U'😀'}},
          {"Знаков без соответствия в коде Dos: 1; знаков псевдографики: 1 (─ 😀" + utf8Place,
           LineForm::Utf8}},
+        {"Windows has them; the classic rules change them",
+         {{LossKind::ClassicRule, U'Ё'}, {LossKind::ClassicRule, U'ё'}},
+         {W("Знаков, изменённых старыми правилами: 2 (Ё ё). Первый: строка 1, позиция 1."_w)}},
         {"look-alikes: the count comes before the characters replaced",
          {{LossKind::Replaced, U'«'}, {LossKind::Replaced, U'—'}},
          {W("Знаков заменено похожими: 2 (« —). Первый: строка 1, позиция 1."_w)}},

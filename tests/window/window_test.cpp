@@ -7,7 +7,11 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QLabel>
 #include <QListView>
+#include <QMimeData>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -30,8 +34,10 @@
 #include <cstring>
 #endif
 
+#include "codes.h"
 #include "cp1251.h"
 #include "dialogs/dialog_kit.h"
+#include "find_bar.h"
 #include "fm_recode.h"
 #include "hex_view_model.h"
 #include "memory_files.h"
@@ -128,7 +134,7 @@ struct Harness {
     bool start(const QStringList& args = {QStringLiteral("recode")}) {
         w = std::make_unique<TfmRecode>(&dialogs, &files);
         if (!settingsFile.isEmpty())
-            w->keepRulesIn(std::make_unique<QSettings>(settingsFile, QSettings::IniFormat));
+            w->keepSettingsIn(std::make_unique<QSettings>(settingsFile, QSettings::IniFormat));
         dialogs.owner = w.get();
         w->setArguments(args);
         w->show();
@@ -153,9 +159,9 @@ struct Harness {
         QTest::keyClick(target, static_cast<Qt::Key>(k));
     }
     // A key pressed where the focus is, or sent to the window when nothing in it has the focus.
-    void keyWherever(int k) {
+    void keyWherever(int k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QWidget* focus = QApplication::focusWidget();
-        QTest::keyClick(focus ? focus : w.get(), static_cast<Qt::Key>(k));
+        QTest::keyClick(focus ? focus : w.get(), static_cast<Qt::Key>(k), modifiers);
     }
     void read(QAction* item, const QString& path) {
         dialogs.inputAnswers.push_back(Name(path));
@@ -187,6 +193,31 @@ QByteArray XProperty(QWidget* window, const char* name) {
     return value;
 }
 #endif
+
+// Answers the next input dialog with `text` once it is up.
+void AnswerInputDialog(const QString& text) {
+    QTimer::singleShot(0, [text] {
+        if (auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
+            dialog->setTextValue(text);
+            dialog->accept();
+        }
+    });
+}
+
+// A Windows-1251 file of `lines` lines "строка N", with "Искомое слово" on the lines given.
+QString LinesFile(const QTemporaryDir& dir, int lines, std::initializer_list<int> found) {
+    const QString path = dir.filePath(QStringLiteral("lines.txt"));
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly)) return {};
+    for (int i = 1; i <= lines; ++i) {
+        const bool here = std::find(found.begin(), found.end(), i) != found.end();
+        out.write(Encode(QStringLiteral("строка %1%2\r\n")
+                             .arg(i)
+                             .arg(here ? QStringLiteral(": Искомое слово") : QString()),
+                         "windows-1251"));
+    }
+    return path;
+}
 
 QString StripAmpersand(QString s) {
     s.remove(s.indexOf(QLatin1Char('&')), s.contains(QLatin1Char('&')) ? 1 : 0);
@@ -230,6 +261,11 @@ class WindowTest : public QObject {
     void trueRulesShowEditAndWriteEveryCharacter();
     void rulesChosenAreKeptForTheNextRun();
     void detectionSuggestsAndF6GoesThroughTheRanking();
+    void rankingHoldsOnlyCodesThatReadTheFile();
+    void findBarAndGoTo();
+    void droppedAndRecentFilesAreRead();
+    void choicesAreKeptForTheNextRun();
+    void suggestionFollowsEveryReadAsItsTextIs();
     void mailItemRereadsAsLetter();
 };
 
@@ -241,7 +277,7 @@ void WindowTest::startsWithoutArgument() {
     QCOMPARE(h.st().CurrentView, engine::kHelpView);
     QCOMPARE(h.st().StartArgument, std::string());
     QCOMPARE(h.w->helpPort().hint(), std::string("Просмотр и перекодировка текстовых файлов "_w));
-    QCOMPARE(h.w->Memo1->document()->blockCount(), 53);
+    QCOMPARE(h.w->Memo1->document()->blockCount(), 79);
     QVERIFY(!h.w->Gauge1->isVisible());
     QVERIFY(h.dialogs.notices.empty());
     // The three views start in their own colours.
@@ -456,10 +492,14 @@ void WindowTest::accessKeysAreDistinctPerMenu() {
         }
     }
     // Same captions in two menus: the read and write items get their keys in their own menus.
-    QCOMPARE(h.w->mnuRW->text(), QStringLiteral("&в коде Windows"));
-    QCOMPARE(h.w->mnuRD->text(), QStringLiteral("в &коде Dos"));
+    // The code items share "в коде": their keys fall on the code's own name.
+    QCOMPARE(h.w->mnuRW->text(), QStringLiteral("в коде &Windows"));
+    QCOMPARE(h.w->mnuRD->text(), QStringLiteral("в коде &Dos"));
+    QCOMPARE(h.w->mnuRK->text(), QStringLiteral("в коде &Koi-8"));
+    QCOMPARE(h.w->mnuRL->text(), QStringLiteral("в &латинице"));
+    QCOMPARE(h.w->mnuWL->text(), QStringLiteral("&латиницей"));
     QCOMPARE(h.w->windowPort().readCodeCaption(engine::ReadCode::Dos),
-             std::string("в &коде Dos"_w));
+             std::string("в коде &Dos"_w));
 }
 
 void WindowTest::escTwiceAtStartShowsTextThenCloses() {
@@ -624,14 +664,14 @@ void WindowTest::statisticsScrollsHelpToItsMarker() {
     Harness h;
     QVERIFY(h.start());
     h.read(h.w->mnuRW, DataFile("windows.txt"));
-    QCOMPARE(h.st().StatisticsLine, 52);
+    QCOMPARE(h.st().StatisticsLine, 78);
     // Narrow enough that the help lines above the marker wrap: the marker is still at the top.
     h.w->resize(420, h.w->height());
     QCoreApplication::processEvents();
     h.w->mnuStatist->trigger();
     QCOMPARE(h.front(), h.w->Memo1);
-    QCOMPARE(h.helpTopLine(), 52);
-    QVERIFY(h.w->Memo1->document()->findBlockByNumber(52).text().startsWith(QLatin1String("###")));
+    QCOMPARE(h.helpTopLine(), 78);
+    QVERIFY(h.w->Memo1->document()->findBlockByNumber(78).text().startsWith(QLatin1String("###")));
     QVERIFY(h.w->mnuOptions->menuAction()->isEnabled());
     h.key(Qt::Key_F1);
     QCOMPARE(h.helpTopLine(), 0);
@@ -986,6 +1026,242 @@ void WindowTest::detectionSuggestsAndF6GoesThroughTheRanking() {
     autoRead->trigger();
     QVERIFY(h.w->mnuRK->isChecked());
     QVERIFY(bar->text().startsWith(QStringLiteral("Код: Koi-8 (вариант 1 из ")));
+}
+
+// F6 offers only codes that scored and can read the file: it never tries UTF-16 without a
+// byte-order mark, and after every press the bar, the caption and the checked item name one
+// code. A file that is not text is ranked in no code.
+void WindowTest::rankingHoldsOnlyCodesThatReadTheFile() {
+    Harness h;
+    QVERIFY(h.start());
+    MessageBoxCloser noBox;
+    h.read(h.w->mnuNewFile, DataFile("koi8.txt"));
+    h.w->mnuAutoRead->trigger();
+    recode::MessageBar* bar = h.w->messageBar;
+    const std::size_t ranked = h.st().DetectedCodes.size();
+    QVERIFY(ranked >= 2);
+    for (engine::Code code : h.st().DetectedCodes)
+        QVERIFY(code != engine::Code::Utf16 && code != engine::Code::Utf8);
+    for (std::size_t press = 0; press <= ranked; ++press) {
+        QAction* checked = h.w->mnuRead->actions().value(0)->actionGroup()->checkedAction();
+        QVERIFY(checked);
+        const QString caption = StripAmpersand(checked->text());
+        QVERIFY2(h.caption().contains(caption), qPrintable(h.caption() + " / " + caption));
+        // The bar names the code read in, unless that read's own losses come first.
+        const QString title =
+            recode::FromCp1251(engine::CodeOf(h.st().options.readCode).title);
+        QVERIFY2(bar->text().startsWith(QStringLiteral("Код: ") + title + QStringLiteral(" (")) ||
+                     bar->text().startsWith(QStringLiteral("Знаков")),
+                 qPrintable(bar->text()));
+        h.key(Qt::Key_F6);
+    }
+    QVERIFY(noBox.text.isEmpty());
+    QVERIFY(h.dialogs.notices.empty());
+
+    // Control bytes throughout: the read says it is not a text, and no code is offered.
+    QTemporaryDir dir;
+    const QString binary = dir.filePath(QStringLiteral("data.bin"));
+    QFile out(binary);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    QByteArray bytes;
+    for (int i = 0; i < 4096; ++i) bytes.append(static_cast<char>(i * 7 % 256));
+    out.write(bytes);
+    out.close();
+    h.read(h.w->mnuNewFile, binary);
+    h.dialogs.notices.clear();
+    h.w->mnuAutoRead->trigger();
+    QVERIFY(h.st().DetectedCodes.empty());
+    QVERIFY2(!bar->isVisible() || !bar->text().startsWith(QStringLiteral("Код: ")),
+             qPrintable(bar->text()));
+    const engine::ReadCode before = h.st().options.readCode;
+    h.key(Qt::Key_F6);
+    QCOMPARE(h.st().options.readCode, before);
+    QVERIFY(noBox.text.isEmpty());
+}
+
+// The suggestion comes after every read alike: a file chosen through the dialog gets it as one
+// opened at start-up, and F6 then reads the code suggested. With unpacking it looks at the
+// unpacked text; a letter, whose parts name their charsets, gets none.
+void WindowTest::suggestionFollowsEveryReadAsItsTextIs() {
+    Harness h;
+    QVERIFY(h.start());
+    recode::MessageBar* bar = h.w->messageBar;
+    h.read(h.w->mnuNewFile, DataFile("koi8.txt"));
+    QVERIFY(h.w->mnuRW->isChecked());
+    QCOMPARE(bar->text(), QStringLiteral("Похоже, этот файл в коде Koi-8."));
+    h.key(Qt::Key_F6);
+    QVERIFY(h.w->mnuRK->isChecked());
+    QCOMPARE(h.w->textModel().index(0).data().toString(), QStringLiteral("Привет, мир"));
+
+    // The same text in quoted-printable: the suggestion is made from the unpacked bytes.
+    QFile koi(DataFile("koi8.txt"));
+    QVERIFY(koi.open(QIODevice::ReadOnly));
+    QByteArray quoted;
+    for (char c : koi.readAll()) {
+        const auto b = static_cast<unsigned char>(c);
+        quoted += b < 0x80 && b != '=' ? QByteArray(1, c)
+                                       : QByteArray("=") + QByteArray::number(b, 16).toUpper();
+    }
+    QTemporaryDir dir;
+    const QString qp = dir.filePath(QStringLiteral("koi8.qp"));
+    QFile out(qp);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(quoted);
+    out.close();
+    h.w->mnuRW->trigger();
+    h.read(h.w->mnuNewFile, qp);
+    h.w->mnuMIMEQP->trigger();
+    QCOMPARE(bar->text(), QStringLiteral("Похоже, этот файл в коде Koi-8."));
+
+    // A letter: no suggestion about the file's bytes.
+    h.w->mnuNoUnpack->trigger();
+    h.read(h.w->mnuNewFile, MailFile("koi8_quoted_printable.eml"));
+    h.w->mnuMail->trigger();
+    QVERIFY(h.w->mnuMail->isChecked());
+    QVERIFY2(!bar->isVisible() || !bar->text().startsWith(QStringLiteral("Похоже")),
+             qPrintable(bar->text()));
+}
+
+// Ctrl+F opens the find bar with the focus in it; Enter and F3 find the next match (wrapping
+// round), Shift+F3 the one before, Esc closes the bar and gives the view the focus back. In
+// the hex view the bar takes hex bytes. Ctrl+G goes to a line, or to an offset in hex.
+void WindowTest::findBarAndGoTo() {
+    QTemporaryDir dir;
+    const QString path = LinesFile(dir, 1000, {500, 900});
+    Harness h;
+    QVERIFY(h.start({QStringLiteral("recode"), path}));
+    QVERIFY(!h.w->findBar->isVisible());
+    auto row = [&] { return h.w->ListBox1->currentIndex().row(); };
+    auto status = [&] { return h.w->findBar->findChild<QLabel*>(QStringLiteral("findStatus"))->text(); };
+    h.keyWherever(Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(h.w->findBar->isVisible());
+    QLineEdit* field = h.w->findBar->field();
+    QCOMPARE(QApplication::focusWidget(), field);
+    field->insert(QStringLiteral("ИСКОМОЕ"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(row(), 499);
+    h.key(Qt::Key_F3);
+    QCOMPARE(row(), 899);
+    h.key(Qt::Key_F3);
+    QCOMPARE(row(), 499);
+    QCOMPARE(status(), QStringLiteral("Найдено с начала файла"));
+    h.keyWherever(Qt::Key_F3, Qt::ShiftModifier);
+    QCOMPARE(row(), 899);
+    QCOMPARE(status(), QStringLiteral("Найдено с конца файла"));
+    field->setText(QStringLiteral("луна"));
+    h.key(Qt::Key_F3);
+    QCOMPARE(row(), 899);
+    QCOMPARE(status(), QStringLiteral("Не найдено"));
+    h.key(Qt::Key_Escape);
+    QVERIFY(!h.w->findBar->isVisible());
+    QCOMPARE(QApplication::focusWidget(), h.w->ListBox1);
+    QVERIFY(h.w->isVisible());
+
+    // F3 in the view searches again with what the bar holds.
+    field->setText(QStringLiteral("искомое слово"));
+    h.w->ListBox1->setCurrentIndex(h.w->textModel().index(0));
+    h.key(Qt::Key_F3);
+    QCOMPARE(row(), 499);
+
+    auto backInWindow = [&] {
+        h.w->activateWindow();
+        return QTest::qWaitForWindowActive(h.w.get());
+    };
+    AnswerInputDialog(QStringLiteral("42"));
+    h.keyWherever(Qt::Key_G, Qt::ControlModifier);
+    QCOMPARE(row(), 41);
+    AnswerInputDialog(QStringLiteral("1001"));
+    h.keyWherever(Qt::Key_G, Qt::ControlModifier);
+    QCOMPARE(row(), 41);
+    QCOMPARE(h.w->messageBar->text(), QStringLiteral("Нет строки с таким номером"));
+    QVERIFY(backInWindow());
+
+    // The hex view: the Windows bytes of "Иск", and an offset.
+    h.key(Qt::Key_F4);
+    QCOMPARE(h.st().CurrentView, engine::kHexView);
+    auto hexRow = [&] { return h.w->ListBox2->currentIndex().row(); };
+    h.keyWherever(Qt::Key_F, Qt::ControlModifier);
+    field->setText(QStringLiteral("C8 F1 EA"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const qint64 at = file.readAll().indexOf("\xC8\xF1\xEA");
+    QCOMPARE(hexRow(), static_cast<int>(at / 16));
+    field->setText(QStringLiteral("Иск"));
+    h.key(Qt::Key_F3);
+    QVERIFY(hexRow() > static_cast<int>(at / 16));
+    h.key(Qt::Key_Escape);
+    AnswerInputDialog(QStringLiteral("0x20"));
+    h.keyWherever(Qt::Key_G, Qt::ControlModifier);
+    QCOMPARE(hexRow(), 2);
+    AnswerInputDialog(QStringLiteral("100."));
+    h.keyWherever(Qt::Key_G, Qt::ControlModifier);
+    QCOMPARE(hexRow(), 6);
+}
+
+// A file dropped on the window is read with the current settings; each read goes to the top
+// of the recent files, which read it again in its code and unpacking, in this run and the next.
+void WindowTest::droppedAndRecentFilesAreRead() {
+    QTemporaryDir dir;
+    const QString settings = dir.filePath(QStringLiteral("recode.conf"));
+    {
+        Harness h;
+        h.settingsFile = settings;
+        QVERIFY(h.start());
+        QVERIFY(!h.w->mnuRecent->menuAction()->isEnabled());
+        h.read(h.w->mnuRW, DataFile("koi8.txt"));
+        h.w->mnuRK->trigger();  // the same file again, in Koi-8: there once, in its last code
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(DataFile("windows.txt"))});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(h.w.get(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(h.w.get(), &drop);
+        QTRY_VERIFY(h.caption().contains(QStringLiteral("windows.txt")));
+        QVERIFY(h.w->mnuRK->isChecked());  // the current settings
+        QCOMPARE(h.w->mnuRecent->actions().size(), 2);
+    }
+    Harness h;
+    h.settingsFile = settings;
+    QVERIFY(h.start());
+    QVERIFY(h.w->mnuRW->isChecked());
+    const QList<QAction*> recent = h.w->mnuRecent->actions();
+    QCOMPARE(recent.size(), 2);
+    QVERIFY(recent[0]->text().contains(QStringLiteral("windows.txt")));
+    QVERIFY(recent[1]->text().contains(QStringLiteral("koi8.txt — в коде Koi-8")));
+    recent[1]->trigger();
+    QVERIFY(h.w->mnuRK->isChecked());
+    QCOMPARE(h.w->textModel().index(0).data().toString(), QStringLiteral("Привет, мир"));
+    QVERIFY(h.w->mnuRecent->actions()[0]->text().contains(QStringLiteral("koi8.txt")));
+}
+
+// The line ends, the views' colours and the window's size are kept for the next run; a first
+// run starts as always.
+void WindowTest::choicesAreKeptForTheNextRun() {
+    QTemporaryDir dir;
+    const QString settings = dir.filePath(QStringLiteral("recode.conf"));
+    QColor helpColor;
+    {
+        Harness h;
+        h.settingsFile = settings;
+        QVERIFY(h.start());
+        QVERIFY(h.w->mnuDosLines->isChecked());
+        QCOMPARE(h.base(h.w->Memo1), QColor(Qt::white));
+        h.w->mnuUnixLines->trigger();
+        h.key(Qt::Key_F5);
+        helpColor = h.base(h.w->Memo1);
+        QVERIFY(helpColor != QColor(Qt::white));
+        h.w->resize(700, 500);
+        h.w->close();
+    }
+    Harness h;
+    h.settingsFile = settings;
+    QVERIFY(h.start());
+    QVERIFY(h.w->mnuUnixLines->isChecked());
+    QCOMPARE(h.base(h.w->Memo1), helpColor);
+    QCOMPARE(h.w->width(), 700);
 }
 
 // The mail item reads the chosen file again as a letter, and a file that is none leaves the

@@ -1,0 +1,443 @@
+#include "find_text.h"
+
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "codes.h"
+#include "cp1251.h"
+#include "hex_rows.h"
+
+namespace engine {
+namespace {
+
+// The letters of the two alphabets a Russian text mixes, and those of Latin-1, in one case.
+char32_t Fold(char32_t c, bool yoIsYe) {
+    if (c >= 'A' && c <= 'Z') return c + 0x20;
+    if (c >= 0x410 && c <= 0x42F) return c + 0x20;          // А..Я
+    if (c >= 0x400 && c <= 0x40F) c += 0x50;                // Ѐ..Џ, Ё among them
+    if (yoIsYe && c == 0x451) return 0x435;                 // ё as е
+    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 0x20;  // À..Þ
+    return c;
+}
+
+bool IsWordChar(char32_t c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+           c == '_' || (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) ||
+           (c >= 0x400 && c <= 0x52F);
+}
+
+// One character of UTF-8 at p (< end); a byte that starts no sequence stands for itself.
+char32_t DecodeUtf8(const unsigned char* p, const unsigned char* end, std::size_t& size) {
+    const unsigned char b = p[0];
+    int n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 1;
+    if (end - p < n) n = 1;
+    char32_t c = n == 1 ? b : n == 2 ? (b & 0x1F) : n == 3 ? (b & 0x0F) : (b & 0x07);
+    for (int k = 1; k < n; ++k) {
+        if ((p[k] & 0xC0) != 0x80) {
+            size = 1;
+            return b;
+        }
+        c = (c << 6) | (p[k] & 0x3F);
+    }
+    size = static_cast<std::size_t>(n);
+    return c;
+}
+
+std::vector<char32_t> Utf8Characters(std::string_view text) {
+    std::vector<char32_t> out;
+    auto p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto end = p + text.size();
+    while (p < end) {
+        std::size_t size = 1;
+        out.push_back(DecodeUtf8(p, end, size));
+        p += size;
+    }
+    return out;
+}
+
+class TextSearch {
+  public:
+    TextSearch(const TextView& lines, const FindSettings& s, const std::atomic<bool>* cancel,
+               const FindProgress& progress)
+        : lines_(lines), s_(s), cancel_(cancel), progress_(progress), count_(lines.count()) {
+        for (char32_t c : Utf8Characters(s.pattern)) pattern_.push_back(Fold(c, s.yoIsYe));
+        for (int b = 0; b < 256; ++b) {
+            foldWin_[b] = Fold(Cp1251CodePoint(static_cast<std::uint8_t>(b)), s.yoIsYe);
+            if (!pattern_.empty() && foldWin_[b] == pattern_[0]) {
+                if (firstCount_ < firstBytes_.size())
+                    firstBytes_[firstCount_] = static_cast<std::uint8_t>(b);
+                ++firstCount_;
+            }
+        }
+    }
+
+    bool empty() const { return pattern_.empty(); }
+    std::int64_t count() const { return count_; }
+
+    // The first match in line `line` that begins in [from, to); npos when none.
+    std::size_t firstIn(std::int64_t line, std::size_t from, std::size_t to) {
+        const LineText text = lines_.lineText(line);
+        const std::string_view bytes = text.bytes();
+        to = std::min(to, bytes.size());
+        if (from >= to) return std::string_view::npos;
+        if (text.wide()) {
+            auto p = reinterpret_cast<const unsigned char*>(bytes.data());
+            std::size_t at = from;
+            while (at < to) {
+                std::size_t size = 1;
+                if (Fold(DecodeUtf8(p + at, p + bytes.size(), size), s_.yoIsYe) == pattern_[0] &&
+                    matchAt(line, at))
+                    return at;
+                at += size;
+            }
+            return std::string_view::npos;
+        }
+        auto p = reinterpret_cast<const std::uint8_t*>(bytes.data());
+        std::size_t at = from;
+        while ((at = nextFirst(p, at, to)) < to) {
+            if (matchAt(line, at)) return at;
+            ++at;
+        }
+        return std::string_view::npos;
+    }
+
+    // The last match in the line that begins in [0, to).
+    std::size_t lastIn(std::int64_t line, std::size_t to) {
+        std::size_t last = std::string_view::npos;
+        for (std::size_t at = firstIn(line, 0, to); at != std::string_view::npos;
+             at = firstIn(line, at + 1, to))
+            last = at;
+        return last;
+    }
+
+    TextMatch describe(std::int64_t line, std::size_t byte) {
+        TextMatch m;
+        m.line = line;
+        m.byte = byte;
+        const LineText text = lines_.lineText(line);
+        const std::string_view bytes = text.bytes();
+        m.column = text.wide() ? CharactersIn(bytes.substr(0, byte)) : byte;
+        std::size_t end = byte;
+        Cursor c{line, byte};
+        for (std::size_t k = 0; k < pattern_.size(); ++k) {
+            next(c);
+            if (c.line == line) end = c.byte;
+        }
+        m.bytes = end - byte;
+        m.characters = text.wide() ? CharactersIn(bytes.substr(byte, m.bytes)) : m.bytes;
+        return m;
+    }
+
+    // Every so many lines: whether to stop, and how far it is.
+    bool stopAt(std::int64_t done) {
+        if ((done & 0xFFFF) != 0) return false;
+        if (progress_) progress_(done, count_);
+        return cancel_ && cancel_->load(std::memory_order_relaxed);
+    }
+
+  private:
+    struct Cursor {
+        std::int64_t line;
+        std::size_t byte;
+    };
+
+    static std::size_t CharactersIn(std::string_view utf8) {
+        std::size_t n = 0;
+        for (char ch : utf8) n += (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
+        return n;
+    }
+
+    // The position of the next byte from `at` that may start a match, or `to`.
+    std::size_t nextFirst(const std::uint8_t* p, std::size_t at, std::size_t to) const {
+        if (firstCount_ == 0) return to;
+        if (firstCount_ <= firstBytes_.size()) {
+            // Sixteen bytes at a time against the (at most four) bytes that fold to the
+            // pattern's first character.
+            __m128i want[4];
+            for (std::size_t k = 0; k < 4; ++k)
+                want[k] = _mm_set1_epi8(static_cast<char>(firstBytes_[std::min(k, firstCount_ - 1)]));
+            while (at + 16 <= to) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+                const __m128i hit =
+                    _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, want[0]), _mm_cmpeq_epi8(v, want[1])),
+                                 _mm_or_si128(_mm_cmpeq_epi8(v, want[2]), _mm_cmpeq_epi8(v, want[3])));
+                if (const int mask = _mm_movemask_epi8(hit)) return at + __builtin_ctz(mask);
+                at += 16;
+            }
+        }
+        const char32_t first = pattern_[0];
+        while (at < to && foldWin_[p[at]] != first) ++at;
+        return at;
+    }
+
+    // The folded character at the cursor, which moves past it; none at the end of the text.
+    // A piece of the classic rules' full length runs on into the next line.
+    bool next(Cursor& c, char32_t* out = nullptr) {
+        LineText text = lines_.lineText(c.line);
+        if (c.byte >= text.bytes().size()) {
+            if (s_.pieceBytes == 0 || text.bytes().size() != s_.pieceBytes || c.line + 1 >= count_)
+                return false;
+            ++c.line;
+            c.byte = 0;
+            text = lines_.lineText(c.line);
+            if (text.bytes().empty()) return false;
+        }
+        const std::string_view bytes = text.bytes();
+        auto p = reinterpret_cast<const unsigned char*>(bytes.data());
+        char32_t ch;
+        if (text.wide()) {
+            std::size_t size = 1;
+            ch = DecodeUtf8(p + c.byte, p + bytes.size(), size);
+            c.byte += size;
+        } else {
+            ch = Cp1251CodePoint(p[c.byte]);
+            ++c.byte;
+        }
+        if (out) *out = ch;
+        return true;
+    }
+
+    // The character just before (line, byte), across a piece's start; 0 at the text's start.
+    char32_t before(std::int64_t line, std::size_t byte) {
+        LineText text = lines_.lineText(line);
+        if (byte == 0) {
+            if (s_.pieceBytes == 0 || line == 0) return 0;
+            text = lines_.lineText(line - 1);
+            if (text.bytes().size() != s_.pieceBytes) return 0;
+            byte = text.bytes().size();
+        }
+        const std::string_view bytes = text.bytes();
+        if (!text.wide()) return Cp1251CodePoint(static_cast<std::uint8_t>(bytes[byte - 1]));
+        std::size_t start = byte - 1;
+        while (start > 0 && (static_cast<unsigned char>(bytes[start]) & 0xC0) == 0x80) --start;
+        std::size_t size = 1;
+        auto p = reinterpret_cast<const unsigned char*>(bytes.data());
+        return DecodeUtf8(p + start, p + bytes.size(), size);
+    }
+
+    bool matchAt(std::int64_t line, std::size_t byte) {
+        Cursor c{line, byte};
+        char32_t ch = 0;
+        for (char32_t want : pattern_)
+            if (!next(c, &ch) || Fold(ch, s_.yoIsYe) != want) return false;
+        if (!s_.wholeWords) return true;
+        if (IsWordChar(pattern_.front()) && IsWordChar(before(line, byte))) return false;
+        if (IsWordChar(pattern_.back()) && next(c, &ch) && IsWordChar(ch)) return false;
+        return true;
+    }
+
+    const TextView& lines_;
+    const FindSettings& s_;
+    const std::atomic<bool>* cancel_;
+    const FindProgress& progress_;
+    const std::int64_t count_;
+    std::vector<char32_t> pattern_;
+    std::array<char32_t, 256> foldWin_{};
+    std::array<std::uint8_t, 4> firstBytes_{};
+    std::size_t firstCount_ = 0;
+};
+
+constexpr std::size_t kLineEnd = std::string_view::npos;
+
+}  // namespace
+
+FindResult FindText(const TextView& lines, const FindSettings& settings,
+                    const std::atomic<bool>* cancel, const FindProgress& progress) {
+    TextSearch search(lines, settings, cancel, progress);
+    FindResult r;
+    if (search.empty()) {
+        r.status = FindStatus::EmptyPattern;
+        return r;
+    }
+    const std::int64_t n = search.count();
+    if (n == 0) return r;
+    const std::int64_t start = std::clamp<std::int64_t>(settings.line, 0, n - 1);
+    auto found = [&](std::int64_t line, std::size_t byte, bool wrapped) {
+        r.status = FindStatus::Found;
+        r.match = search.describe(line, byte);
+        r.wrapped = wrapped;
+        return r;
+    };
+    // Each line once, from the start round to it again; the start line is looked at on both
+    // sides of the place.
+    for (std::int64_t k = 0; k <= n; ++k) {
+        if (search.stopAt(k)) {
+            r.status = FindStatus::Cancelled;
+            return r;
+        }
+        const bool wrapped = settings.backward ? k > start : k >= n - start;
+        std::int64_t line = settings.backward ? start - k : start + k;
+        line = ((line % n) + n) % n;
+        std::size_t from = 0, to = kLineEnd;
+        if (k == 0) (settings.backward ? to : from) = settings.byte;
+        if (k == n) {
+            if (settings.byte == 0 && !settings.backward) break;
+            (settings.backward ? from : to) = settings.byte;
+        }
+        std::size_t at;
+        if (settings.backward) {
+            at = search.lastIn(line, to);
+            if (at != kLineEnd && at < from) at = kLineEnd;
+        } else {
+            at = search.firstIn(line, from, to);
+        }
+        if (at != kLineEnd) return found(line, at, wrapped);
+    }
+    return r;
+}
+
+ByteFindResult FindBytes(const HexRows& rows, const ByteFindSettings& settings,
+                         const std::atomic<bool>* cancel, const FindProgress& progress) {
+    ByteFindResult r;
+    const std::string& want = settings.bytes;
+    if (want.empty()) {
+        r.status = FindStatus::EmptyPattern;
+        return r;
+    }
+    const std::int64_t base = rows.firstPosition();
+    const std::size_t size = rows.byteCount();
+    if (want.size() > size) return r;
+    const std::size_t last = size - want.size();  // the last index a match can start at
+    auto matches = [&](std::size_t i) {
+        for (std::size_t k = 0; k < want.size(); ++k)
+            if (rows.byteAt(i + k) != static_cast<std::uint8_t>(want[k])) return false;
+        return true;
+    };
+    const auto first = static_cast<unsigned char>(want[0]);
+    // Forward over [from, to], through the runs of contiguous bytes a memchr at a time.
+    auto forward = [&](std::size_t from, std::size_t to) -> std::optional<std::size_t> {
+        std::size_t i = from;
+        std::size_t steps = 0;
+        while (i <= to) {
+            std::size_t runLength = 0;
+            const std::uint8_t* run = rows.bytesAt(i, runLength);
+            const std::size_t span = std::min(runLength, to - i + 1);
+            const void* hit = std::memchr(run, first, span);
+            if (!hit) {
+                i += span;
+            } else {
+                const std::size_t at = i + static_cast<std::size_t>(
+                                               static_cast<const std::uint8_t*>(hit) - run);
+                if (matches(at)) return at;
+                i = at + 1;
+            }
+            if ((++steps & 0x3FF) == 0) {
+                if (progress) progress(static_cast<std::int64_t>(i), static_cast<std::int64_t>(size));
+                if (cancel && cancel->load(std::memory_order_relaxed)) return std::nullopt;
+            }
+        }
+        return std::nullopt;
+    };
+    auto backward = [&](std::size_t from, std::size_t to) -> std::optional<std::size_t> {
+        // from >= to; each position down to `to`.
+        for (std::size_t i = from + 1; i-- > to;) {
+            if (rows.byteAt(i) == first && matches(i)) return i;
+            if (((from - i) & 0xFFFFF) == 0) {
+                if (progress)
+                    progress(static_cast<std::int64_t>(from - i), static_cast<std::int64_t>(size));
+                if (cancel && cancel->load(std::memory_order_relaxed)) return std::nullopt;
+            }
+        }
+        return std::nullopt;
+    };
+    const std::int64_t rel = settings.position - base;
+    const std::size_t at = static_cast<std::size_t>(
+        std::clamp<std::int64_t>(rel, 0, static_cast<std::int64_t>(size)));
+    std::optional<std::size_t> hit;
+    if (!settings.backward) {
+        if (at <= last) hit = forward(at, last);
+        if (!hit && !(cancel && cancel->load()) && at > 0) {
+            hit = forward(0, std::min(at - 1, last));
+            r.wrapped = hit.has_value();
+        }
+    } else {
+        if (at > 0) hit = backward(std::min(at - 1, last), 0);
+        if (!hit && !(cancel && cancel->load()) && at <= last) {
+            hit = backward(last, at);
+            r.wrapped = hit.has_value();
+        }
+    }
+    if (cancel && cancel->load() && !hit) {
+        r.status = FindStatus::Cancelled;
+        return r;
+    }
+    if (hit) {
+        r.status = FindStatus::Found;
+        r.position = base + static_cast<std::int64_t>(*hit);
+    }
+    return r;
+}
+
+std::optional<std::string> TextInCode(std::string_view utf8, Code code) {
+    const CodeInfo& info = CodeOf(code);
+    std::string out;
+    for (char32_t c : Utf8Characters(utf8)) {
+        switch (info.decoding) {
+            case Decoding::Utf8:
+                AppendUtf8(out, c);
+                continue;
+            case Decoding::Utf16: {
+                auto unit = [&](char32_t u) {
+                    const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+                    out += info.bigEndian ? std::string{hi, lo} : std::string{lo, hi};
+                };
+                if (c >= 0x10000) {
+                    unit(0xD800 + ((c - 0x10000) >> 10));
+                    unit(0xDC00 + ((c - 0x10000) & 0x3FF));
+                } else {
+                    unit(c);
+                }
+                continue;
+            }
+            default:
+                break;
+        }
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+            continue;
+        }
+        if (!info.unicode) return std::nullopt;
+        int byte = -1;
+        for (int b = 0; b < 128 && byte < 0; ++b)
+            if ((*info.unicode)[static_cast<std::size_t>(b)] == c) byte = 0x80 + b;
+        if (byte < 0) return std::nullopt;
+        out.push_back(static_cast<char>(byte));
+    }
+    return out;
+}
+
+std::optional<std::string> ParseHexBytes(std::string_view text) {
+    std::string out;
+    int high = -1;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == ' ' || c == ',' || c == '\t') {
+            if (high >= 0) return std::nullopt;  // a lone digit
+            continue;
+        }
+        if (c == '0' && i + 1 < text.size() && (text[i + 1] == 'x' || text[i + 1] == 'X') &&
+            high < 0) {
+            ++i;
+            continue;
+        }
+        int d = c >= '0' && c <= '9'   ? c - '0'
+                : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                       : -1;
+        if (d < 0) return std::nullopt;
+        if (high < 0) {
+            high = d;
+        } else {
+            out.push_back(static_cast<char>(high * 16 + d));
+            high = -1;
+        }
+    }
+    if (high >= 0 || out.empty()) return std::nullopt;
+    return out;
+}
+
+}  // namespace engine
