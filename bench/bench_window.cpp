@@ -12,7 +12,7 @@
 #include "codes.h"
 #include <QElapsedTimer>
 #include <QFile>
-#include <QListView>
+#include "row_view.h"
 #include <sys/resource.h>
 
 #include <algorithm>

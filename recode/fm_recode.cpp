@@ -8,7 +8,6 @@
 #include <QFontDatabase>
 #include <QFrame>
 #include <QKeyEvent>
-#include <QListView>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -35,6 +34,7 @@
 #include "notices.h"
 #include "program_icon.h"
 #include "read_command.h"
+#include "row_view.h"
 #include "text_codec.h"
 #include "text_view_model.h"
 #include "whole_line_delegate.h"
@@ -130,17 +130,14 @@ void TfmRecode::createComponents() {
     Gauge1->setFixedHeight(26);
     Gauge1->setVisible(false);
 
-    ListBox2 = new QListView(Panel1);
+    ListBox2 = new recode::RowView(Panel1);
     ListBox2->setObjectName(QStringLiteral("ListBox2"));
     ListBox2->setFont(FixedPitchFont());
-    ListBox2->setUniformItemSizes(true);
     ListBox2->setSelectionMode(QAbstractItemView::SingleSelection);
 
-    ListBox1 = new QListView(Panel1);
+    ListBox1 = new recode::RowView(Panel1);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
-    ListBox1->setUniformItemSizes(true);
     ListBox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    ListBox1->setTextElideMode(Qt::ElideNone);
     SetBaseColor(ListBox1, palette().color(QPalette::Button));
 
     Memo1 = new QPlainTextEdit(Panel1);

@@ -18,13 +18,13 @@
 class QAction;
 class QActionGroup;
 class QFrame;
-class QListView;
 class QMenu;
 class QMenuBar;
 class QPlainTextEdit;
 class QProgressBar;
 
 namespace recode {
+class RowView;
 class TextViewModel;
 class HexViewModel;
 class HelpViewPort;
@@ -61,8 +61,8 @@ class TfmRecode : public QMainWindow {
     // The components.
     QFrame* Panel1 = nullptr;
     QProgressBar* Gauge1 = nullptr;
-    QListView* ListBox2 = nullptr;    // the hex view
-    QListView* ListBox1 = nullptr;    // the text view
+    recode::RowView* ListBox2 = nullptr;  // the hex view
+    recode::RowView* ListBox1 = nullptr;  // the text view
     QPlainTextEdit* Memo1 = nullptr;  // the help view
     QMenuBar* MainMenu1 = nullptr;
     recode::MessageBar* messageBar = nullptr;

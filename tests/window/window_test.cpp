@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -38,6 +37,7 @@
 #include "memory_ports.h"
 #include "message_bar.h"
 #include "text_codec.h"
+#include "row_view.h"
 #include "text_view_model.h"
 
 using engine::operator""_w;
@@ -653,7 +653,7 @@ void WindowTest::modelsStayConsistent() {
     QVERIFY2(row.endsWith(QStringLiteral("a·b·plain·")), qPrintable(row));
     QVERIFY(row.startsWith(QLatin1String("000000 :  61 09 62 0A")));
     h.w->mnuTabs->trigger();
-    h.w->ListBox1->selectionModel()->select(h.w->textModel().index(1), QItemSelectionModel::Select);
+    h.w->ListBox1->selectRows(1, 1);
     h.w->mnuCutSelected->trigger();
     QCOMPARE(h.w->textModel().rowCount(), 1);
     // A new file: both lists cleared, then refilled by the read.
@@ -670,18 +670,18 @@ void WindowTest::cutRemovesTheLinesSelectedInTheList() {
     Harness h;
     QVERIFY(h.start());
     h.read(h.w->mnuRW, DataFile("windows.txt"));
-    QListView* list = h.w->ListBox1;
+    recode::RowView* list = h.w->ListBox1;
     // Click the first line, Ctrl+click the third.
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                      list->visualRect(h.w->textModel().index(0)).center());
+                      list->rowRect(0).center());
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier,
-                      list->visualRect(h.w->textModel().index(2)).center());
-    QCOMPARE(list->selectionModel()->selectedRows().size(), 2);
+                      list->rowRect(2).center());
+    QCOMPARE(list->selectedCount(), 2);
     h.w->mnuCutSelected->trigger();
     QCOMPARE(h.w->textModel().rowCount(), 1);
     QCOMPARE(h.w->textModel().index(0).data().toString(), QStringLiteral("Вторая"));
     QVERIFY(h.st().TextChanged);
-    QVERIFY(list->selectionModel()->selectedRows().isEmpty());
+    QCOMPARE(list->selectedCount(), 0);
 }
 
 void WindowTest::linesShowWholeWithScrollRangeOfTheLongest_data() {
@@ -718,9 +718,9 @@ void WindowTest::linesShowWholeWithScrollRangeOfTheLongest() {
     QVERIFY(h.start());
     h.w->resize(1100, h.w->height());
     h.read(h.w->mnuRW, path);
-    QListView* list = h.w->ListBox1;
+    recode::RowView* list = h.w->ListBox1;
     if (action == QLatin1String("cut line 1")) {
-        list->selectionModel()->select(h.w->textModel().index(1), QItemSelectionModel::Select);
+        list->selectRows(1, 1);
         h.w->mnuCutSelected->trigger();
         QCOMPARE(h.w->textModel().rowCount(), lines.size() - 1);
     }
@@ -733,7 +733,7 @@ void WindowTest::linesShowWholeWithScrollRangeOfTheLongest() {
         const QString text = h.w->textModel().index(row).data().toString();
         const int width = metrics.horizontalAdvance(text);
         widest = std::max(widest, width);
-        QVERIFY2(list->visualRect(h.w->textModel().index(row)).width() >= width, qPrintable(text));
+        QVERIFY2(list->rowRect(row).width() >= width, qPrintable(text));
     }
     QVERIFY(widest > list->viewport()->width());
     // The scroll range ends at the end of the longest line, with no more than the item margins.
@@ -902,7 +902,7 @@ void WindowTest::trueRulesShowEditAndWriteEveryCharacter() {
                               .arg(utf8Path)
                               .arg(QFileInfo(utf8Path).size()));
 
-    QListView* list = h.w->ListBox1;
+    recode::RowView* list = h.w->ListBox1;
     auto reachesTheWideLine = [&] {
         QCoreApplication::processEvents();
         const int reach = list->horizontalScrollBar()->maximum() + list->viewport()->width();
@@ -912,7 +912,7 @@ void WindowTest::trueRulesShowEditAndWriteEveryCharacter() {
     QVERIFY(reachesTheWideLine());
 
     // Cut the first line, selected in the list.
-    list->selectionModel()->select(h.w->textModel().index(0), QItemSelectionModel::Select);
+    list->selectRows(0, 0);
     h.w->mnuCutSelected->trigger();
     QCOMPARE(rows(), lines.mid(1));
     QVERIFY(reachesTheWideLine());
