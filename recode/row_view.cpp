@@ -320,8 +320,10 @@ void RowView::rowsWereRemoved(const QModelIndex& parent, int first, int last) {
     const std::int64_t n = last - first + 1;
     commitPending();
     removeRange(committed_, {first, last});
-    for (Range& r : committed_)
-        if (r.first > last) r = {r.first - n, r.last - n};
+    // The ranges on either side of the removed rows may now touch.
+    std::vector<Range> joined;
+    for (Range r : committed_) addRange(joined, r.first > last ? Range{r.first - n, r.last - n} : r);
+    committed_ = std::move(joined);
     const std::int64_t rows = model_ ? model_->rowCount() : 0;
     auto follow = [&](std::int64_t& row) {
         if (row > last)
