@@ -258,6 +258,12 @@ void RowView::resizeEvent(QResizeEvent* event) {
     updateScrollBars();
 }
 
+void RowView::showEvent(QShowEvent* event) {
+    QAbstractScrollArea::showEvent(event);
+    // The scroll bars settle before the first paint, not during it.
+    ensureLayout();
+}
+
 void RowView::changeEvent(QEvent* event) {
     QAbstractScrollArea::changeEvent(event);
     switch (event->type()) {

@@ -83,6 +83,14 @@ void TextViewModel::thaw() {
     endResetModel();
 }
 
+int TextViewModel::displayPosition(std::int64_t i, std::size_t offset) const {
+    const engine::LineText line = lines_.text(i);
+    const std::string_view bytes = line.bytes().substr(0, offset);
+    if (!line.wide()) return static_cast<int>(bytes.size());
+    return static_cast<int>(
+        QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())).size());
+}
+
 std::int64_t TextViewModel::widestLine() const {
     if (widestStale_) {
         widestStale_ = false;

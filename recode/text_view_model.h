@@ -48,6 +48,11 @@ class TextViewModel : public QAbstractListModel, public engine::TextView {
     // asked for.
     std::int64_t widestLine() const;
 
+    // Where byte `offset` of line `i` falls in the text the view shows for it (a QString
+    // position, as RowView::setMatch takes): the same for a Windows line, less in a UTF-8 line,
+    // whose characters take two bytes or more.
+    int displayPosition(std::int64_t i, std::size_t offset) const;
+
     const engine::LineStore& lines() const { return lines_; }
     // While the engine fills the list it is hidden, and Qt sees a model in reset.
     bool frozen() const { return frozen_; }

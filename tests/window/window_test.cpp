@@ -786,6 +786,8 @@ void WindowTest::laterCodesReadAndWriteWithTheMessageBar() {
              QStringLiteral("Файл ") + path +
                  QStringLiteral("  в коде UTF-8   (размер: %1 байт)").arg(QFileInfo(path).size()));
     QCOMPARE(h.w->textModel().index(0).data().toString(), QStringLiteral("Привет, мир ?"));
+    // A Windows line: a byte is a character of the row the view shows.
+    QCOMPARE(h.w->textModel().displayPosition(0, 12), 12);
 
     recode::MessageBar* bar = h.w->messageBar;
     QVERIFY(bar->isVisible());
@@ -804,6 +806,8 @@ void WindowTest::laterCodesReadAndWriteWithTheMessageBar() {
     QVERIFY(readUtf8->isChecked());
     QCOMPARE(h.w->textModel().index(0).data().toString(), QStringLiteral("Привет, мир ∞"));
     QVERIFY(!bar->isVisible());
+    // Kept in UTF-8: the ∞ at byte 21 is the row's 13th character.
+    QCOMPARE(h.w->textModel().displayPosition(0, 21), 12);
 
     // A write in a later code: the same lines as iconv would give them. ISO 8859-5 has no ∞ and
     // nothing like it; the bar names it, and offers nothing, the true rules being on.
