@@ -15,9 +15,15 @@ namespace recode {
 
 namespace {
 
+// A pixel coordinate far off screen, kept where adding a row height cannot overflow.
 int ClampToInt(std::int64_t n) {
     return static_cast<int>(std::clamp<std::int64_t>(n, std::numeric_limits<int>::min() / 2,
                                                      std::numeric_limits<int>::max() / 2));
+}
+
+// A row number as a scroll bar's value (models count rows in int).
+int ScrollValue(std::int64_t row) {
+    return static_cast<int>(std::clamp<std::int64_t>(row, 0, std::numeric_limits<int>::max()));
 }
 
 // The row's text laid out on one line as the style lays out an item's text (the default tab
@@ -152,7 +158,7 @@ void RowView::ensureLayout() const {
 void RowView::updateScrollBars() const {
     const int full = fullRowsOnScreen();
     QScrollBar* down = verticalScrollBar();
-    down->setRange(0, ClampToInt(std::max<std::int64_t>(0, rows_ - full)));
+    down->setRange(0, ScrollValue(rows_ - full));
     down->setPageStep(full);
     down->setSingleStep(1);
     QScrollBar* across = horizontalScrollBar();
@@ -361,7 +367,7 @@ void RowView::scrollToRow(std::int64_t row) {
         newTop = top - row <= full ? row : row - full / 2;
     else if (row >= top + full)
         newTop = row - (top + full - 1) <= full ? row - full + 1 : row - full / 2;
-    verticalScrollBar()->setValue(ClampToInt(newTop));
+    verticalScrollBar()->setValue(ScrollValue(newTop));
 }
 
 void RowView::setCurrentRow(std::int64_t row, bool select) {
