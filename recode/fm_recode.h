@@ -63,7 +63,7 @@ class TfmRecode : public QMainWindow {
     QProgressBar* Gauge1 = nullptr;
     recode::RowView* ListBox2 = nullptr;  // the hex view
     recode::RowView* ListBox1 = nullptr;  // the text view
-    QPlainTextEdit* Memo1 = nullptr;  // the help view
+    QPlainTextEdit* Memo1 = nullptr;      // the help view
     QMenuBar* MainMenu1 = nullptr;
     recode::MessageBar* messageBar = nullptr;
 

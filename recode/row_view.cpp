@@ -235,7 +235,8 @@ void RowView::paintMatch(QPainter& painter, const QStyleOptionViewItem& option,
                          const QModelIndex& index) const {
     const QString text = index.data(Qt::DisplayRole).toString();
     const int start = std::clamp(match_->start, 0, static_cast<int>(text.size()));
-    const int end = std::clamp(match_->start + match_->length, start, static_cast<int>(text.size()));
+    const int end =
+        std::clamp(match_->start + match_->length, start, static_cast<int>(text.size()));
     if (start == end) return;
     OneLine one(text, option.font);
     if (!one.line.isValid()) return;
@@ -334,7 +335,8 @@ void RowView::rowsWereRemoved(const QModelIndex& parent, int first, int last) {
     removeRange(committed_, {first, last});
     // The ranges on either side of the removed rows may now touch.
     std::vector<Range> joined;
-    for (Range r : committed_) addRange(joined, r.first > last ? Range{r.first - n, r.last - n} : r);
+    for (Range r : committed_)
+        addRange(joined, r.first > last ? Range{r.first - n, r.last - n} : r);
     committed_ = std::move(joined);
     const std::int64_t rows = model_ ? model_->rowCount() : 0;
     auto follow = [&](std::int64_t& row) {
@@ -468,8 +470,9 @@ void RowView::showMatch(std::int64_t row, int start, int length) {
 
 void RowView::addRange(std::vector<Range>& ranges, Range r) {
     // Ranges that touch or overlap r become one with it.
-    auto from = std::lower_bound(ranges.begin(), ranges.end(), r.first,
-                                 [](const Range& a, std::int64_t first) { return a.last + 1 < first; });
+    auto from =
+        std::lower_bound(ranges.begin(), ranges.end(), r.first,
+                         [](const Range& a, std::int64_t first) { return a.last + 1 < first; });
     auto to = from;
     while (to != ranges.end() && to->first <= r.last + 1) {
         r.first = std::min(r.first, to->first);

@@ -52,7 +52,8 @@ int TextViewModel::rowCount(const QModelIndex& parent) const {
 QVariant TextViewModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= lines_.count()) return {};
     const engine::LineText line = lines_.text(index.row());
-    if (line.wide()) return QString::fromUtf8(line.bytes().data(), static_cast<qsizetype>(line.bytes().size()));
+    if (line.wide())
+        return QString::fromUtf8(line.bytes().data(), static_cast<qsizetype>(line.bytes().size()));
     return FromCp1251(line.bytes());
 }
 

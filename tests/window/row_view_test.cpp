@@ -2,6 +2,8 @@
 // selection rules and keys of a list, the scrolling by arithmetic, sideways scrolling and the
 // found match. How the window uses it is window_test's.
 
+#include "row_view.h"
+
 #include <QAbstractListModel>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -11,8 +13,6 @@
 #include <QtTest>
 #include <memory>
 
-#include "row_view.h"
-
 using recode::RowView;
 using Ranges = std::vector<RowView::Range>;
 Q_DECLARE_METATYPE(Ranges)
@@ -21,7 +21,8 @@ namespace QTest {
 template <>
 char* toString(const Ranges& ranges) {
     QStringList parts;
-    for (const RowView::Range& r : ranges) parts.push_back(QStringLiteral("%1-%2").arg(r.first).arg(r.last));
+    for (const RowView::Range& r : ranges)
+        parts.push_back(QStringLiteral("%1-%2").arg(r.first).arg(r.last));
     return qstrdup(parts.join(QLatin1Char(' ')).toUtf8().constData());
 }
 }  // namespace QTest
@@ -32,7 +33,9 @@ namespace {
 class NumberedRows : public QAbstractListModel {
   public:
     explicit NumberedRows(int rows) : rows_(rows) {}
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : rows_; }
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : rows_;
+    }
     QVariant data(const QModelIndex& index, int role) const override {
         if (role != Qt::DisplayRole || !index.isValid()) return {};
         ++asked;
@@ -51,7 +54,8 @@ class NumberedRows : public QAbstractListModel {
 
 // A view of `rows` numbered rows, shown with the focus, about ten rows high.
 struct Shown {
-    explicit Shown(int rows, QAbstractItemView::SelectionMode mode = QAbstractItemView::ExtendedSelection)
+    explicit Shown(int rows,
+                   QAbstractItemView::SelectionMode mode = QAbstractItemView::ExtendedSelection)
         : model(rows) {
         parent.resize(300, 200);
         view = new RowView(&parent);
@@ -70,7 +74,9 @@ struct Shown {
         QMouseEvent event(type, at, view->viewport()->mapToGlobal(at), Qt::LeftButton, buttons, {});
         QApplication::sendEvent(view->viewport(), &event);
     }
-    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) { QTest::keyClick(view, key, modifiers); }
+    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(view, key, modifiers);
+    }
     QWidget parent;
     NumberedRows model;
     RowView* view = nullptr;
@@ -115,12 +121,14 @@ void RowViewTest::selectionFollowsTheListsRules_data() {
         {"Shift+click: a range from the last click",
          row({"click 2", "ctrl 5", "shift 7"}, {{2, 2}, {5, 7}}, 7)},
         {"Shift+click upwards", row({"click 5", "shift 2"}, {{2, 5}}, 2)},
-        {"a second Shift+click replaces the range", row({"click 5", "shift 9", "shift 3"}, {{3, 5}}, 3)},
+        {"a second Shift+click replaces the range",
+         row({"click 5", "shift 9", "shift 3"}, {{3, 5}}, 3)},
         {"Shift+End: to the last line", row({"click 4", "Shift+End"}, {{4, 9}}, 9)},
         {"Shift+Home: from the first line", row({"click 4", "Shift+Home"}, {{0, 4}}, 0)},
         {"Down moves the selection", row({"click 4", "Down", "Down"}, {{6, 6}}, 6)},
         {"Down from the focus alone", row({"Down"}, {{1, 1}}, 1)},
-        {"Shift+Down, Shift+Up", row({"click 4", "Shift+Down", "Shift+Down", "Shift+Up"}, {{4, 5}}, 5)},
+        {"Shift+Down, Shift+Up",
+         row({"click 4", "Shift+Down", "Shift+Down", "Shift+Up"}, {{4, 5}}, 5)},
         {"Ctrl with a key moves only the current row",
          row({"click 4", "Ctrl+Down", "Ctrl+Down", "Ctrl+End"}, {{4, 4}}, 9)},
         {"Ctrl+Space turns the current row over",
@@ -227,8 +235,8 @@ void RowViewTest::aHundredMillionRowsCostOnlyTheRowsOnScreen() {
 }
 
 void RowViewTest::currentRowIsScrolledToLeastOrCentred_data() {
-    QTest::addColumn<int>("top");     // the top row before
-    QTest::addColumn<int>("target");  // the row made current, as rows from the top row...
+    QTest::addColumn<int>("top");          // the top row before
+    QTest::addColumn<int>("target");       // the row made current, as rows from the top row...
     QTest::addColumn<int>("expectedTop");  // ...and the top row after, as rows from the target
     // with P the rows on screen: 100 and 900 stand for "far".
     QTest::newRow("on screen: no scroll") << 500 << 3 << -3;
@@ -267,7 +275,8 @@ void RowViewTest::leftAndRightScrollSideways() {
     QCoreApplication::processEvents();
     QScrollBar* across = view->horizontalScrollBar();
     // The range reaches the end of the long line.
-    const int wide = QFontMetrics(view->font()).horizontalAdvance(QStringLiteral("long ").repeated(200));
+    const int wide =
+        QFontMetrics(view->font()).horizontalAdvance(QStringLiteral("long ").repeated(200));
     QVERIFY(across->maximum() + view->viewport()->width() >= wide);
     QTest::keyClick(view, Qt::Key_Right);
     QCOMPARE(view->horizontalOffset(), view->sideStep());
