@@ -12,7 +12,7 @@
 #include "codes.h"
 #include <QElapsedTimer>
 #include <QFile>
-#include <QListView>
+#include "row_view.h"
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -21,7 +21,6 @@
 #include <vector>
 
 #include "fm_recode.h"
-#include "huge_page_start.h"
 #include "memory_ports.h"
 
 namespace {
@@ -44,8 +43,6 @@ Spent SpentSoFar() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // As the window program starts.
-    recode::StartWithHugePages(argv);
     bool mail = false, trueRules = false;
     std::optional<engine::Code> from;
     for (;;) {

@@ -5,7 +5,10 @@
 # file. Each of the RUNS runs is a new process, as when a person starts the window and opens a
 # file: later opens in one process reuse the pages the first one faulted in. Prints the medians
 # of the open and hex view steps (seconds, user and system seconds, minor faults), the process's
-# peak resident size, and window open / cli view.
+# peak resident size, and window open / cli view. Then, once, the window holding 100 million lines
+# of two letters (287 MiB; MANY_LINES=0 leaves it out).
+# Goals: open at most 1.1 times the cli's view, the hex view (F4, some 6 million rows) within
+# 0.1 s, a peak of at most 1.3 times the file; the 100 million lines open.
 #   bench/window_bench.sh        (RUNS=5 MEGABYTES=100 by default)
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -73,3 +76,22 @@ for platform in offscreen xcb; do
        "window peak / file size $(ratio "$(($(figure process_peak_kib "$runs_file") * 1024))" "$size")," \
        "cli peak / file size $(ratio "$((cli_side[4] * 1024))" "$size")"
 done
+
+# A file of short lines: the cost of each line, not of each byte. One run, offscreen.
+if [ "${MANY_LINES:-1}" != 0 ]; then
+  many="$work/short-lines-287mib.koi"
+  generate "$many" python_maker make_short_lines.py 287
+  if ! QT_QPA_PLATFORM=offscreen /usr/bin/time -f 'process_s=%e process_peak_kib=%M' \
+      -o "$work/window-time.txt" "$window" "$many" 1 >"$work/window-run.txt" 2>"$work/stderr.txt"; then
+    echo "error: bench_window failed on $many" >&2
+    cat "$work/stderr.txt" >&2
+    exit 1
+  fi
+  echo "$(grep '^run=' "$work/window-run.txt") $(tail -n 1 "$work/window-time.txt")" >"$work/window-many.txt"
+  many_size=$(stat -c %s "$many")
+  printf '%s (%s MiB, %s lines), one run offscreen: open %.2f s, hex view %.2f s, peak %s MiB (%s of the file)\n' \
+    "$(basename "$many")" "$(mib "$many_size")" "$(figure lines "$work/window-many.txt")" \
+    "$(figure open_s "$work/window-many.txt")" "$(figure hex_s "$work/window-many.txt")" \
+    "$(mib $(($(figure process_peak_kib "$work/window-many.txt") * 1024)))" \
+    "$(ratio "$(($(figure process_peak_kib "$work/window-many.txt") * 1024))" "$many_size")"
+fi

@@ -14,7 +14,6 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QTimer>
-#include <QListView>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -45,6 +44,7 @@
 #include "notices.h"
 #include "program_icon.h"
 #include "read_command.h"
+#include "row_view.h"
 #include "text_codec.h"
 #include "text_view_model.h"
 #include "whole_line_delegate.h"
@@ -143,17 +143,14 @@ void TfmRecode::createComponents() {
     Gauge1->setFixedHeight(26);
     Gauge1->setVisible(false);
 
-    ListBox2 = new QListView(Panel1);
+    ListBox2 = new recode::RowView(Panel1);
     ListBox2->setObjectName(QStringLiteral("ListBox2"));
     ListBox2->setFont(FixedPitchFont());
-    ListBox2->setUniformItemSizes(true);
     ListBox2->setSelectionMode(QAbstractItemView::SingleSelection);
 
-    ListBox1 = new QListView(Panel1);
+    ListBox1 = new recode::RowView(Panel1);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
-    ListBox1->setUniformItemSizes(true);
     ListBox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    ListBox1->setTextElideMode(Qt::ElideNone);
     SetBaseColor(ListBox1, palette().color(QPalette::Button));
 
     Memo1 = new QPlainTextEdit(Panel1);
@@ -1043,7 +1040,7 @@ void TfmRecode::findNext(bool backward) {
         fs.backward = backward;
         // The classic rules cut a long line into pieces; a phrase may run across the cut.
         fs.pieceBytes = state_.options.rules == engine::Rules::Classic ? 251 : 0;
-        const int current = ListBox1->currentIndex().row();
+        const std::int64_t current = ListBox1->currentRow();
         if (found_.view == view && found_.line == current) {
             fs.line = current;
             fs.byte = backward ? found_.byte : found_.byte + 1;
@@ -1056,7 +1053,10 @@ void TfmRecode::findNext(bool backward) {
             });
         if (r.status == engine::FindStatus::Found) {
             found_ = {view, r.match.line, r.match.byte};
-            showRow(view, r.match.line);
+            const int start = textModel_->displayPosition(r.match.line, r.match.byte);
+            ListBox1->showMatch(
+                r.match.line, start,
+                textModel_->displayPosition(r.match.line, r.match.byte + r.match.bytes) - start);
             if (r.wrapped) status = recode::FromCp1251(backward ? t::kWrappedToEnd : t::kWrappedToStart);
         } else {
             status = recode::FromCp1251(r.status == engine::FindStatus::Cancelled ? t::kCancelled
@@ -1079,7 +1079,7 @@ void TfmRecode::findNext(bool backward) {
         engine::ByteFindSettings fs;
         fs.bytes = *bytes;
         fs.backward = backward;
-        const int current = std::max(0, ListBox2->currentIndex().row());
+        const std::int64_t current = std::max<std::int64_t>(0, ListBox2->currentRow());
         const std::int64_t rowStart = rows.firstPosition() + std::int64_t{16} * current;
         if (found_.view == view && found_.line >= rowStart && found_.line < rowStart + 16)
             fs.position = backward ? found_.line : found_.line + 1;
@@ -1091,7 +1091,7 @@ void TfmRecode::findNext(bool backward) {
             });
         if (r.status == engine::FindStatus::Found) {
             found_ = {view, r.position, 0};
-            showRow(view, (r.position - rows.firstPosition()) / 16);
+            showBytes(r.position, static_cast<std::int64_t>(fs.bytes.size()));
             if (r.wrapped) status = recode::FromCp1251(backward ? t::kWrappedToEnd : t::kWrappedToStart);
         } else {
             status = recode::FromCp1251(r.status == engine::FindStatus::Cancelled ? t::kCancelled
@@ -1102,11 +1102,27 @@ void TfmRecode::findNext(bool backward) {
 }
 
 void TfmRecode::showRow(int view, std::int64_t row) {
-    QListView* list = view == engine::kHexView ? ListBox2 : ListBox1;
-    if (!list->model() || row < 0 || row >= list->model()->rowCount()) return;
-    const QModelIndex index = list->model()->index(static_cast<int>(row), 0);
-    list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-    list->scrollTo(index, QAbstractItemView::PositionAtCenter);
+    recode::RowView* list = view == engine::kHexView ? ListBox2 : ListBox1;
+    if (row < 0 || row >= list->rowCount()) return;
+    list->setCurrentRow(row);
+}
+
+// The hex view marks a match's bytes in its row, as far as the row holds them: the hex pairs,
+// which stand after the offset and " :  ", three columns each and a blank after every fourth.
+void TfmRecode::showBytes(std::int64_t position, std::int64_t count) {
+    const engine::HexRows& rows = hexModel_->rows();
+    const std::int64_t row = (position - rows.firstPosition()) / 16;
+    if (row < 0 || row >= ListBox2->rowCount()) return;
+    const std::string text = rows.row(row);
+    const std::size_t hexStart = text.find(" :  ");
+    if (hexStart == std::string::npos) {
+        ListBox2->setCurrentRow(row);
+        return;
+    }
+    const auto first = static_cast<int>((position - rows.firstPosition()) % 16);
+    const int last = static_cast<int>(std::min<std::int64_t>(15, first + count - 1));
+    auto column = [&](int k) { return static_cast<int>(hexStart) + 4 + 3 * k + k / 4; };
+    ListBox2->showMatch(row, column(first), column(last) + 2 - column(first));
 }
 
 namespace {

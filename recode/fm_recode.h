@@ -19,7 +19,6 @@
 class QAction;
 class QActionGroup;
 class QFrame;
-class QListView;
 class QMenu;
 class QMenuBar;
 class QPlainTextEdit;
@@ -28,6 +27,7 @@ class QDropEvent;
 class QProgressBar;
 
 namespace recode {
+class RowView;
 class TextViewModel;
 class HexViewModel;
 class HelpViewPort;
@@ -66,9 +66,9 @@ class TfmRecode : public QMainWindow {
     // The components.
     QFrame* Panel1 = nullptr;
     QProgressBar* Gauge1 = nullptr;
-    QListView* ListBox2 = nullptr;    // the hex view
-    QListView* ListBox1 = nullptr;    // the text view
-    QPlainTextEdit* Memo1 = nullptr;  // the help view
+    recode::RowView* ListBox2 = nullptr;  // the hex view
+    recode::RowView* ListBox1 = nullptr;  // the text view
+    QPlainTextEdit* Memo1 = nullptr;      // the help view
     QMenuBar* MainMenu1 = nullptr;
     recode::MessageBar* messageBar = nullptr;
     recode::FindBar* findBar = nullptr;
@@ -124,6 +124,7 @@ class TfmRecode : public QMainWindow {
     void goTo();
     // Makes a row of the view in front current, as a found match or a go-to does.
     void showRow(int view, std::int64_t row);
+    void showBytes(std::int64_t position, std::int64_t count);
 
     // Reads a file dropped on the window or chosen from the recent files.
     void readFile(const QString& path, std::optional<engine::ReadCode> code = std::nullopt,

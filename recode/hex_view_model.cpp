@@ -1,15 +1,15 @@
 #include "hex_view_model.h"
 
-#include <QListView>
 #include <QPalette>
 #include <limits>
 
+#include "row_view.h"
 #include "text_codec.h"
 #include "view_stack.h"
 
 namespace recode {
 
-HexViewModel::HexViewModel(QListView* view, QObject* parent)
+HexViewModel::HexViewModel(RowView* view, QObject* parent)
     : QAbstractListModel(parent), view_(view) {}
 
 int HexViewModel::rowCount(const QModelIndex& parent) const {

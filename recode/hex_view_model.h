@@ -7,14 +7,14 @@
 #include "hex_rows.h"
 #include "ports.h"
 
-class QListView;
-
 namespace recode {
+
+class RowView;
 
 class HexViewModel : public QAbstractListModel, public engine::HexView {
     Q_OBJECT
   public:
-    explicit HexViewModel(QListView* view, QObject* parent = nullptr);
+    explicit HexViewModel(RowView* view, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -38,7 +38,7 @@ class HexViewModel : public QAbstractListModel, public engine::HexView {
     void sourceCut();
 
   private:
-    QListView* view_;
+    RowView* view_;
     engine::HexRows rows_;
     std::string hint_;
     // The engine adds rows straight into HexRows while the list is hidden; Qt sees a model in

@@ -2,11 +2,9 @@
 #include <QSettings>
 
 #include "fm_recode.h"
-#include "huge_page_start.h"
 #include "program_icon.h"
 
 int main(int argc, char* argv[]) {
-    recode::StartWithHugePages(argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("recode"));
     // The settings' folder: without it they would go under "Unknown Organization".

@@ -1,10 +1,10 @@
 #include "text_view_model.h"
 
-#include <QListView>
 #include <QPalette>
 #include <cstring>
 #include <limits>
 
+#include "row_view.h"
 #include "text_codec.h"
 #include "view_stack.h"
 
@@ -41,7 +41,7 @@ std::size_t Columns(engine::LineText text) {
 }
 }  // namespace
 
-TextViewModel::TextViewModel(QListView* view, QObject* parent)
+TextViewModel::TextViewModel(RowView* view, QObject* parent)
     : QAbstractListModel(parent), view_(view) {}
 
 int TextViewModel::rowCount(const QModelIndex& parent) const {
@@ -52,7 +52,8 @@ int TextViewModel::rowCount(const QModelIndex& parent) const {
 QVariant TextViewModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= lines_.count()) return {};
     const engine::LineText line = lines_.text(index.row());
-    if (line.wide()) return QString::fromUtf8(line.bytes().data(), static_cast<qsizetype>(line.bytes().size()));
+    if (line.wide())
+        return QString::fromUtf8(line.bytes().data(), static_cast<qsizetype>(line.bytes().size()));
     return FromCp1251(line.bytes());
 }
 
@@ -81,6 +82,14 @@ void TextViewModel::thaw() {
     if (!frozen_) return;
     frozen_ = false;
     endResetModel();
+}
+
+int TextViewModel::displayPosition(std::int64_t i, std::size_t offset) const {
+    const engine::LineText line = lines_.text(i);
+    const std::string_view bytes = line.bytes().substr(0, offset);
+    if (!line.wide()) return static_cast<int>(bytes.size());
+    return static_cast<int>(
+        QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())).size());
 }
 
 std::int64_t TextViewModel::widestLine() const {
@@ -170,31 +179,27 @@ void TextViewModel::clear() {
 void TextViewModel::selectionToMarks() {
     if (frozen_) return;
     lines_.clearSelection();
-    QItemSelectionModel* sm = view_->selectionModel();
-    if (!sm) return;
-    for (const QItemSelectionRange& range : sm->selection()) {
-        for (int row = range.top(); row <= range.bottom() && row < lines_.count(); ++row)
+    for (const RowView::Range& range : view_->selectedRanges())
+        for (std::int64_t row = range.first; row <= range.last && row < lines_.count(); ++row)
             lines_.setSelected(row, true);
-    }
 }
 
 void TextViewModel::marksToSelection() {
-    QItemSelectionModel* sm = view_->selectionModel();
-    if (frozen_ || !sm) return;
-    QItemSelection selection;
+    if (frozen_) return;
+    std::vector<RowView::Range> selection;
     if (lines_.selectedCount() > 0) {
-        const int n = ClampRows(lines_.count());
-        for (int row = 0; row < n;) {
+        const std::int64_t n = lines_.count();
+        for (std::int64_t row = 0; row < n;) {
             if (!lines_.isSelected(row)) {
                 ++row;
                 continue;
             }
-            int first = row;
+            const std::int64_t first = row;
             while (row < n && lines_.isSelected(row)) ++row;
-            selection.select(index(first), index(row - 1));
+            selection.push_back({first, row - 1});
         }
     }
-    sm->select(selection, QItemSelectionModel::ClearAndSelect);
+    view_->setSelectedRanges(std::move(selection));
 }
 
 }  // namespace recode

@@ -1,22 +1,23 @@
 #pragma once
 // ListBox1 as the engine sees it (engine::TextView) and as Qt shows it (a list model). The lines
-// and their selection marks live in one engine LineStore; a QListView's selection model mirrors
-// the marks only at command boundaries, so millions of lines stay cheap.
+// and their selection marks live in one engine LineStore; the view's selection (a few ranges of
+// rows) and the marks are copied into each other only at command boundaries, so millions of lines
+// stay cheap.
 
 #include <QAbstractListModel>
-#include <QItemSelection>
+#include <vector>
 
 #include "line_store.h"
 #include "ports.h"
 
-class QListView;
-
 namespace recode {
+
+class RowView;
 
 class TextViewModel : public QAbstractListModel, public engine::TextView {
     Q_OBJECT
   public:
-    explicit TextViewModel(QListView* view, QObject* parent = nullptr);
+    explicit TextViewModel(RowView* view, QObject* parent = nullptr);
 
     // QAbstractListModel
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -47,6 +48,11 @@ class TextViewModel : public QAbstractListModel, public engine::TextView {
     // asked for.
     std::int64_t widestLine() const;
 
+    // Where byte `offset` of line `i` falls in the text the view shows for it (a QString
+    // position, as RowView::setMatch takes): the same for a Windows line, less in a UTF-8 line,
+    // whose characters take two bytes or more.
+    int displayPosition(std::int64_t i, std::size_t offset) const;
+
     const engine::LineStore& lines() const { return lines_; }
     // While the engine fills the list it is hidden, and Qt sees a model in reset.
     bool frozen() const { return frozen_; }
@@ -56,7 +62,7 @@ class TextViewModel : public QAbstractListModel, public engine::TextView {
     void thaw();
     void noteLine(std::int64_t i) const;
 
-    QListView* view_;
+    RowView* view_;
     engine::LineStore lines_;
     std::string hint_;
     // While the engine fills a hidden list, Qt sees a model in reset and the count it had.

@@ -1,6 +1,6 @@
 #pragma once
-// The three views share one rectangle in a QStackedLayout: only the view in front is shown, so a
-// list that holds millions of rows is laid out when it comes to the front, not after every read.
+// The three views share one rectangle in a QStackedLayout: only the view in front is shown, and
+// a view behind it neither paints nor measures while the engine fills it.
 
 class QWidget;
 

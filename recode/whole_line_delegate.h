@@ -9,8 +9,8 @@ namespace recode {
 
 class TextViewModel;
 
-// QListView with uniform item sizes takes every row's size from one sizeHint call; this answers
-// it with the size of the widest line, the only line measured.
+// The row view takes every row's size from one sizeHint call; this answers it with the size of
+// the widest line, the only line measured.
 class WholeLineDelegate : public QStyledItemDelegate {
     Q_OBJECT
   public:

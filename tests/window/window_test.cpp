@@ -10,7 +10,6 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QLabel>
-#include <QListView>
 #include <QMimeData>
 #include <QMenu>
 #include <QMenuBar>
@@ -44,6 +43,7 @@
 #include "memory_ports.h"
 #include "message_bar.h"
 #include "text_codec.h"
+#include "row_view.h"
 #include "text_view_model.h"
 
 using engine::operator""_w;
@@ -693,7 +693,7 @@ void WindowTest::modelsStayConsistent() {
     QVERIFY2(row.endsWith(QStringLiteral("a·b·plain·")), qPrintable(row));
     QVERIFY(row.startsWith(QLatin1String("000000 :  61 09 62 0A")));
     h.w->mnuTabs->trigger();
-    h.w->ListBox1->selectionModel()->select(h.w->textModel().index(1), QItemSelectionModel::Select);
+    h.w->ListBox1->selectRows(1, 1);
     h.w->mnuCutSelected->trigger();
     QCOMPARE(h.w->textModel().rowCount(), 1);
     // A new file: both lists cleared, then refilled by the read.
@@ -710,18 +710,18 @@ void WindowTest::cutRemovesTheLinesSelectedInTheList() {
     Harness h;
     QVERIFY(h.start());
     h.read(h.w->mnuRW, DataFile("windows.txt"));
-    QListView* list = h.w->ListBox1;
+    recode::RowView* list = h.w->ListBox1;
     // Click the first line, Ctrl+click the third.
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                      list->visualRect(h.w->textModel().index(0)).center());
+                      list->rowRect(0).center());
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier,
-                      list->visualRect(h.w->textModel().index(2)).center());
-    QCOMPARE(list->selectionModel()->selectedRows().size(), 2);
+                      list->rowRect(2).center());
+    QCOMPARE(list->selectedCount(), 2);
     h.w->mnuCutSelected->trigger();
     QCOMPARE(h.w->textModel().rowCount(), 1);
     QCOMPARE(h.w->textModel().index(0).data().toString(), QStringLiteral("Вторая"));
     QVERIFY(h.st().TextChanged);
-    QVERIFY(list->selectionModel()->selectedRows().isEmpty());
+    QCOMPARE(list->selectedCount(), 0);
 }
 
 void WindowTest::linesShowWholeWithScrollRangeOfTheLongest_data() {
@@ -758,9 +758,9 @@ void WindowTest::linesShowWholeWithScrollRangeOfTheLongest() {
     QVERIFY(h.start());
     h.w->resize(1100, h.w->height());
     h.read(h.w->mnuRW, path);
-    QListView* list = h.w->ListBox1;
+    recode::RowView* list = h.w->ListBox1;
     if (action == QLatin1String("cut line 1")) {
-        list->selectionModel()->select(h.w->textModel().index(1), QItemSelectionModel::Select);
+        list->selectRows(1, 1);
         h.w->mnuCutSelected->trigger();
         QCOMPARE(h.w->textModel().rowCount(), lines.size() - 1);
     }
@@ -773,7 +773,7 @@ void WindowTest::linesShowWholeWithScrollRangeOfTheLongest() {
         const QString text = h.w->textModel().index(row).data().toString();
         const int width = metrics.horizontalAdvance(text);
         widest = std::max(widest, width);
-        QVERIFY2(list->visualRect(h.w->textModel().index(row)).width() >= width, qPrintable(text));
+        QVERIFY2(list->rowRect(row).width() >= width, qPrintable(text));
     }
     QVERIFY(widest > list->viewport()->width());
     // The scroll range ends at the end of the longest line, with no more than the item margins.
@@ -826,6 +826,8 @@ void WindowTest::laterCodesReadAndWriteWithTheMessageBar() {
              QStringLiteral("Файл ") + path +
                  QStringLiteral("  в коде UTF-8   (размер: %1 байт)").arg(QFileInfo(path).size()));
     QCOMPARE(h.w->textModel().index(0).data().toString(), QStringLiteral("Привет, мир ?"));
+    // A Windows line: a byte is a character of the row the view shows.
+    QCOMPARE(h.w->textModel().displayPosition(0, 12), 12);
 
     recode::MessageBar* bar = h.w->messageBar;
     QVERIFY(bar->isVisible());
@@ -844,6 +846,8 @@ void WindowTest::laterCodesReadAndWriteWithTheMessageBar() {
     QVERIFY(readUtf8->isChecked());
     QCOMPARE(h.w->textModel().index(0).data().toString(), QStringLiteral("Привет, мир ∞"));
     QVERIFY(!bar->isVisible());
+    // Kept in UTF-8: the ∞ at byte 21 is the row's 13th character.
+    QCOMPARE(h.w->textModel().displayPosition(0, 21), 12);
 
     // A write in a later code: the same lines as iconv would give them. ISO 8859-5 has no ∞ and
     // nothing like it; the bar names it, and offers nothing, the true rules being on.
@@ -942,7 +946,7 @@ void WindowTest::trueRulesShowEditAndWriteEveryCharacter() {
                               .arg(utf8Path)
                               .arg(QFileInfo(utf8Path).size()));
 
-    QListView* list = h.w->ListBox1;
+    recode::RowView* list = h.w->ListBox1;
     auto reachesTheWideLine = [&] {
         QCoreApplication::processEvents();
         const int reach = list->horizontalScrollBar()->maximum() + list->viewport()->width();
@@ -952,7 +956,7 @@ void WindowTest::trueRulesShowEditAndWriteEveryCharacter() {
     QVERIFY(reachesTheWideLine());
 
     // Cut the first line, selected in the list.
-    list->selectionModel()->select(h.w->textModel().index(0), QItemSelectionModel::Select);
+    list->selectRows(0, 0);
     h.w->mnuCutSelected->trigger();
     QCOMPARE(rows(), lines.mid(1));
     QVERIFY(reachesTheWideLine());
@@ -1131,7 +1135,7 @@ void WindowTest::findBarAndGoTo() {
     Harness h;
     QVERIFY(h.start({QStringLiteral("recode"), path}));
     QVERIFY(!h.w->findBar->isVisible());
-    auto row = [&] { return h.w->ListBox1->currentIndex().row(); };
+    auto row = [&] { return h.w->ListBox1->currentRow(); };
     auto status = [&] { return h.w->findBar->findChild<QLabel*>(QStringLiteral("findStatus"))->text(); };
     h.keyWherever(Qt::Key_F, Qt::ControlModifier);
     QVERIFY(h.w->findBar->isVisible());
@@ -1159,7 +1163,7 @@ void WindowTest::findBarAndGoTo() {
 
     // F3 in the view searches again with what the bar holds.
     field->setText(QStringLiteral("искомое слово"));
-    h.w->ListBox1->setCurrentIndex(h.w->textModel().index(0));
+    h.w->ListBox1->setCurrentRow(0);
     h.key(Qt::Key_F3);
     QCOMPARE(row(), 499);
 
@@ -1179,7 +1183,7 @@ void WindowTest::findBarAndGoTo() {
     // The hex view: the Windows bytes of "Иск", and an offset.
     h.key(Qt::Key_F4);
     QCOMPARE(h.st().CurrentView, engine::kHexView);
-    auto hexRow = [&] { return h.w->ListBox2->currentIndex().row(); };
+    auto hexRow = [&] { return h.w->ListBox2->currentRow(); };
     h.keyWherever(Qt::Key_F, Qt::ControlModifier);
     field->setText(QStringLiteral("C8 F1 EA"));
     QTest::keyClick(field, Qt::Key_Return);
