@@ -25,6 +25,7 @@ FindBar::FindBar(QWidget* parent) : QFrame(parent) {
     field_ = new QLineEdit(this);
     field_->setObjectName(QStringLiteral("findField"));
     field_->setClearButtonEnabled(true);
+    field_->setMinimumWidth(80);
     field_->installEventFilter(this);
     layout->addWidget(field_, 1);
     yo_ = new QCheckBox(FromCp1251(t::kYoIsYe), this);
@@ -52,6 +53,9 @@ FindBar::FindBar(QWidget* parent) : QFrame(parent) {
     connect(previous_, &QToolButton::clicked, this, [this] { emit findRequested(true); });
     connect(close_, &QToolButton::clicked, this, [this] { emit closeRequested(); });
     connect(field_, &QLineEdit::returnPressed, this, [this] { emit findRequested(false); });
+    // The bar takes the window's width and never widens the window: what does not fit is cut.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    setMinimumWidth(0);
     setVisible(false);
 }
 

@@ -1145,6 +1145,17 @@ std::optional<std::int64_t> ParseOffset(QString text) {
 
 }  // namespace
 
+// A one-line prompt whose buttons speak as the program's own dialogs do.
+QString TfmRecode::askText(const QString& caption, const QString& label, bool* ok) {
+    QInputDialog dialog(this);
+    dialog.setWindowTitle(caption);
+    dialog.setLabelText(label);
+    dialog.setOkButtonText(QStringLiteral("OK"));
+    dialog.setCancelButtonText(recode::FromCp1251(engine::find_texts::kCancel));
+    *ok = dialog.exec() == QDialog::Accepted;
+    return dialog.textValue();
+}
+
 void TfmRecode::goTo() {
     namespace t = engine::find_texts;
     if (offThread_) return;
@@ -1154,8 +1165,8 @@ void TfmRecode::goTo() {
     if (view == engine::kTextView) {
         const std::int64_t count = textModel_->count();
         if (count == 0) return;
-        const QString typed = QInputDialog::getText(
-            this, caption, recode::FromCp1251(t::kGoToLine).arg(count), QLineEdit::Normal, {}, &ok);
+        const QString typed =
+            askText(caption, recode::FromCp1251(t::kGoToLine).arg(count), &ok);
         if (!ok) return;
         const qlonglong n = typed.trimmed().toLongLong(&ok);
         if (!ok || n < 1 || n > count) {
@@ -1166,8 +1177,7 @@ void TfmRecode::goTo() {
     } else if (view == engine::kHexView) {
         const engine::HexRows& rows = hexModel_->rows();
         if (rows.byteCount() == 0) return;
-        const QString typed = QInputDialog::getText(this, caption, recode::FromCp1251(t::kGoToOffset),
-                                                    QLineEdit::Normal, {}, &ok);
+        const QString typed = askText(caption, recode::FromCp1251(t::kGoToOffset), &ok);
         if (!ok) return;
         const std::optional<std::int64_t> offset = ParseOffset(typed);
         const std::int64_t first = rows.firstPosition();

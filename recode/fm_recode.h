@@ -125,6 +125,7 @@ class TfmRecode : public QMainWindow {
     // Makes a row of the view in front current, as a found match or a go-to does.
     void showRow(int view, std::int64_t row);
     void showBytes(std::int64_t position, std::int64_t count);
+    QString askText(const QString& caption, const QString& label, bool* ok);
 
     // Reads a file dropped on the window or chosen from the recent files.
     void readFile(const QString& path, std::optional<engine::ReadCode> code = std::nullopt,

@@ -10,8 +10,8 @@ namespace engine::find_texts {
 inline constexpr std::string_view kFind = "Найти:"_w;
 inline constexpr std::string_view kYoIsYe = "Ё как Е"_w;
 inline constexpr std::string_view kWholeWords = "Слово целиком"_w;
-inline constexpr std::string_view kNext = "Далее (F3)"_w;
-inline constexpr std::string_view kPrevious = "Назад (Shift+F3)"_w;
+inline constexpr std::string_view kNext = "Далее"_w;
+inline constexpr std::string_view kPrevious = "Назад"_w;
 inline constexpr std::string_view kHexHint = "байты 16-рично (D0 9F) или текст в коде чтения"_w;
 inline constexpr std::string_view kTextHint = "слово или фраза"_w;
 inline constexpr std::string_view kNotFound = "Не найдено"_w;
@@ -22,6 +22,7 @@ inline constexpr std::string_view kNotInCode = "Этого текста нет �
 inline constexpr std::string_view kSearching = "Поиск... (Esc - прервать)"_w;
 
 inline constexpr std::string_view kGoToCaption = "Перейти"_w;
+inline constexpr std::string_view kCancel = "Отмена"_w;
 inline constexpr std::string_view kGoToLine = "Номер строки (1 - %1):"_w;
 inline constexpr std::string_view kGoToOffset =
     "Смещение: 16-ричное (1A2B00, 0x1A2B00) или десятичное с точкой в конце (1000.):"_w;
