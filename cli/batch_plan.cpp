@@ -88,7 +88,8 @@ class Planner {
             if (statError)
                 found.push_back({it->path(), Kind::Unreadable, statError.message()});
             else if (fs::is_symlink(st))
-                found.push_back({it->path(), Kind::Skipped, "a symbolic link, not followed in a folder"});
+                found.push_back(
+                    {it->path(), Kind::Skipped, "a symbolic link, not followed in a folder"});
             else if (fs::is_directory(st))
                 walkFolder(it->path(), found);
             else if (fs::is_regular_file(st))

@@ -21,7 +21,8 @@ WriteResult WriteText(BlockFile& block, const WriteSettings& settings, const Tex
     // The writer has no table for a code that is only read: nothing is opened.
     if (!CodeOf(settings.code).writable()) {
         result.status = WriteStatus::CannotOpen;
-        result.reason = "the code " + std::string(CodeOf(settings.code).name) + " cannot be written";
+        result.reason =
+            "the code " + std::string(CodeOf(settings.code).name) + " cannot be written";
         return result;
     }
     const LineWriter writer(settings, numbered);

@@ -208,8 +208,10 @@ void KeepAttributes(const std::string& from, int to, mode_t mode, const std::str
     for (std::size_t at = 0; at < names.size();) {
         const char* name = names.c_str() + at;
         at += std::strlen(name) + 1;
-        if (!ReadSized([&](char* b, std::size_t n) { return ::lgetxattr(from.c_str(), name, b, n); },
-                       value)) {
+        const auto get = [&](char* b, std::size_t n) {
+            return ::lgetxattr(from.c_str(), name, b, n);
+        };
+        if (!ReadSized(get, value)) {
             if (errno == ENODATA) continue;  // removed since the list was read
             ThrowIoError(std::string("Cannot read the extended attribute ") + name + " of", shown,
                          errno);
@@ -518,6 +520,11 @@ class PosixFileSystem : public FileSystem {
 FileSystem& RealFileSystem() {
     static PosixFileSystem files;
     return files;
+}
+
+int OwnDescriptorNamed(const std::string& name) {
+    const int fd = DescriptorNamed(name);
+    return fd >= 0 ? fd : -1;
 }
 
 }  // namespace engine
