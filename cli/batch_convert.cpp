@@ -24,6 +24,7 @@ namespace {
 struct Done {
     int status = 0;
     std::string skipped;             // why the walk passed it over (no conversion, no failure)
+    bool outOfMemory = false;        // failed for memory that the other files held
     std::vector<std::string> lines;  // UTF-8, what the file's conversion said
 };
 
@@ -50,12 +51,17 @@ Done ConvertOne(const CliOptions& o, const BatchFile& file, BatchProgress& progr
     try {
         done.status = ConvertFile(o, file.in, file.out, keep,
                                   {.skipNotText = true, .sayWritten = false}, &bytes);
+    } catch (const engine::OutOfMemory& e) {
+        keep(std::string("recode-cli: ") + engine::MessageToUtf8(e.what()));
+        done.status = 1;
+        done.outOfMemory = true;
     } catch (const engine::IoError& e) {
         keep(std::string("recode-cli: ") + engine::MessageToUtf8(e.what()));
         done.status = 1;
     } catch (const std::bad_alloc&) {
         keep("recode-cli: not enough memory");
         done.status = 1;
+        done.outOfMemory = true;
     } catch (const std::exception& e) {
         // Nothing may leave a worker thread: that would end the program.
         keep(std::string("recode-cli: ") + e.what());
@@ -162,6 +168,14 @@ int RunBatch(const CliOptions& o) {
             }
         }
         work();
+        // Memory that a limit (ulimit -v) leaves for one file may not hold several at once:
+        // what failed for it beside other files is tried again alone.
+        if (!workers.empty()) {
+            workers.clear();
+            BatchProgress unshown(false, 0, 0);
+            for (std::size_t i = 0; i < files.size(); ++i)
+                if (done[i].outOfMemory) done[i] = ConvertOne(o, files[i], unshown);
+        }
     }
     progress.end();
     if (!notStarted.empty() && !o.quiet) PrintError(notStarted);

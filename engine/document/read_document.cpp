@@ -1381,7 +1381,7 @@ ReadResult Reader::run() {
         text_.clear();
         hexView_.clear();
         hex_.StartDump(code_.readTable->bytes);
-        throw IoError("Not enough memory to hold " +
+        throw OutOfMemory("Not enough memory to hold " +
                       std::to_string(std::max<std::int64_t>(size_, input_.taken())) + " bytes of " +
                       settings_.path);
     }

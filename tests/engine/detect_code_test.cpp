@@ -214,7 +214,8 @@ TEST(DetectCode, MarksEmptinessAndUtf8DecideAtOnce) {
         {"empty", {}, "ascii"},
         {"numbers, commas and points", BytesOf("137.72,867.97,64.32\n483.83,388.26,96.62\n"),
          "ascii"},
-        {"digits, signs and blanks", BytesOf("+7 (495) 123-45-67; 2024-01-31 12:00 [42%]"), "ascii"},
+        {"digits, signs and blanks", BytesOf("+7 (495) 123-45-67; 2024-01-31 12:00 [42%]"),
+         "ascii"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

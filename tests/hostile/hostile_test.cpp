@@ -675,7 +675,9 @@ const HostileTree kHostileTrees[] = {
          rlimit one{1, 1};
          ::setrlimit(RLIMIT_NPROC, &one);
      },
-     0, {"recode-cli: 31 of 32 threads could not be started (", "recode-cli: 40 of 40 files converted\n"},
+     0,
+     {"recode-cli: 31 of 32 threads could not be started (",
+      "recode-cli: 40 of 40 files converted\n"},
      [](const TempDir& d) {
          EXPECT_EQ(FilesUnder(d / "out"), 40u);
          EXPECT_EQ(ReadFile(d / "out/f39"), WrittenText());
@@ -690,7 +692,8 @@ TEST(HostileTrees, BatchConvertsWhatItMayAndNamesTheRest) {
         for (std::string& a : c.make(dir)) args.push_back(std::move(a));
         const CliResult r = RunCli(args, c.beforeExec);
         EXPECT_EQ(r.status, c.status) << r.err;
-        for (const std::string& line : c.said) EXPECT_NE(r.err.find(line), std::string::npos) << r.err;
+        for (const std::string& line : c.said)
+            EXPECT_NE(r.err.find(line), std::string::npos) << r.err;
         c.check(dir);
     }
 }
