@@ -16,6 +16,7 @@
 #include "cp1251.h"
 #include "file_commands.h"
 #include "io_error.h"
+#include "mail_reader.h"
 #include "std_streams.h"
 
 namespace cli {
@@ -151,6 +152,9 @@ int RunBatch(const CliOptions& o) {
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const std::size_t threads =
         std::min<std::size_t>(o.jobs > 0 ? static_cast<std::size_t>(o.jobs) : cores, files.size());
+    // The letter reader (GMime) is set up by the first session; glib ends the program when its
+    // memory runs out, so that is done here, before the workers take theirs.
+    (void)mail::MailReader();
     // The calling thread is one of the workers: where the system grants no more threads (a
     // limit on memory or processes), the files are done by those there are.
     std::string notStarted;

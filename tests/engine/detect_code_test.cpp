@@ -216,6 +216,8 @@ TEST(DetectCode, MarksEmptinessAndUtf8DecideAtOnce) {
          "ascii"},
         {"digits, signs and blanks", BytesOf("+7 (495) 123-45-67; 2024-01-31 12:00 [42%]"),
          "ascii"},
+        {"numbers between signs that BESM-6 reads as letters", BytesOf("1|2|3\n{4,5}~`6`\n"),
+         "ascii"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
