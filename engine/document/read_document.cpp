@@ -846,22 +846,18 @@ constexpr std::size_t kLetterHeadLimit = 1 << 20;
 enum class LetterStart { Maybe, Yes, No };
 
 // Whether the file's first bytes can start a letter: a header field's name (no control byte or
-// blank before its colon), after an mbox's "From " line, and an empty line that ends the header
+// blank before its colon) or an mbox's "From " line, and an empty line that ends the header
 // within kLetterHeadLimit. A file that cannot is taken no further: the letter reader gets the
 // file whole, and an endless stream such as /dev/zero would be held until memory ran out.
 LetterStart LetterStartOf(std::string_view head) {
-    const LetterStart open = head.size() > kLetterHeadLimit ? LetterStart::No : LetterStart::Maybe;
-    std::size_t field = 0;
-    if (head.starts_with("From ")) {
-        field = head.find('\n');
-        if (field == std::string_view::npos) return open;
-        ++field;
-    }
-    for (std::size_t i = field; i < head.size() && head[i] != ':'; ++i)
-        if (static_cast<std::uint8_t>(head[i]) <= ' ' || head[i] == 0x7F) return LetterStart::No;
+    if (!head.starts_with("From "))
+        for (std::size_t i = 0; i < head.size() && head[i] != ':'; ++i)
+            if (static_cast<std::uint8_t>(head[i]) <= ' ' || head[i] == 0x7F)
+                return LetterStart::No;
     const bool ended = head.find("\n\n") != std::string_view::npos ||
                        head.find("\n\r\n") != std::string_view::npos;
-    return ended ? LetterStart::Yes : open;
+    if (ended) return LetterStart::Yes;
+    return head.size() > kLetterHeadLimit ? LetterStart::No : LetterStart::Maybe;
 }
 
 // The whole file is taken first (the statistics count its bytes, line ends and longest line
@@ -1382,8 +1378,8 @@ ReadResult Reader::run() {
         hexView_.clear();
         hex_.StartDump(code_.readTable->bytes);
         throw OutOfMemory("Not enough memory to hold " +
-                      std::to_string(std::max<std::int64_t>(size_, input_.taken())) + " bytes of " +
-                      settings_.path);
+                          std::to_string(std::max<std::int64_t>(size_, input_.taken())) +
+                          " bytes of " + settings_.path);
     }
     finish();
     // The true rules may decide only at the end that the file is no text.
