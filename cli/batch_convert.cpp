@@ -139,15 +139,22 @@ int RunBatch(const CliOptions& o) {
 
     std::vector<Done> done(files.size());
     std::atomic<std::size_t> next = 0;
-    auto work = [&] {
-        for (std::size_t i; (i = next++) < files.size();) {
+    auto convert = [&](std::size_t i, BatchProgress& shown) {
+        try {
+            done[i] = ConvertOne(o, files[i], shown);
+        } catch (...) {
+            // The failure could not be noted: the memory ran out in its handler.
+            done[i] = Done{};
+            done[i].status = 1;
+            done[i].outOfMemory = true;
             try {
-                done[i] = ConvertOne(o, files[i], progress);
+                done[i].lines.emplace_back("recode-cli: not enough memory");
             } catch (...) {
-                // Not even the failure could be noted (no memory for it): the file still fails.
-                done[i].status = 1;
             }
         }
+    };
+    auto work = [&] {
+        for (std::size_t i; (i = next++) < files.size();) convert(i, progress);
     };
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const std::size_t threads =
@@ -178,7 +185,7 @@ int RunBatch(const CliOptions& o) {
             workers.clear();
             BatchProgress unshown(false, 0, 0);
             for (std::size_t i = 0; i < files.size(); ++i)
-                if (done[i].outOfMemory) done[i] = ConvertOne(o, files[i], unshown);
+                if (done[i].outOfMemory) convert(i, unshown);
         }
     }
     progress.end();
