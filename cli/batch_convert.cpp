@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
+#include <exception>
 #include <new>
 #include <string>
 #include <thread>
@@ -14,6 +16,7 @@
 #include "cp1251.h"
 #include "file_commands.h"
 #include "io_error.h"
+#include "mail_reader.h"
 #include "std_streams.h"
 
 namespace cli {
@@ -21,11 +24,18 @@ namespace {
 
 struct Done {
     int status = 0;
+    std::string skipped;             // why the walk passed it over (no conversion, no failure)
+    bool outOfMemory = false;        // failed for memory that the other files held
     std::vector<std::string> lines;  // UTF-8, what the file's conversion said
 };
 
 Done ConvertOne(const CliOptions& o, const BatchFile& file, BatchProgress& progress) {
     Done done;
+    if (!file.skipped.empty()) {
+        done.skipped = file.skipped;
+        progress.finished(0);
+        return done;
+    }
     if (!file.failure.empty()) {
         for (const std::string& line : file.failure)
             done.lines.push_back(engine::MessageToUtf8(line, engine::Controls::Picture));
@@ -42,42 +52,61 @@ Done ConvertOne(const CliOptions& o, const BatchFile& file, BatchProgress& progr
     try {
         done.status = ConvertFile(o, file.in, file.out, keep,
                                   {.skipNotText = true, .sayWritten = false}, &bytes);
+    } catch (const engine::OutOfMemory& e) {
+        keep(std::string("recode-cli: ") + engine::MessageToUtf8(e.what()));
+        done.status = 1;
+        done.outOfMemory = true;
     } catch (const engine::IoError& e) {
         keep(std::string("recode-cli: ") + engine::MessageToUtf8(e.what()));
         done.status = 1;
     } catch (const std::bad_alloc&) {
         keep("recode-cli: not enough memory");
         done.status = 1;
+        done.outOfMemory = true;
+    } catch (const std::exception& e) {
+        // Nothing may leave a worker thread: that would end the program.
+        keep(std::string("recode-cli: ") + e.what());
+        done.status = 1;
     }
     progress.finished(bytes);
     return done;
 }
 
-const char* OutcomeOf(int status) {
-    switch (status) {
+enum Outcome { kConverted, kFailed, kNotText, kNotWritten, kSkipped, kOutcomes };
+
+// A status none of these names counts as a failure.
+Outcome OutcomeOf(const Done& d) {
+    if (!d.skipped.empty()) return kSkipped;
+    switch (d.status) {
         case 0:
-            return "converted";
+            return kConverted;
         case 3:
-            return "skipped as not a text";
+            return kNotText;
         case 4:
-            return "not written (--strict)";
+            return kNotWritten;
         default:
-            return "failed";
+            return kFailed;
     }
 }
 
+constexpr const char* kOutcomeText[kOutcomes] = {"converted", "failed", "skipped as not a text",
+                                                 "not written (--strict)", "skipped: "};
+
 void PrintSummary(const std::vector<BatchFile>& files, const std::vector<Done>& done) {
-    std::size_t count[5] = {};
-    for (const Done& d : done) ++count[d.status];
-    std::string head = "recode-cli: " + std::to_string(count[0]) + " of " +
+    std::size_t count[kOutcomes] = {};
+    for (const Done& d : done) ++count[OutcomeOf(d)];
+    std::string head = "recode-cli: " + std::to_string(count[kConverted]) + " of " +
                        std::to_string(files.size()) + " files converted";
-    if (count[3]) head += ", " + std::to_string(count[3]) + " skipped as not text";
-    if (count[4]) head += ", " + std::to_string(count[4]) + " not written for losses";
-    if (count[1]) head += ", " + std::to_string(count[1]) + " failed";
+    if (count[kNotText]) head += ", " + std::to_string(count[kNotText]) + " skipped as not text";
+    if (count[kNotWritten])
+        head += ", " + std::to_string(count[kNotWritten]) + " not written for losses";
+    if (count[kSkipped])
+        head += ", " + std::to_string(count[kSkipped]) + " skipped as links or special files";
+    if (count[kFailed]) head += ", " + std::to_string(count[kFailed]) + " failed";
     PrintError(head);
     for (std::size_t i = 0; i < files.size(); ++i) {
-        if (done[i].status == 0 && done[i].lines.empty()) continue;
-        PrintError("  " + files[i].in + ": " + OutcomeOf(done[i].status));
+        if (done[i].status == 0 && done[i].skipped.empty() && done[i].lines.empty()) continue;
+        PrintError("  " + files[i].in + ": " + kOutcomeText[OutcomeOf(done[i])] + done[i].skipped);
         for (const std::string& line : done[i].lines) PrintError("    " + line);
     }
 }
@@ -110,18 +139,57 @@ int RunBatch(const CliOptions& o) {
 
     std::vector<Done> done(files.size());
     std::atomic<std::size_t> next = 0;
+    auto convert = [&](std::size_t i, BatchProgress& shown) {
+        try {
+            done[i] = ConvertOne(o, files[i], shown);
+        } catch (...) {
+            // The failure could not be noted: the memory ran out in its handler.
+            done[i] = Done{};
+            done[i].status = 1;
+            done[i].outOfMemory = true;
+            try {
+                done[i].lines.emplace_back("recode-cli: not enough memory");
+            } catch (...) {
+            }
+        }
+    };
     auto work = [&] {
-        for (std::size_t i; (i = next++) < files.size();)
-            done[i] = ConvertOne(o, files[i], progress);
+        for (std::size_t i; (i = next++) < files.size();) convert(i, progress);
     };
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const std::size_t threads =
         std::min<std::size_t>(o.jobs > 0 ? static_cast<std::size_t>(o.jobs) : cores, files.size());
+    // The letter reader (GMime) is set up by the first session; glib ends the program when its
+    // memory runs out, so that is done here, before the workers take theirs.
+    (void)mail::MailReader();
+    // The calling thread is one of the workers: where the system grants no more threads (a
+    // limit on memory or processes), the files are done by those there are.
+    std::string notStarted;
     {
         std::vector<std::jthread> workers;
-        for (std::size_t t = 0; t < threads; ++t) workers.emplace_back(work);
+        for (std::size_t t = 1; t < threads; ++t) {
+            try {
+                workers.emplace_back(work);
+            } catch (const std::exception& e) {
+                notStarted = "recode-cli: " + std::to_string(threads - workers.size() - 1) +
+                             " of " + std::to_string(threads) +
+                             " threads could not be started (" + e.what() +
+                             "); the files are converted by the others";
+                break;
+            }
+        }
+        work();
+        // Memory that a limit (ulimit -v) leaves for one file may not hold several at once:
+        // what failed for it beside other files is tried again alone.
+        if (!workers.empty()) {
+            workers.clear();
+            BatchProgress unshown(false, 0, 0);
+            for (std::size_t i = 0; i < files.size(); ++i)
+                if (done[i].outOfMemory) convert(i, unshown);
+        }
     }
     progress.end();
+    if (!notStarted.empty() && !o.quiet) PrintError(notStarted);
 
     if (o.quiet)
         PrintFailures(done);

@@ -47,23 +47,57 @@ class Planner {
     std::vector<BatchFile> done() { return std::move(files_); }
 
   private:
+    enum class Kind { File, Skipped, Unreadable };
+    struct Found {
+        fs::path path;
+        Kind kind;
+        std::string why;  // for Skipped and Unreadable
+    };
+
+    // Every folder that can be read is walked: one that cannot is named among the failures,
+    // and the files beside it are converted all the same.
     void walk(const std::string& folder) {
         const fs::path root(folder);
         const fs::path under = OwnName(folder);
-        std::vector<fs::path> found;
-        std::error_code error;
-        fs::recursive_directory_iterator it(root, error), end;
-        for (; !error && it != end; it.increment(error)) {
-            // Links to folders are not walked (the iterator does not follow them) nor read.
-            std::error_code ignored;
-            if (!it->is_directory(ignored)) found.push_back(it->path());
+        std::vector<Found> found;
+        walkFolder(root, found);
+        std::sort(found.begin(), found.end(),
+                  [](const Found& a, const Found& b) { return a.path < b.path; });
+        for (const Found& f : found) {
+            const std::string path = f.path.string();
+            switch (f.kind) {
+                case Kind::File:
+                    addFile(path, under / f.path.lexically_relative(root));
+                    break;
+                case Kind::Skipped:
+                    files_.push_back({path, path, 0, {}, f.why});
+                    break;
+                case Kind::Unreadable:
+                    fail(path, path, {engine::CannotOpenNotice(path), "recode-cli: " + f.why});
+                    break;
+            }
         }
-        if (error)
-            fail(folder, folder,
-                 {engine::CannotOpenNotice(folder), "recode-cli: " + error.message()});
-        std::sort(found.begin(), found.end());
-        for (const fs::path& path : found)
-            addFile(path.string(), under / path.lexically_relative(root));
+    }
+
+    static void walkFolder(const fs::path& folder, std::vector<Found>& found) {
+        std::error_code error;
+        fs::directory_iterator it(folder, error), end;
+        for (; !error && it != end; it.increment(error)) {
+            std::error_code statError;
+            const fs::file_status st = it->symlink_status(statError);
+            if (statError)
+                found.push_back({it->path(), Kind::Unreadable, statError.message()});
+            else if (fs::is_symlink(st))
+                found.push_back(
+                    {it->path(), Kind::Skipped, "a symbolic link, not followed in a folder"});
+            else if (fs::is_directory(st))
+                walkFolder(it->path(), found);
+            else if (fs::is_regular_file(st))
+                found.push_back({it->path(), Kind::File, {}});
+            else
+                found.push_back({it->path(), Kind::Skipped, "not a regular file"});
+        }
+        if (error) found.push_back({folder, Kind::Unreadable, error.message()});
     }
 
     void addFile(const std::string& in, const fs::path& relative) {
@@ -90,11 +124,11 @@ class Planner {
                 return;
             }
         }
-        files_.push_back({in, out, SizeOf(in), {}});
+        files_.push_back({in, out, SizeOf(in), {}, {}});
     }
 
     void fail(const std::string& in, const std::string& out, std::vector<std::string> lines) {
-        files_.push_back({in, out, 0, std::move(lines)});
+        files_.push_back({in, out, 0, std::move(lines), {}});
     }
 
     const CliOptions& o_;

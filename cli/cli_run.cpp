@@ -1,5 +1,6 @@
 #include "cli_run.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,6 +21,7 @@
 #include "notices.h"
 #include "std_streams.h"
 #include "streamed_text_view.h"
+#include "work_file.h"
 
 namespace cli {
 namespace {
@@ -161,8 +163,23 @@ int Detect(const CliOptions& o) {
     return status;
 }
 
+// Whether the output is written straight into the input file: standard output, or a name of one
+// of our descriptors, open on it. Each line put out would be read again, and the file would grow
+// until the disk is full. (Any other name of the input is replaced whole once it was read.)
+bool InputIsOutput(const std::string& in, const std::string& out) {
+    const int fd = out == "-" ? STDOUT_FILENO : engine::OwnDescriptorNamed(out);
+    struct stat written {}, read {};
+    return fd >= 0 && ::fstat(fd, &written) == 0 && S_ISREG(written.st_mode) &&
+           ::stat(in.c_str(), &read) == 0 && written.st_dev == read.st_dev &&
+           written.st_ino == read.st_ino;
+}
+
 int Run(const CliOptions& o) {
     if (o.verb == Verb::Detect) return Detect(o);
+    if (InputIsOutput(o.file, o.verb == Verb::Convert ? o.output : "-")) {
+        PrintError("recode-cli: " + Shown(o.file) + ": input file is output file");
+        return 1;
+    }
     if (o.verb == Verb::Convert) return ConvertFile(o, o.file, o.output, PrintError);
     // A letter is taken whole; any other file is shown as it is read.
     if (o.verb == Verb::View && o.unpack != engine::Unpacking::Mail)
@@ -206,7 +223,11 @@ int Run(const CliOptions& o) {
 int RunCli(const std::vector<std::string>& args) {
     ParseResult parsed = ParseCommandLine(args);
     if (parsed.help || parsed.version) {
-        (void)WriteAll(STDOUT_FILENO, parsed.help ? Usage() : VersionLine());
+        // A failed write is a failure here as anywhere: "recode-cli --help > /dev/full".
+        if (const int error = WriteAll(STDOUT_FILENO, parsed.help ? Usage() : VersionLine())) {
+            PrintError(std::string("recode-cli: Cannot write the output: ") + std::strerror(error));
+            return 1;
+        }
         return 0;
     }
     if (!parsed.error.empty()) {

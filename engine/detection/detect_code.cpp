@@ -178,8 +178,9 @@ struct ByteCensus {
     // Other than tab, LF, FF and CR, and a DOS end-of-file mark at the end. DEL is not among
     // them: it is a letter of BESM-6.
     std::size_t controls = 0;
-    std::size_t high = 0;         // above 0x7F
-    std::size_t besmLetters = 0;  // 0x60-0x7F: the letters of BESM-6
+    std::size_t high = 0;          // above 0x7F
+    std::size_t besmLetters = 0;   // 0x60-0x7F: the letters of BESM-6
+    std::size_t latinLetters = 0;  // A-Z and a-z
 };
 
 ByteCensus Census(std::span<const std::uint8_t> bytes) {
@@ -191,6 +192,7 @@ ByteCensus Census(std::span<const std::uint8_t> bytes) {
     if (bytes.back() == 0x1A) --c.controls;
     for (int b = 0x80; b < 0x100; ++b) c.high += counts[b];
     for (int b = 0x60; b < 0x80; ++b) c.besmLetters += counts[b];
+    for (int b = 'A'; b <= 'Z'; ++b) c.latinLetters += counts[b] + counts[b + 0x20];
     return c;
 }
 
@@ -347,6 +349,12 @@ Detection DetectCode(std::span<const std::uint8_t> head) {
                         static_cast<std::int64_t>(head.size()))) {
         r.add(Guess::Binary, "control bytes");
         return r.decided(r.last(), "control bytes: not a text");
+    }
+    // Digits, signs and blanks (a table of numbers): without a letter, no language shows, and
+    // every code reads them alike. (A few signs are BESM-6 letters; no text is made of them.)
+    if (census.high == 0 && census.latinLetters == 0) {
+        r.add(Guess::Ascii, "no letter: any code reads it");
+        return r.decided(r.last(), "no letter");
     }
     if (census.high > 0 && IsUtf8(head)) {
         r.code(Code::Utf8).why = "well-formed UTF-8 with multi-byte sequences";

@@ -104,7 +104,8 @@ struct WriteSettings {
 enum class WriteStatus {
     Written,
     NothingToWrite,     // the text view is empty
-    CannotOpen,         // the target cannot be written; `reason` says why; it is unchanged
+    CannotOpen,         // the target cannot be written (or the code cannot); `reason` says why;
+                        // it is unchanged
     NotWrittenForLoss,  // keepTargetOnLoss: characters would be lost, the target is unchanged
 };
 

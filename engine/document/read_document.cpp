@@ -840,12 +840,33 @@ class Reader::LetterSink : public LetterLines {
     std::vector<LostCharacter> windowsLost_;
 };
 
+// A letter's header ends, with an empty line, within this many bytes.
+constexpr std::size_t kLetterHeadLimit = 1 << 20;
+
+enum class LetterStart { Maybe, Yes, No };
+
+// Whether the file's first bytes can start a letter: a header field's name (no control byte or
+// blank before its colon) or an mbox's "From " line, and an empty line that ends the header
+// within kLetterHeadLimit. A file that cannot is taken no further: the letter reader gets the
+// file whole, and an endless stream such as /dev/zero would be held until memory ran out.
+LetterStart LetterStartOf(std::string_view head) {
+    if (!head.starts_with("From "))
+        for (std::size_t i = 0; i < head.size() && head[i] != ':'; ++i)
+            if (static_cast<std::uint8_t>(head[i]) <= ' ' || head[i] == 0x7F)
+                return LetterStart::No;
+    const bool ended = head.find("\n\n") != std::string_view::npos ||
+                       head.find("\n\r\n") != std::string_view::npos;
+    if (ended) return LetterStart::Yes;
+    return head.size() > kLetterHeadLimit ? LetterStart::No : LetterStart::Maybe;
+}
+
 // The whole file is taken first (the statistics count its bytes, line ends and longest line
 // as a plain read would), then the letter reader makes the lines.
 bool Reader::letterLoop() {
     std::string file;
     if (size_ > 0) file.reserve(static_cast<std::size_t>(size_));
     std::int64_t longest = 0, length = 0;
+    LetterStart start = LetterStart::Maybe;
     for (block_.FillBuffer(); block_.BufferCount > 0; block_.FillBuffer()) {
         const std::uint8_t* buf = block_.BlockBuffer + 1;
         const auto n = static_cast<std::size_t>(block_.BufferCount);
@@ -864,11 +885,14 @@ bool Reader::letterLoop() {
         file.append(reinterpret_cast<const char*>(buf), n);
         BytesRead += static_cast<std::int64_t>(n);
         sinks_.progress.reached(BytesRead);
+        if (start == LetterStart::Maybe) start = LetterStartOf(file);
+        if (start == LetterStart::No) break;
     }
     longest = std::max(longest, length);
 
     LetterSink sink(*this);
-    if (!sinks_.letters || !sinks_.letters->read(std::move(file), settings_.code, sink)) {
+    if (start == LetterStart::No || !sinks_.letters ||
+        !sinks_.letters->read(std::move(file), settings_.code, sink)) {
         result_.status = ReadStatus::NotMail;
         lineLength_ = 0;
         text_.clear();
@@ -1353,9 +1377,9 @@ ReadResult Reader::run() {
         text_.clear();
         hexView_.clear();
         hex_.StartDump(code_.readTable->bytes);
-        throw IoError("Not enough memory to hold " +
-                      std::to_string(std::max<std::int64_t>(size_, input_.taken())) + " bytes of " +
-                      settings_.path);
+        throw OutOfMemory("Not enough memory to hold " +
+                          std::to_string(std::max<std::int64_t>(size_, input_.taken())) +
+                          " bytes of " + settings_.path);
     }
     finish();
     // The true rules may decide only at the end that the file is no text.

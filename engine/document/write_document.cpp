@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "codes.h"
 #include "document.h"
 #include "line_writer.h"
 
@@ -15,6 +16,13 @@ WriteResult WriteText(BlockFile& block, const WriteSettings& settings, const Tex
     const std::int64_t count = lines.count();
     if (count == 0) {
         result.status = WriteStatus::NothingToWrite;
+        return result;
+    }
+    // The writer has no table for a code that is only read: nothing is opened.
+    if (!CodeOf(settings.code).writable()) {
+        result.status = WriteStatus::CannotOpen;
+        result.reason =
+            "the code " + std::string(CodeOf(settings.code).name) + " cannot be written";
         return result;
     }
     const LineWriter writer(settings, numbered);

@@ -12,6 +12,12 @@ class IoError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The memory ran out: with less taken by others (a batch's other files) it may yet succeed.
+class OutOfMemory : public IoError {
+  public:
+    using IoError::IoError;
+};
+
 // "<what> <name>: <strerror(err)>"
 [[noreturn]] void ThrowIoError(const std::string& what, const std::string& name, int err);
 

@@ -1,6 +1,8 @@
 // Files on a POSIX system. A regular file is never truncated in place: the output is written to
 // a new file in the target's folder and renamed over the target only once everything was written
-// and synced, so a full disk or a size limit midway leaves the old content whole. That new file
+// and synced, so a full disk or a size limit midway leaves the old content whole. The new file
+// takes the old one's owner, mode, ACL and extended attributes; the folder is synced after the
+// rename. That new file
 // has no name while it is written (O_TMPFILE) where the system allows, so no kill can leave it
 // behind; elsewhere it is a named one that INT, TERM and HUP remove.
 
@@ -10,6 +12,7 @@
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -167,13 +170,81 @@ std::string RandomTempName() {
     return name;
 }
 
+// A list or value whose size the call gives first, read again while it grows in between. False
+// with errno set when it cannot be read.
+template <typename Call>
+bool ReadSized(Call call, std::string& into) {
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        ssize_t n = call(nullptr, 0);
+        if (n < 0) return false;
+        into.resize(static_cast<std::size_t>(n));
+        if (n == 0) return true;
+        n = call(into.data(), into.size());
+        if (n >= 0) {
+            into.resize(static_cast<std::size_t>(n));
+            return true;
+        }
+        if (errno != ERANGE) return false;
+    }
+    return false;
+}
+
+constexpr const char* kAccessAcl = "system.posix_acl_access";
+
+// What the replaced file had beside its bytes and mode goes to the new file: its extended
+// attributes, its access ACL among them (user.*, security.*, and trusted.* for root). Without
+// this a file that gave rights to named users or groups would lose the ACL, and the group
+// bits of its mode (the ACL's mask) would become the group's own rights. One that cannot be set
+// stops the replacing: the old file is left as it was.
+void KeepAttributes(const std::string& from, int to, mode_t mode, const std::string& shown) {
+    std::string names;
+    if (!ReadSized([&](char* b, std::size_t n) { return ::llistxattr(from.c_str(), b, n); },
+                   names)) {
+        if (errno != ENOTSUP) ThrowIoError("Cannot read the extended attributes of", shown, errno);
+        names.clear();
+    }
+    bool hadAcl = false;
+    std::string value, present;
+    for (std::size_t at = 0; at < names.size();) {
+        const char* name = names.c_str() + at;
+        at += std::strlen(name) + 1;
+        const auto get = [&](char* b, std::size_t n) {
+            return ::lgetxattr(from.c_str(), name, b, n);
+        };
+        if (!ReadSized(get, value)) {
+            if (errno == ENODATA) continue;  // removed since the list was read
+            ThrowIoError(std::string("Cannot read the extended attribute ") + name + " of", shown,
+                         errno);
+        }
+        hadAcl |= std::strcmp(name, kAccessAcl) == 0;
+        // What the new file was given already (a security label of the system's) is not set
+        // again, which might not be allowed.
+        if (ReadSized([&](char* b, std::size_t n) { return ::fgetxattr(to, name, b, n); },
+                      present) &&
+            present == value)
+            continue;
+        if (::fsetxattr(to, name, value.data(), value.size(), 0) != 0)
+            ThrowIoError(std::string("Cannot keep the extended attribute ") + name + " of", shown,
+                         errno);
+    }
+    // A folder's default ACL gives a new file one of its own: the old file had none, so its
+    // mode alone decides.
+    if (!hadAcl) ::fremovexattr(to, kAccessAcl);
+    // Setting an ACL sets the permission bits from it and may clear the set-group-ID bit.
+    ::fchmod(to, mode);
+}
+
 // The new content of a regular file: a file in the target's folder that takes the target's
 // place on commit.
 class ReplacingOutput : public OutputFile {
   public:
     // Takes dirFd, the target's folder opened with O_PATH; `target` is the name in it.
-    ReplacingOutput(int dirFd, std::string target, std::string shownName)
-        : dirFd_(dirFd), target_(std::move(target)), name_(std::move(shownName)) {}
+    // `replaced`: the path of the file it replaces, whose attributes it takes; empty for none.
+    ReplacingOutput(int dirFd, std::string target, std::string shownName, std::string replaced)
+        : dirFd_(dirFd),
+          target_(std::move(target)),
+          name_(std::move(shownName)),
+          replaced_(std::move(replaced)) {}
 
     ~ReplacingOutput() override {
         if (fd_ >= 0) ::close(fd_);
@@ -191,6 +262,7 @@ class ReplacingOutput : public OutputFile {
         // Owner first: a change of owner clears the set-id bits of the mode.
         if (replaced) (void)::fchown(fd_, replaced->st_uid, replaced->st_gid);
         ::fchmod(fd_, mode);
+        mode_ = mode;
         return true;
     }
 
@@ -204,6 +276,8 @@ class ReplacingOutput : public OutputFile {
         return static_cast<std::int64_t>(st.st_size);
     }
     void commit() override {
+        // After the last write, which takes away a file capability (security.capability).
+        if (!replaced_.empty()) KeepAttributes(replaced_, fd_, mode_, name_);
         // A disk that fails to store the bytes says so here, while the old file still stands.
         if (::fsync(fd_) != 0 && errno != EINVAL) ThrowIoError("Cannot write", name_, errno);
         if (temp_.empty()) linkUnnamed();
@@ -215,6 +289,7 @@ class ReplacingOutput : public OutputFile {
             ThrowIoError("Cannot replace", name_, errno);
         UnregisterTempFile(slot_);
         temp_.clear();
+        syncFolder();
     }
 
   private:
@@ -240,6 +315,17 @@ class ReplacingOutput : public OutputFile {
         return false;
     }
 
+    // The new name is written in the folder: synced, it survives a power cut, which could
+    // otherwise leave the old name, or neither.
+    void syncFolder() {
+        const int folder = ::openat(dirFd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder < 0) return;  // a folder we may not read: the name is there, only not synced
+        const int synced = ::fsync(folder);
+        const int err = errno;
+        ::close(folder);
+        if (synced != 0 && err != EINVAL) ThrowIoError("Cannot write", name_, err);
+    }
+
     // rename() cannot take an unnamed file, and linkat() cannot replace one: name it first.
     void linkUnnamed() {
         const std::string self = "/proc/self/fd/" + std::to_string(fd_);
@@ -258,7 +344,8 @@ class ReplacingOutput : public OutputFile {
 
     int dirFd_;
     int fd_ = -1;
-    std::string target_, name_;
+    std::string target_, name_, replaced_;
+    mode_t mode_ = 0;
     std::string temp_;  // the temporary's name while it has one
     int slot_ = -1;
 };
@@ -370,7 +457,7 @@ std::unique_ptr<OutputFile> CreateReplacing(const std::string& name, const struc
     if (base.empty() || base == "." || base == "..") return Failed<OutputFile>(EISDIR);
     int dirFd = ::open(DirectoryOf(end).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0) return nullptr;
-    auto output = std::make_unique<ReplacingOutput>(dirFd, base, name);
+    auto output = std::make_unique<ReplacingOutput>(dirFd, base, name, replaced ? end : "");
     mode_t mode = replaced ? (replaced->st_mode & 07777) : DefaultFileMode();
     if (!output->open(mode, replaced)) {
         std::unique_ptr<OutputFile> dropped = std::move(output);
@@ -433,6 +520,11 @@ class PosixFileSystem : public FileSystem {
 FileSystem& RealFileSystem() {
     static PosixFileSystem files;
     return files;
+}
+
+int OwnDescriptorNamed(const std::string& name) {
+    const int fd = DescriptorNamed(name);
+    return fd >= 0 ? fd : -1;
 }
 
 }  // namespace engine

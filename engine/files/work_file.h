@@ -58,4 +58,9 @@ class FileSystem {
 // The real file system (POSIX).
 FileSystem& RealFileSystem();
 
+// The descriptor of this process that `name` stands for (/dev/stdout, /dev/fd/N,
+// /proc/self/fd/N), which createForWriting writes through; -1 for any other name, or for one of
+// a descriptor that is not open.
+int OwnDescriptorNamed(const std::string& name);
+
 }  // namespace engine

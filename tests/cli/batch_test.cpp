@@ -55,8 +55,8 @@ std::string Put(const std::string& path, const std::string& bytes) {
 }
 
 // tree/ holds two texts (one with a space in its name, one in a subfolder), a binary file, a
-// link to nowhere (unreadable even for root, whom file modes do not stop) and a text whose
-// target in DIR is read-only (which the program refuses to replace, root or not).
+// link to nowhere (a link met in a folder is not followed) and a text whose target in DIR is
+// read-only (which the program refuses to replace, root or not).
 TEST(Batch, ATreeIntoAFolder) {
     ScratchDir dir;
     const std::string tree = dir.file("tree"), out = dir.file("out");
@@ -79,13 +79,13 @@ TEST(Batch, ATreeIntoAFolder) {
     EXPECT_EQ(o.out, "");
     const std::string cannotOpen = Utf8("Увы, не могу открыть файл "_w);
     EXPECT_EQ(o.err,
-              "recode-cli: 2 of 5 files converted, 1 skipped as not text, 2 failed\n"
+              "recode-cli: 2 of 5 files converted, 1 skipped as not text, 1 skipped as links or "
+              "special files, 1 failed\n"
               "  " +
                   tree + "/bin.dat: skipped as not a text\n" + "    " +
                   Utf8("Мне почему-то кажется, что Ваш файл - не текстовый!"_w) + "\n" + "  " +
-                  tree + "/dangling: failed\n" + "    " + cannotOpen + tree + "/dangling\n" +
-                  "    recode-cli: No such file or directory\n" + "  " + tree +
-                  "/ro.txt: failed\n" + "    " + cannotOpen + out + "/tree/ro.txt\n" +
+                  tree + "/dangling: skipped: a symbolic link, not followed in a folder\n" + "  " +
+                  tree + "/ro.txt: failed\n" + "    " + cannotOpen + out + "/tree/ro.txt\n" +
                   "    recode-cli: Permission denied\n");
     EXPECT_EQ(ReadAll(out + "/tree/with space.txt"), expected);
     EXPECT_EQ(ReadAll(out + "/tree/sub/a.txt"), expected);
@@ -97,8 +97,7 @@ TEST(Batch, ATreeIntoAFolder) {
     args.push_back("--quiet");
     Outcome quiet = RunCli(args);
     EXPECT_EQ(quiet.status, 1);
-    EXPECT_EQ(quiet.err, cannotOpen + tree + "/dangling\nrecode-cli: No such file or directory\n" +
-                             cannotOpen + out + "/tree/ro.txt\nrecode-cli: Permission denied\n");
+    EXPECT_EQ(quiet.err, cannotOpen + out + "/tree/ro.txt\nrecode-cli: Permission denied\n");
 }
 
 // The status is the worst of the files': a failure over a loss under --strict over not a text.

@@ -212,6 +212,12 @@ TEST(DetectCode, MarksEmptinessAndUtf8DecideAtOnce) {
         {"UTF-8 mark before plain ASCII", BytesOf("\xEF\xBB\xBFhello"), "utf8"},
         {"UTF-8 cut in the middle of its last letter", BytesOf("\xD0\x9F\xD1\x80\xD0"), "utf8"},
         {"empty", {}, "ascii"},
+        {"numbers, commas and points", BytesOf("137.72,867.97,64.32\n483.83,388.26,96.62\n"),
+         "ascii"},
+        {"digits, signs and blanks", BytesOf("+7 (495) 123-45-67; 2024-01-31 12:00 [42%]"),
+         "ascii"},
+        {"numbers between signs that BESM-6 reads as letters", BytesOf("1|2|3\n{4,5}~`6`\n"),
+         "ascii"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -312,6 +312,22 @@ TEST(WriteCommand, TargetsThatCannotBeWrittenAreLeftAlone) {
     }
 }
 
+// A code that is only read (BESM-6) has no write table: the write refuses before it opens
+// anything, where it once followed the missing table.
+TEST(WriteCommand, ACodeThatIsOnlyReadIsNotWritten) {
+    RecordingFiles files;
+    MemorySession m(files);
+    SetLines(m, {"text"});
+    WriteSettings settings;
+    settings.path = "out";
+    settings.code = Code::Besm6;
+    const WriteResult r = WriteDocument(m.s, settings);
+    EXPECT_EQ(r.status, WriteStatus::CannotOpen);
+    EXPECT_EQ(r.reason, "the code besm cannot be written");
+    EXPECT_TRUE(files.bytes.empty());
+    EXPECT_FALSE(files.committed);
+}
+
 // A write that fails midway (here: the file-size limit) leaves the old target whole. The limit
 // is set in a child process so that this process keeps none.
 TEST(WriteCommand, WriteFailingMidwayLeavesTheOldTargetIntact) {

@@ -5,14 +5,17 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -26,6 +29,7 @@
 #include "io_error.h"
 #include "memory_files.h"
 #include "memory_ports.h"
+#include "notices.h"
 #include "read_command.h"
 #include "session.h"
 #include "temp_folder.h"
@@ -571,6 +575,292 @@ TEST(HostileTerminal, ControlsShowAsSymbolsAndRawKeepsThem) {
     EXPECT_EQ(RunCli({"view", dir / ("m" + kSetTitle)}).err,
               Utf8(kCannotOpen) + dir / "m\u241B]2;owned\u2407" +
                   "\nrecode-cli: No such file or directory\n");
+}
+
+// ---- Folders walked, threads refused, attributes, the output ---------------------------------
+
+// In a child: an unprivileged user (nobody), for whom file modes and ACLs hold as they do for
+// the users who meet these cases; root passes them. As that user already, nothing changes.
+struct Unprivileged {
+    uid_t uid = ::geteuid() == 0 ? 65534 : ::geteuid();
+    gid_t gid = ::geteuid() == 0 ? 65534 : ::getegid();
+    void operator()() const {
+        if (::geteuid() != 0) return;
+        ::setgroups(0, nullptr);
+        if (::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(126);
+    }
+};
+
+// A folder the unprivileged user may enter and write in.
+void OpenToAll(const std::string& path) {
+    ::chmod(path.c_str(), 0777);
+}
+
+std::size_t FilesUnder(const std::string& folder) {
+    std::size_t n = 0;
+    for (const auto& e : fs::recursive_directory_iterator(folder)) n += e.is_regular_file();
+    return n;
+}
+
+struct HostileTree {
+    const char* what;
+    // Makes the tree in d and returns the arguments after "convert --to win".
+    std::function<std::vector<std::string>(const TempDir& d)> make;
+    std::function<void()> beforeExec;
+    int status;
+    std::vector<std::string> said;  // lines (or parts of lines) of stderr
+    std::function<void(const TempDir& d)> check;
+};
+
+const HostileTree kHostileTrees[] = {
+    {"a link in the tree to a file outside it is not written through, one given is",
+     [](const TempDir& d) {
+         fs::create_directories(d / "t");
+         fs::create_directories(d / "o");
+         WriteFile(d / "o/passwd", "x\n");
+         WriteFile(d / "t/a.txt", kText);
+         fs::create_symlink("../o/passwd", d / "t/l.txt");
+         ::mkfifo((d / "t/fifo").c_str(), 0600);
+         return std::vector<std::string>{"--in-place", "-r", d / "t"};
+     },
+     {}, 0,
+     {"recode-cli: 1 of 3 files converted, 2 skipped as links or special files\n",
+      "/t/fifo: skipped: not a regular file\n",
+      "/t/l.txt: skipped: a symbolic link, not followed in a folder\n"},
+     [](const TempDir& d) {
+         EXPECT_EQ(ReadFile(d / "o/passwd"), "x\n");
+         EXPECT_EQ(ReadFile(d / "t/a.txt"), WrittenText());
+         EXPECT_TRUE(fs::is_symlink(d / "t/l.txt"));
+         // Named itself, the link is followed.
+         EXPECT_EQ(RunCli({"convert", "--to", "win", "--in-place", d / "t/l.txt"}).status, 0);
+         EXPECT_EQ(ReadFile(d / "o/passwd"), "x\r\n");
+     }},
+    {"an unreadable folder is named; every readable file is converted",
+     [](const TempDir& d) {
+         OpenToAll(d.path());
+         for (const char* name : {"t/a.txt", "t/sub/b.txt", "t/locked/c.txt", "t/z.txt"}) {
+             fs::create_directories(fs::path(d / name).parent_path());
+             WriteFile(d / name, kText);
+         }
+         fs::create_directories(d / "out");
+         OpenToAll(d / "out");
+         ::chmod((d / "t/locked").c_str(), 0);
+         return std::vector<std::string>{"-r", "-d", d / "out", d / "t"};
+     },
+     Unprivileged(), 1,
+     {"recode-cli: 3 of 4 files converted, 1 failed\n", "/t/locked: failed\n",
+      "recode-cli: Permission denied\n"},
+     [](const TempDir& d) {
+         ::chmod((d / "t/locked").c_str(), 0755);
+         EXPECT_EQ(FilesUnder(d / "out"), 3u);
+         for (const char* name : {"out/t/a.txt", "out/t/sub/b.txt", "out/t/z.txt"})
+             EXPECT_EQ(ReadFile(d / name), WrittenText()) << name;
+     }},
+    {"threads that cannot start leave the files to the calling thread",
+     [](const TempDir& d) {
+         OpenToAll(d.path());
+         std::vector<std::string> args = {"-j", "32", "-d", d / "out"};
+         for (int i = 0; i < 40; ++i) {
+             WriteFile(d / ("f" + std::to_string(i)), kText);
+             args.push_back(d / ("f" + std::to_string(i)));
+         }
+         fs::create_directories(d / "out");
+         OpenToAll(d / "out");
+         return args;
+     },
+     [] {
+         // No process or thread more for the user; the leak check at the end needs a thread.
+         Unprivileged()();
+         ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+         rlimit one{1, 1};
+         ::setrlimit(RLIMIT_NPROC, &one);
+     },
+     0,
+     {"recode-cli: 31 of 32 threads could not be started (",
+      "recode-cli: 40 of 40 files converted\n"},
+     [](const TempDir& d) {
+         EXPECT_EQ(FilesUnder(d / "out"), 40u);
+         EXPECT_EQ(ReadFile(d / "out/f39"), WrittenText());
+     }},
+};
+
+TEST(HostileTrees, BatchConvertsWhatItMayAndNamesTheRest) {
+    for (const auto& c : kHostileTrees) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        std::vector<std::string> args = {"convert", "--to", "win"};
+        for (std::string& a : c.make(dir)) args.push_back(std::move(a));
+        const CliResult r = RunCli(args, c.beforeExec);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        for (const std::string& line : c.said)
+            EXPECT_NE(r.err.find(line), std::string::npos) << r.err;
+        c.check(dir);
+    }
+}
+
+// An access ACL in the form the system keeps it (system.posix_acl_access): the owner rw, the
+// user nobody rw, the group r, the mask rw, others r.
+std::string AccessAcl(uid_t named) {
+    std::string acl;
+    auto put = [&acl](std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) acl += static_cast<char>(value >> (8 * i));
+    };
+    put(2, 4);  // the version
+    const std::uint32_t kUndefined = 0xFFFFFFFF;
+    const std::uint32_t entries[][3] = {{0x01, 6, kUndefined}, {0x02, 6, named},
+                                        {0x04, 4, kUndefined}, {0x10, 6, kUndefined},
+                                        {0x20, 4, kUndefined}};
+    for (const auto& [tag, perm, id] : entries) {
+        put(tag, 2);
+        put(perm, 2);
+        put(id, 4);
+    }
+    return acl;
+}
+
+std::string Attribute(const std::string& path, const char* name) {
+    char value[1024];
+    const ssize_t n = ::getxattr(path.c_str(), name, value, sizeof value);
+    return n < 0 ? "(none: " + std::string(std::strerror(errno)) + ")" : std::string(value, n);
+}
+
+// --in-place writes a new file that takes the old one's place: it takes the old one's ACL and
+// extended attributes too. Without the ACL, the mask's rw in the group bits would become the
+// group's own right to write.
+TEST(HostileAttributes, InPlaceKeepsTheAclAndExtendedAttributes) {
+    TempDir dir;
+    OpenToAll(dir.path());
+    const std::string file = dir / "a.txt";
+    WriteFile(file, kText);
+    const Unprivileged nobody;
+    const std::string acl = AccessAcl(nobody.uid);
+    if (::setxattr(file.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0 ||
+        ::setxattr(file.c_str(), "user.origin", "mail", 4, 0) != 0)
+        GTEST_SKIP() << "this file system keeps no ACL or user attributes: "
+                     << std::strerror(errno);
+    const std::string keptAcl = Attribute(file, "system.posix_acl_access");
+    struct stat before {};
+    ::stat(file.c_str(), &before);
+
+    const CliResult r = RunCli({"convert", "--to", "win", "--in-place", file});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(file), WrittenText());
+    EXPECT_EQ(Attribute(file, "system.posix_acl_access"), keptAcl);
+    EXPECT_EQ(Attribute(file, "user.origin"), "mail");
+    struct stat after {};
+    ::stat(file.c_str(), &after);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+
+    // An attribute the user may not set (security.* takes a privilege): the file stays as it
+    // was, and the reason is given.
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can set the security attribute to keep";
+    ASSERT_EQ(::setxattr(file.c_str(), "security.recode", "x", 1, 0), 0) << std::strerror(errno);
+    const CliResult refused = RunCli({"convert", "--to", "dos", "--in-place", file}, nobody);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("\n    recode-cli: Cannot keep the extended attribute "
+                               "security.recode of " +
+                               file + ": Operation not permitted\n"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_EQ(ReadFile(file), WrittenText());
+    EXPECT_EQ(Attribute(file, "security.recode"), "x");
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.txt"}));
+}
+
+// Standard output (or -o naming it) open on the input file: every line written would be read
+// again, and the file would grow until the disk is full. Refused, as cat refuses it.
+TEST(HostileOutputs, InputThatIsTheOutputIsRefused) {
+    const std::vector<std::string> commands[] = {
+        {"view", "--raw"},
+        {"hex"},
+        {"convert", "--to", "utf8", "-o", "-"},
+        {"convert", "--to", "utf8", "-o", "/dev/stdout"},
+    };
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command[0] + " " + command.back());
+        TempDir dir;
+        const std::string file = dir / "a.txt";
+        WriteFile(file, kText);
+        std::vector<std::string> args = command;
+        args.push_back(file);
+        const CliResult r = RunCli(args, [&file] {
+            ::dup2(::open(file.c_str(), O_WRONLY | O_APPEND), STDOUT_FILENO);
+        });
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "recode-cli: " + file + ": input file is output file\n");
+        EXPECT_EQ(ReadFile(file), kText);
+    }
+    // Another name of the input is replaced once the input was read: that stays a conversion.
+    TempDir dir;
+    WriteFile(dir / "a.txt", kText);
+    EXPECT_EQ(RunCli({"convert", "--to", "win", "-o", dir / "./a.txt", dir / "a.txt"}).status, 0);
+    EXPECT_EQ(ReadFile(dir / "a.txt"), WrittenText());
+}
+
+// Any output that cannot be written is a failure, the help and the version line too.
+TEST(HostileOutputs, AFullStandardOutputFails) {
+    TempDir dir;
+    WriteFile(dir / "a.txt", kText);
+    const std::vector<std::string> commands[] = {
+        {"--help"}, {"--version"},         {"detect", dir / "a.txt"}, {"view", dir / "a.txt"},
+        {"hex", dir / "a.txt"}, {"stats", dir / "a.txt"},
+        {"convert", "--to", "utf8", "-o", "-", dir / "a.txt"},
+    };
+    for (const auto& args : commands) {
+        SCOPED_TRACE(args[0]);
+        const CliResult r = RunCli(args, [] {
+            ::dup2(::open("/dev/full", O_WRONLY), STDOUT_FILENO);
+        });
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
+    }
+}
+
+// Mail unpacking takes the whole file before the letter reader sees it: what cannot start a
+// letter, or whose header never ends, is no letter and is not read on.
+TEST(HostileInputs, WhatIsNoLetterIsNotReadOn) {
+    struct Case {
+        const char* what;
+        std::function<std::string(const TempDir&)> make;  // the path to read
+        int status;
+    };
+    const Case cases[] = {
+        {"/dev/zero, endless", [](const TempDir&) { return std::string("/dev/zero"); }, 1},
+        {"NULs before a header",
+         [](const TempDir& d) {
+             WriteFile(d / "nul.eml", std::string(100, '\0') + "Subject: x\n\nbody\n");
+             return d / "nul.eml";
+         },
+         1},
+        {"2 MiB of header lines without an empty line",
+         [](const TempDir& d) {
+             std::string lines;
+             while (lines.size() < (2u << 20)) lines += "X-Field: a value\n";
+             WriteFile(d / "head.eml", "Subject: x\n" + lines + "body\n");
+             return d / "head.eml";
+         },
+         1},
+        {"a header of 500 KiB that ends",
+         [](const TempDir& d) {
+             std::string lines;
+             while (lines.size() < (500u << 10)) lines += "X-Field: a value\n";
+             WriteFile(d / "long.eml", "Subject: x\n" + lines + "\nbody\n");
+             return d / "long.eml";
+         },
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string path = c.make(dir);
+        const CliResult r = RunCli({"view", "--unpack", "mail", path});
+        EXPECT_EQ(r.status, c.status) << r.err;
+        if (c.status == 1) {
+            EXPECT_EQ(r.err, Utf8(engine::NotMailNotice(path)) + "\n");
+        } else {
+            EXPECT_EQ(r.out, "Subject: x\n\nbody\n");
+        }
+    }
 }
 
 }  // namespace
