@@ -31,9 +31,10 @@ class FakeLetterReader : public LetterReader {
     mutable std::string seen;
     mutable Code seenCode = Code::Windows;
 
-    bool read(std::string file, Code withoutCharset, LetterLines& out) const override {
+    bool read(std::string file, const LetterSettings& settings,
+              LetterLines& out) const override {
         seen = std::move(file);
-        seenCode = withoutCharset;
+        seenCode = settings.withoutCharset;
         for (const GivenLine& l : lines) out.add(l.bytes, l.lost);
         return isMail;
     }

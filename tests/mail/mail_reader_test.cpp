@@ -71,6 +71,12 @@ struct Recorded : engine::LetterLines {
         lines.push_back(std::move(windows));
     }
     void progress(std::int64_t) override {}
+    // "label>code@line" for each part read in another code than its label.
+    std::vector<std::string> relabels;
+    void relabelled(std::string_view label, Code read) override {
+        relabels.push_back(std::string(label) + ">" + std::string(engine::CodeOf(read).name) +
+                             "@" + std::to_string(lines.size()));
+    }
     // The lines as recode-cli prints them.
     std::string utf8() const {
         std::string out;
@@ -84,9 +90,9 @@ struct Read {
     Recorded out;
 };
 
-Read ReadLetter(std::string file, Code withoutCharset = Code::Windows) {
+Read ReadLetter(std::string file, Code withoutCharset = Code::Windows, bool trustCharset = false) {
     Read r;
-    r.isMail = MailReader().read(std::move(file), withoutCharset, r.out);
+    r.isMail = MailReader().read(std::move(file), {withoutCharset, trustCharset}, r.out);
     return r;
 }
 
