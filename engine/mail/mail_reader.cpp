@@ -235,7 +235,7 @@ std::string DecodedContent(GMimePart* part, const Letters& cx) {
 
 // The size a part's content has once decoded, without keeping it. Base64 is counted from its
 // characters; a big part of another encoding shows its encoded size.
-gint64 DecodedSize(GMimeObject* object) {
+gint64 DecodedSize(GMimeObject* object, const Letters& cx) {
     if (!GMIME_IS_PART(object)) {
         GPtr<GMimeStream> counter(g_mime_stream_null_new());
         g_mime_object_write_to_stream(object, nullptr, counter.get());
@@ -259,6 +259,9 @@ gint64 DecodedSize(GMimeObject* object) {
         g_mime_stream_reset(raw);
         return digits * 3 / 4;
     }
+    // In an mbox, the lines quoted as ">From " count without their quote.
+    if (cx.mbox && rawSize >= 0 && rawSize <= kDecodeLimit)
+        return static_cast<gint64>(DecodedContent(GMIME_PART(object), cx).size());
     if (encoding == GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE ||
         encoding == GMIME_CONTENT_ENCODING_UUENCODE) {
         if (rawSize < 0 || rawSize > kDecodeLimit) return rawSize;
@@ -299,7 +302,7 @@ void AddAttachment(GMimeObject* object, const Letters& cx) {
     text.append(PartName(object, cx).value_or(Utf8Text{"без имени", {}}));
     text.bytes += ", ";
     text.bytes += lowerType.get();
-    text.bytes += ", " + std::to_string(DecodedSize(object)) + " байт]";
+    text.bytes += ", " + std::to_string(DecodedSize(object, cx)) + " байт]";
     cx.out.add(text.bytes, text.lost);
 }
 
