@@ -116,14 +116,12 @@ class HeaderBuilder {
         }
         unsigned bits = 0;
         int count = 0;
+        std::string bad;  // what is no Base64: passed over, and told after the word's text
         for (char c : w.text) {
             if (c == '=') break;  // the padding ends the bytes
             const int v = Base64Value(c);
             if (v < 0) {
-                // Not Base64: the bytes so far stand, this character is told as lost.
-                flush();
-                charset_ = w.charset;
-                text_.putLost(static_cast<std::uint8_t>(c), LossKind::IllFormed);
+                bad += c;
                 continue;
             }
             bits = (bits << 6) | static_cast<unsigned>(v);
@@ -142,9 +140,11 @@ class HeaderBuilder {
             run_ += static_cast<char>(bits >> 10);
             run_ += static_cast<char>(bits >> 2);
         } else if (count == 1) {
+            bad += w.text[w.text.find_last_not_of('=')];
+        }
+        if (!bad.empty()) {
             flush();
-            charset_ = w.charset;
-            text_.putLost(static_cast<std::uint8_t>(w.text.back()), LossKind::IllFormed);
+            for (char c : bad) text_.putLost(static_cast<std::uint8_t>(c), LossKind::IllFormed);
         }
     }
 
