@@ -216,12 +216,27 @@ std::string DecodedContent(GMimePart* part, const Letters& cx) {
     if (!content) return {};
     if (cx.mbox) {
         GMimeStream* raw = g_mime_data_wrapper_get_stream(content);
-        GPtr<GMimeStream> copy(g_mime_stream_mem_new());
-        g_mime_stream_reset(raw);
-        g_mime_stream_write_to_stream(raw, copy.get());
-        g_mime_stream_reset(raw);
-        const std::string_view bytes =
-            View(g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(copy.get())));
+        std::string_view bytes;
+        GPtr<GMimeStream> copy;
+        // The part's bytes where they are in the file, or else a copy of them.
+        if (GMIME_IS_STREAM_MEM(raw) && raw->bound_start >= 0 &&
+            View(g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(raw))).data() ==
+                cx.file.data()) {
+            const auto start = std::min<std::size_t>(static_cast<std::size_t>(raw->bound_start),
+                                                     cx.file.size());
+            const std::size_t end = raw->bound_end < 0
+                                        ? cx.file.size()
+                                        : std::min<std::size_t>(
+                                              static_cast<std::size_t>(raw->bound_end),
+                                              cx.file.size());
+            bytes = cx.file.substr(start, end > start ? end - start : 0);
+        } else {
+            copy.reset(g_mime_stream_mem_new());
+            g_mime_stream_reset(raw);
+            g_mime_stream_write_to_stream(raw, copy.get());
+            g_mime_stream_reset(raw);
+            bytes = View(g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(copy.get())));
+        }
         if (HasQuotedFrom(bytes)) {
             std::string unquoted = UnquoteFromLines(bytes);
             GPtr<GMimeStream> s(g_mime_stream_mem_new_with_buffer(unquoted.data(), unquoted.size()));
@@ -259,7 +274,7 @@ gint64 DecodedSize(GMimeObject* object, const Letters& cx) {
         g_mime_stream_reset(raw);
         return digits * 3 / 4;
     }
-    // In an mbox, the lines quoted as ">From " count without their quote.
+    // In an mbox, the lines quoted as ">From " count without their quote (Base64 has none).
     if (cx.mbox && rawSize >= 0 && rawSize <= kDecodeLimit)
         return static_cast<gint64>(DecodedContent(GMIME_PART(object), cx).size());
     if (encoding == GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE ||
