@@ -127,10 +127,15 @@ bool SameName(std::string_view a, std::string_view b) {
 }
 
 // A field's value as the file holds it, from after the colon to its last folded line: GMime's
-// copy of it ends at a NUL.
+// copy of it ends at a NUL. Where the file does not hold GMime's copy at the place GMime gives
+// (a letter GMime read from another stream), its copy stands.
 std::string_view RawValue(GMimeHeader* header, const Letters& cx) {
     const gint64 offset = g_mime_header_get_offset(header);
     const std::string_view name = g_mime_header_get_name(header);
+    const char* copy = g_mime_header_get_raw_value(header);
+    std::string_view gmime = copy ? copy : "";
+    while (!gmime.empty() && (gmime.back() == '\n' || gmime.back() == '\r'))
+        gmime.remove_suffix(1);
     if (offset >= 0 && static_cast<std::size_t>(offset) < cx.file.size()) {
         std::string_view rest = cx.file.substr(static_cast<std::size_t>(offset));
         const std::size_t colon = rest.find(':');
@@ -148,11 +153,11 @@ std::string_view RawValue(GMimeHeader* header, const Letters& cx) {
                 if (end + 1 >= rest.size() || (rest[end + 1] != ' ' && rest[end + 1] != '\t'))
                     break;
             }
-            return rest.substr(colon + 1, end - colon - 1);
+            const std::string_view value = rest.substr(colon + 1, end - colon - 1);
+            if (value.starts_with(gmime)) return value;
         }
     }
-    const char* raw = g_mime_header_get_raw_value(header);
-    return raw ? raw : "";
+    return gmime;
 }
 
 void AddHeaders(GMimeObject* message, const std::string& indent, const Letters& cx) {
