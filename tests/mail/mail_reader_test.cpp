@@ -344,6 +344,29 @@ TEST(MailReader, LettersShowWhatTheyHold) {
     }
 }
 
+// Each name of a one-byte code of the table reads an encoded word and a part by that code's
+// characters, not by what iconv (or nothing) makes of the name.
+TEST(MailReader, EveryNameOfACodeOfTheTableReadsByTheTable) {
+    for (const engine::CodeInfo& code : engine::AllCodes()) {
+        if (code.decoding != engine::Decoding::Bytes) continue;
+        std::string expected;
+        for (int b = 0xC0; b < 0xC8; ++b)
+            engine::AppendUtf8(expected, engine::CodePointIn(*code.unicode, static_cast<std::uint8_t>(b)));
+        std::string_view names = code.aliases;
+        while (!names.empty()) {
+            const std::string name(names.substr(0, names.find(' ')));
+            names.remove_prefix(std::min(names.size(), name.size() + 1));
+            SCOPED_TRACE(name);
+            Read r = ReadLetter("From: a@b\nSubject: =?" + name +
+                                "?Q?=C0=C1=C2=C3=C4=C5=C6=C7?=\nContent-Type: text/plain; charset=" +
+                                name + "\nContent-Transfer-Encoding: quoted-printable\n\n"
+                                       "=C0=C1=C2=C3=C4=C5=C6=C7\n", Code::Windows, true);
+            EXPECT_EQ(r.out.utf8Lines,
+                      (std::vector<std::string>{"From: a@b", "Subject: " + expected, "", expected}));
+        }
+    }
+}
+
 // Every byte of a named one-byte code, as the classic rules hold it, is what exact reading in
 // that code makes of it, with the same losses.
 TEST(MailReader, ANamedOneByteCodeIsHeldAsItsExactReadHoldsIt) {
