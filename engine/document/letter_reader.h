@@ -52,8 +52,7 @@ class LetterReader {
     virtual ~LetterReader() = default;
     // Reads `file` (one letter, or an mbox of many) into lines. False when the file does not
     // look like mail; lines given until then are to be dropped.
-    virtual bool read(std::string file, const LetterSettings& settings,
-                      LetterLines& out) const = 0;
+    virtual bool read(std::string file, const LetterSettings& settings, LetterLines& out) const = 0;
 };
 
 }  // namespace engine

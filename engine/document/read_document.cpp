@@ -816,8 +816,7 @@ class Reader::LetterSink : public LetterLines {
     void relabelled(std::string_view label, Code read) override {
         Relabelled& r = r_.result_.relabelled;
         if (r.parts++ > 0) return;
-        for (char c : label.substr(0, 40))
-            r.label += c > ' ' && c < 0x7F ? c : '?';
+        for (char c : label.substr(0, 40)) r.label += c > ' ' && c < 0x7F ? c : '?';
         r.code = read;
         r.line = r_.LinesAdded + 1;
     }

@@ -134,8 +134,7 @@ std::string_view RawValue(GMimeHeader* header, const Letters& cx) {
     const std::string_view name = g_mime_header_get_name(header);
     const char* copy = g_mime_header_get_raw_value(header);
     std::string_view gmime = copy ? copy : "";
-    while (!gmime.empty() && (gmime.back() == '\n' || gmime.back() == '\r'))
-        gmime.remove_suffix(1);
+    while (!gmime.empty() && (gmime.back() == '\n' || gmime.back() == '\r')) gmime.remove_suffix(1);
     if (offset >= 0 && static_cast<std::size_t>(offset) < cx.file.size()) {
         std::string_view rest = cx.file.substr(static_cast<std::size_t>(offset));
         const std::size_t colon = rest.find(':');
@@ -188,8 +187,8 @@ void CollectParts(GMimeObject* object, std::vector<GMimeObject*>& parts) {
         const int count = g_mime_multipart_get_count(multipart);
         if (count == 0) {
             const char* prologue = g_mime_multipart_get_prologue(multipart);
-            if (prologue && std::string_view(prologue).find_first_not_of(" \t\r\n") !=
-                                std::string_view::npos)
+            if (prologue &&
+                std::string_view(prologue).find_first_not_of(" \t\r\n") != std::string_view::npos)
                 parts.push_back(object);
         }
         for (int i = 0; i < count; ++i)
@@ -227,13 +226,12 @@ std::string DecodedContent(GMimePart* part, const Letters& cx) {
         if (GMIME_IS_STREAM_MEM(raw) && raw->bound_start >= 0 &&
             View(g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(raw))).data() ==
                 cx.file.data()) {
-            const auto start = std::min<std::size_t>(static_cast<std::size_t>(raw->bound_start),
-                                                     cx.file.size());
-            const std::size_t end = raw->bound_end < 0
-                                        ? cx.file.size()
-                                        : std::min<std::size_t>(
-                                              static_cast<std::size_t>(raw->bound_end),
-                                              cx.file.size());
+            const auto start =
+                std::min<std::size_t>(static_cast<std::size_t>(raw->bound_start), cx.file.size());
+            const std::size_t end =
+                raw->bound_end < 0 ? cx.file.size()
+                                   : std::min<std::size_t>(static_cast<std::size_t>(raw->bound_end),
+                                                           cx.file.size());
             bytes = cx.file.substr(start, end > start ? end - start : 0);
         } else {
             copy.reset(g_mime_stream_mem_new());
@@ -244,9 +242,10 @@ std::string DecodedContent(GMimePart* part, const Letters& cx) {
         }
         if (HasQuotedFrom(bytes)) {
             std::string unquoted = UnquoteFromLines(bytes);
-            GPtr<GMimeStream> s(g_mime_stream_mem_new_with_buffer(unquoted.data(), unquoted.size()));
-            GPtr<GMimeDataWrapper> w(
-                g_mime_data_wrapper_new_with_stream(s.get(), g_mime_data_wrapper_get_encoding(content)));
+            GPtr<GMimeStream> s(
+                g_mime_stream_mem_new_with_buffer(unquoted.data(), unquoted.size()));
+            GPtr<GMimeDataWrapper> w(g_mime_data_wrapper_new_with_stream(
+                s.get(), g_mime_data_wrapper_get_encoding(content)));
             return WrittenOut(w.get());
         }
     }
@@ -302,8 +301,8 @@ std::optional<Utf8Text> PartName(GMimeObject* object, const Letters& cx) {
         GMimeHeader* header = g_mime_header_list_get_header(list, field);
         const char* raw = header ? g_mime_header_get_raw_value(header) : nullptr;
         Utf8Text name;
-        if (raw && EncodedParameter(raw, parameter, cx.fallbackCharset,
-                                    cx.settings.withoutCharset, name))
+        if (raw &&
+            EncodedParameter(raw, parameter, cx.fallbackCharset, cx.settings.withoutCharset, name))
             return name;
     }
     const char* name = g_mime_object_get_content_disposition_parameter(object, "filename");
@@ -358,8 +357,9 @@ void AddUnsplit(GMimeObject* object, const Letters& cx) {
     AddLine(std::string("[части ") + lowerType.get() + " не разобрать; текст как есть]", cx.out);
     std::string_view prologue = g_mime_multipart_get_prologue(GMIME_MULTIPART(object));
     const char* charset = g_mime_object_get_content_type_parameter(object, "charset");
-    AddDecoded(cx.mbox && HasQuotedFrom(prologue) ? UnquoteFromLines(prologue) : std::string(prologue),
-               charset ? charset : "", false, cx);
+    AddDecoded(
+        cx.mbox && HasQuotedFrom(prologue) ? UnquoteFromLines(prologue) : std::string(prologue),
+        charset ? charset : "", false, cx);
 }
 
 void AddLetter(GMimeMessage* message, int depth, const Letters& cx) {

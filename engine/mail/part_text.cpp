@@ -221,8 +221,8 @@ std::optional<Code> CodeBehindLabel(std::string_view bytes, std::string_view cha
         if (std::find(std::begin(kSevenBit), std::end(kSevenBit), lower) == std::end(kSevenBit))
             return std::nullopt;
     }
-    const engine::Detection found = engine::DetectCode(
-        {reinterpret_cast<const std::uint8_t*>(head.data()), head.size()});
+    const engine::Detection found =
+        engine::DetectCode({reinterpret_cast<const std::uint8_t*>(head.data()), head.size()});
     // A label outside the table stands in as UTF-16, which a text part is never read in anyway.
     const std::optional<Code> other =
         engine::ConfidentOtherCode(found, labelled ? *labelled : Code::Utf16);

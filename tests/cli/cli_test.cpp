@@ -251,10 +251,11 @@ TEST(Cli, UnpackMailReadsALetterPartByPart) {
 // both; --trust-charset reads it as labelled.
 TEST(Cli, UnpackMailTellsALabelThatLies) {
     ScratchDir dir;
-    const std::string path = dir.write(
-        "lie.eml", "From: a@b\nContent-Type: text/plain; charset=windows-1251\n\n"
-                   "\xFA\xC4\xD2\xC1\xD7\xD3\xD4\xD7\xD5\xCA, \xF0\xC5\xD4\xD1! "
-                   "\xF0\xC9\xDB\xD5 \xC9\xDA \xED\xCF\xD3\xCB\xD7\xD9.\n"s);
+    const std::string path =
+        dir.write("lie.eml",
+                  "From: a@b\nContent-Type: text/plain; charset=windows-1251\n\n"
+                  "\xFA\xC4\xD2\xC1\xD7\xD3\xD4\xD7\xD5\xCA, \xF0\xC5\xD4\xD1! "
+                  "\xF0\xC9\xDB\xD5 \xC9\xDA \xED\xCF\xD3\xCB\xD7\xD9.\n"s);
     Outcome told = RunCli({"view", "--unpack", "mail", path});
     EXPECT_EQ(told.status, 0);
     EXPECT_EQ(told.out, "From: a@b\n\nЗдравствуй, Петя! Пишу из Москвы.\n");

@@ -37,8 +37,7 @@ class FakeLetterReader : public LetterReader {
     std::optional<std::size_t> relabelBefore;
     std::string label = "windows-1251";
 
-    bool read(std::string file, const LetterSettings& settings,
-              LetterLines& out) const override {
+    bool read(std::string file, const LetterSettings& settings, LetterLines& out) const override {
         seen = std::move(file);
         seenCode = settings.withoutCharset;
         seenTrust = settings.trustCharset;

@@ -74,8 +74,8 @@ struct Recorded : engine::LetterLines {
     // "label>code@line" for each part read in another code than its label.
     std::vector<std::string> relabels;
     void relabelled(std::string_view label, Code read) override {
-        relabels.push_back(std::string(label) + ">" + std::string(engine::CodeOf(read).name) +
-                             "@" + std::to_string(lines.size()));
+        relabels.push_back(std::string(label) + ">" + std::string(engine::CodeOf(read).name) + "@" +
+                           std::to_string(lines.size()));
     }
     // The lines as recode-cli prints them.
     std::string utf8() const {
@@ -227,8 +227,9 @@ TEST(MailReader, PartsAreReadInUnicodeAndHeldAsBefore) {
 // reader's own lines (UTF-8), the characters it lost, and the parts it read in another code
 // than their label.
 TEST(MailReader, LettersShowWhatTheyHold) {
-    const std::string koiBody = "\xFA\xC4\xD2\xC1\xD7\xD3\xD4\xD7\xD5\xCA, \xF0\xC5\xD4\xD1! "
-                                "\xF0\xC9\xDB\xD5 \xC9\xDA \xED\xCF\xD3\xCB\xD7\xD9.";
+    const std::string koiBody =
+        "\xFA\xC4\xD2\xC1\xD7\xD3\xD4\xD7\xD5\xCA, \xF0\xC5\xD4\xD1! "
+        "\xF0\xC9\xDB\xD5 \xC9\xDA \xED\xCF\xD3\xCB\xD7\xD9.";
     std::string deep = "From: a@b\nContent-Type: multipart/mixed; boundary=b0\n\n";
     for (int i = 0; i < 1024; ++i)
         deep += "--b" + std::to_string(i) + "\nContent-Type: multipart/mixed; boundary=b" +
@@ -296,8 +297,8 @@ TEST(MailReader, LettersShowWhatTheyHold) {
         {"a forwarded letter: its headers indented, its text, a line for its image",
          forwarded,
          {"From: a@b", "Subject: fwd", "", "see below", std::string(40, '-'),
-          "    [вложенное письмо: old.eml]", "    From: c@d", "    Subject: Привет", "",
-          "Привет", std::string(40, '-'), "[вложение: p.png, image/png, 3 байт]"}},
+          "    [вложенное письмо: old.eml]", "    From: c@d", "    Subject: Привет", "", "Привет",
+          std::string(40, '-'), "[вложение: p.png, image/png, 3 байт]"}},
         {"a digest: each letter in it as a letter",
          "From: a@b\nSubject: d\nMIME-Version: 1.0\nContent-Type: multipart/digest; boundary=x\n\n"
          "--x\n\nFrom: c@d\nSubject: one\n\nfirst\n--x\n\nFrom: e@f\nSubject: two\n\nsecond\n"
@@ -309,8 +310,7 @@ TEST(MailReader, LettersShowWhatTheyHold) {
          "Content-Type: multipart/mixed; boundary=x\n\n--x\nContent-Type: text/plain\n\n"
          ">From here\n>>From there\n--x\nContent-Type: text/plain\n"
          "Content-Transfer-Encoding: base64\n\nPkZyb20gdGhlIGFyY2hpdmUK\n--x--\n",
-         {"From: a@b", "", "From here", ">From there", std::string(40, '-'),
-          ">From the archive"}},
+         {"From: a@b", "", "From here", ">From there", std::string(40, '-'), ">From the archive"}},
         {"a label that lies: KOI-8 under windows-1251, read as KOI-8 and told",
          "From: a@b\nContent-Type: text/plain; charset=windows-1251\n\n" + koiBody + "\n",
          {"From: a@b", "", "Здравствуй, Петя! Пишу из Москвы."},
@@ -351,18 +351,21 @@ TEST(MailReader, EveryNameOfACodeOfTheTableReadsByTheTable) {
         if (code.decoding != engine::Decoding::Bytes) continue;
         std::string expected;
         for (int b = 0xC0; b < 0xC8; ++b)
-            engine::AppendUtf8(expected, engine::CodePointIn(*code.unicode, static_cast<std::uint8_t>(b)));
+            engine::AppendUtf8(expected,
+                               engine::CodePointIn(*code.unicode, static_cast<std::uint8_t>(b)));
         std::string_view names = code.aliases;
         while (!names.empty()) {
             const std::string name(names.substr(0, names.find(' ')));
             names.remove_prefix(std::min(names.size(), name.size() + 1));
             SCOPED_TRACE(name);
-            Read r = ReadLetter("From: a@b\nSubject: =?" + name +
-                                "?Q?=C0=C1=C2=C3=C4=C5=C6=C7?=\nContent-Type: text/plain; charset=" +
-                                name + "\nContent-Transfer-Encoding: quoted-printable\n\n"
-                                       "=C0=C1=C2=C3=C4=C5=C6=C7\n", Code::Windows, true);
-            EXPECT_EQ(r.out.utf8Lines,
-                      (std::vector<std::string>{"From: a@b", "Subject: " + expected, "", expected}));
+            Read r = ReadLetter(
+                "From: a@b\nSubject: =?" + name +
+                    "?Q?=C0=C1=C2=C3=C4=C5=C6=C7?=\nContent-Type: text/plain; charset=" + name +
+                    "\nContent-Transfer-Encoding: quoted-printable\n\n"
+                    "=C0=C1=C2=C3=C4=C5=C6=C7\n",
+                Code::Windows, true);
+            EXPECT_EQ(r.out.utf8Lines, (std::vector<std::string>{
+                                           "From: a@b", "Subject: " + expected, "", expected}));
         }
     }
 }
