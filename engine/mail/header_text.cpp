@@ -49,6 +49,8 @@ struct EncodedWord {
     std::size_t end = 0;  // just past "?="
 };
 
+// Each search stops at the next "?" (or blank), so that a field of many "=?" that never close
+// is read in linear time.
 bool ParseEncodedWord(std::string_view v, std::size_t from, EncodedWord& w) {
     if (v.compare(from, 2, "=?") != 0) return false;
     const std::size_t charsetEnd = v.find('?', from + 2);
@@ -57,14 +59,13 @@ bool ParseEncodedWord(std::string_view v, std::size_t from, EncodedWord& w) {
     const char encoding = static_cast<char>(Lower(v[charsetEnd + 1]) - 0x20);
     if (encoding != 'B' && encoding != 'Q') return false;
     const std::size_t textStart = charsetEnd + 3;
-    const std::size_t textEnd = v.find("?=", textStart);
-    if (textEnd == std::string_view::npos) return false;
+    // The text holds neither "?" nor a blank: the first of them must begin "?=".
+    const std::size_t textEnd = v.find_first_of(" \t?", textStart);
+    if (textEnd == std::string_view::npos || v.compare(textEnd, 2, "?=") != 0) return false;
     std::string_view charset = v.substr(from + 2, charsetEnd - from - 2);
     std::string_view text = v.substr(textStart, textEnd - textStart);
     for (char c : charset)
         if (IsBlank(c) || c == '"') return false;
-    for (char c : text)
-        if (IsBlank(c)) return false;
     charset = charset.substr(0, charset.find('*'));
     w = {charset, encoding, text, textEnd + 2};
     return true;

@@ -424,6 +424,10 @@ TEST(MailReader, HostileInputIsNoLetterOrAsMuchAsThereIs) {
     for (int i = 0; i < 5000; ++i)
         deep += "--b" + std::to_string(i) + "\nContent-Type: multipart/mixed; boundary=b" +
                 std::to_string(i + 1) + "\n\n";
+    // Each "=?" but the last opens a word that a blank ends before its "?=".
+    std::string unclosed = "From: a@b\nSubject: ";
+    for (int i = 0; i < 200000; ++i) unclosed += "=?a?B?x y";
+    unclosed += "?=\n\nx\n";
     struct Case {
         const char* name;
         std::string file;
@@ -439,6 +443,7 @@ TEST(MailReader, HostileInputIsNoLetterOrAsMuchAsThereIs) {
         {"base64 that is not", "From: a@b\nContent-Transfer-Encoding: base64\n\n@@@%%%\n", true},
         {"nested five thousand deep", deep, true},
         {"NUL bytes in the header", std::string("From: a\0b@c\n\nx\n", 16), true},
+        {"a field of encoded words that never close", unclosed, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
