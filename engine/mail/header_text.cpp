@@ -226,11 +226,18 @@ bool EncodedParameter(std::string_view raw, std::string_view name, std::string_v
         if (p >= raw.size() || raw[p] != '=') continue;
         ++p;
         while (p < raw.size() && IsBlank(raw[p])) ++p;
-        if (p >= raw.size() || raw[p] != '"') return false;
+        if (p >= raw.size()) return false;
         std::string value;
-        for (++p; p < raw.size() && raw[p] != '"'; ++p) {
-            if (raw[p] == '\\' && p + 1 < raw.size()) ++p;
-            value += raw[p];
+        if (raw[p] == '"') {
+            for (++p; p < raw.size() && raw[p] != '"'; ++p) {
+                if (raw[p] == '\\' && p + 1 < raw.size()) ++p;
+                value += raw[p];
+            }
+        } else {  // unquoted, as many mailers write encoded words
+            for (; p < raw.size() && raw[p] != ';' && !IsBlank(raw[p]) && raw[p] != '\r' &&
+                   raw[p] != '\n';
+                 ++p)
+                value += raw[p];
         }
         if (value.find("=?") == std::string::npos) return false;
         out = DecodeHeaderValue(value, fallbackCharset, withoutCharset);

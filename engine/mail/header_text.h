@@ -17,9 +17,9 @@ namespace mail {
 Utf8Text DecodeHeaderValue(std::string_view raw, std::string_view fallbackCharset,
                            engine::Code withoutCharset);
 
-// The value of parameter `name` of a raw Content-Type or Content-Disposition value when it is
-// quoted and holds encoded words (`name="=?utf-8?Q?a=22b?="`), which GMime cuts at a decoded
-// quote; false when it is not so and GMime's reading stands.
+// The value of parameter `name` of a raw Content-Type or Content-Disposition value when it holds
+// encoded words (`name="=?utf-8?Q?a=22b?="`, which GMime cuts at a decoded quote, or unquoted);
+// false when it does not and GMime's reading stands.
 bool EncodedParameter(std::string_view raw, std::string_view name, std::string_view fallbackCharset,
                       engine::Code withoutCharset, Utf8Text& out);
 

@@ -286,6 +286,11 @@ TEST(MailReader, LettersShowWhatTheyHold) {
          "Content-Type: application/octet-stream\n"
          "Content-Disposition: attachment; filename=\"=?utf-8?Q?a=22b.txt?=\"\n\nabc\n--x--\n",
          {"From: a@b", "", "[вложение: a\"b.txt, application/octet-stream, 3 байт]"}},
+        {"a file name of encoded words, unquoted, in a code of the table",
+         "From: a@b\nContent-Type: multipart/mixed; boundary=x\n\n--x\n"
+         "Content-Type: application/octet-stream; name==?x-mac-cyrillic?Q?=8F=F0=E8=E2=E5=F2?=\n"
+         "\nabc\n--x--\n",
+         {"From: a@b", "", "[вложение: Привет, application/octet-stream, 3 байт]"}},
         {"multipart/mixed without a boundary: its body as text",
          "From: a@b\nContent-Type: multipart/mixed\n\nhello\nworld\n",
          {"From: a@b", "", "[части multipart/mixed не разобрать; текст как есть]", "hello",
