@@ -74,7 +74,7 @@ std::string Usage() {
         aliases += std::string(c.aliases) + "\n";
     }
     return "recode-cli view  [--from CODE] [--unpack none|base64|uu|qp|mail] [--numerate]\n"
-           "                 [--clear-cols] [--classic] [--strict] [--raw] FILE\n"
+           "                 [--clear-cols] [--classic] [--strict] [--trust-charset] [--raw] FILE\n"
            "                                                    the text view's lines\n"
            "recode-cli hex   (same options) FILE                the hex view's rows\n"
            "recode-cli stats (same options) FILE                the 69 lines of the statistics "
@@ -100,7 +100,10 @@ std::string Usage() {
            "\n"
            "        (utf16 is little-endian, utf16be big-endian)\n"
            "--unpack mail: read FILE as a letter or an mbox: header fields, text parts in their\n"
-           "        own charsets, attachments as one line each; --from reads parts naming none\n"
+           "        own charsets, attachments as one line each; --from reads parts naming none.\n"
+           "        A text part the detector is sure is in another code than its charset says\n"
+           "        is read in that code, and stderr names both\n"
+           "--trust-charset: read every text part of a letter in the charset it names\n"
            "--bom:  start UTF-8 output with a byte-order mark (UTF-16 output always has one)\n"
            "--classic: the old byte rules and limits: lines of Windows-1251 bytes cut after 251\n"
            "        bytes, only the Russian letters recoded, the line-end test of a text. Without\n"
@@ -225,6 +228,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             o.rules = engine::Rules::Classic;
         } else if (a == "--strict") {
             o.strict = true;
+        } else if (a == "--trust-charset") {
+            o.trustCharset = true;
         } else if (a == "--numerate") {
             o.numerate = true;
         } else if (a == "--clear-cols") {

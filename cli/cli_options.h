@@ -24,6 +24,9 @@ struct CliOptions {
     // The true rules unless --classic asks for the old byte rules and limits.
     engine::Rules rules = engine::Rules::True;
     bool strict = false;
+    // --unpack mail: every text part in the charset it names, even where the detector is sure
+    // the label is wrong.
+    bool trustCharset = false;
     engine::LineEnds lines = engine::LineEnds::Dos;
     bool tabs = false;
     std::string output;

@@ -117,6 +117,7 @@ FileRead ReadFile(CliSession& session, const CliOptions& o, const std::string& f
     read.numerate = o.numerate;
     read.clearColumns = o.clearColumns;
     read.rules = o.rules;
+    read.trustCharset = o.trustCharset;
     // Lines bound for UTF-8 are made in UTF-8: the way there and back is spared.
     const bool toUtf8 = o.verb == Verb::Convert
                             ? o.to && engine::CodeOf(*o.to).decoding == engine::Decoding::Utf8 && !o.numerate
@@ -146,6 +147,12 @@ FileRead ReadFile(CliSession& session, const CliOptions& o, const std::string& f
     // The window shows the mail header lines it found once, for a file read without unpacking.
     if (!state.HeaderNotice.empty() && o.unpack == engine::Unpacking::None)
         SayNotice(say, state.HeaderNotice);
+    if (const engine::Relabelled& r = got.relabelled; r.parts > 0)
+        say("recode-cli: reading " + file + ": a part labelled " + r.label + " read as " +
+            std::string(engine::CodeOf(r.code).name) + ", the code it is in (line " +
+            std::to_string(r.line) + ")" +
+            (r.parts > 1 ? "; " + std::to_string(r.parts) + " such parts" : std::string()) +
+            "; --trust-charset reads it as labelled");
     if (!got.losses.empty())
         say("recode-cli: reading " + file + ": " +
             engine::LossLine(got.losses, engine::CodeOf(engine::Code::Windows).name));

@@ -224,6 +224,11 @@ void TfmRecode::createActions() {
     mnuUUE = addItem(mnuPreamb, QStringLiteral("Включить UUDECODE"), unpacking);
     mnuMIMEQP = addItem(mnuPreamb, QStringLiteral("Включить MIMEQP-распаковку"), unpacking);
     mnuMail = addItem(mnuPreamb, QStringLiteral("Разобрать письмо (MIME)"), unpacking);
+    // Off by default: a letter's part whose label the detector is sure is wrong is read in the
+    // code it is in, and the message bar says so.
+    mnuTrustCharset = addItem(mnuPreamb, QStringLiteral("Верить кодировке, указанной в письме"));
+    mnuTrustCharset->setCheckable(true);
+    mnuTrustCharset->setObjectName(QStringLiteral("mnuTrustCharset"));
     mnuRecent = mnuPreamb->addMenu(QStringLiteral("Недавние файлы"));
     mnuRecent->setObjectName(QStringLiteral("mnuRecent"));
     mnuRecent->menuAction()->setObjectName(QStringLiteral("mnuRecent"));
@@ -302,6 +307,12 @@ void TfmRecode::createActions() {
     giveAccessKeys();
 
     connect(mnuNewFile, &QAction::triggered, this, [this] { mnuNewFileClick(mnuNewFile); });
+    connect(mnuTrustCharset, &QAction::triggered, this, [this] {
+        state_.options.trustCharset = !state_.options.trustCharset;
+        syncMenu();
+        if (state_.FileLoaded && state_.options.unpacking == engine::Unpacking::Mail)
+            mnuReadClick(nullptr);
+    });
     for (QAction* item : {mnuNoUnpack, mnuBase64, mnuUUE, mnuMIMEQP, mnuMail})
         connect(item, &QAction::triggered, this, [this, item] { mnuPreambClick(item); });
     for (QAction* item : readItems_)
@@ -360,6 +371,7 @@ void TfmRecode::syncMenu() {
     mnuNumerate->setChecked(o.numerate);
     mnuClearCol->setChecked(o.clearColumns);
     mnuExact->setChecked(o.rules == engine::Rules::True);
+    mnuTrustCharset->setChecked(o.trustCharset);
     // Box drawing lines up only in a fixed-pitch font; the classic rules, which have none, keep
     // the text view's old look.
     const bool fixedPitch = o.rules == engine::Rules::True;

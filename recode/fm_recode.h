@@ -88,6 +88,7 @@ class TfmRecode : public QMainWindow {
     QAction *mnuWW = nullptr, *mnuWD = nullptr, *mnuWK = nullptr, *mnuWL = nullptr;
     QAction* mnuFinish = nullptr;
     QMenu* mnuRecent = nullptr;  // the last files read, with their code and unpacking
+    QAction* mnuTrustCharset = nullptr;  // letters: read each part in the charset it names
 
   public slots:
     // The handlers. A null sender means "no Sender": the read repeats in the checked code.

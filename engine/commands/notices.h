@@ -27,6 +27,17 @@ inline std::string NotMailNotice(std::string_view name) {
     return std::string("Файл "_w).append(name).append(": не похоже на письмо"_w);
 }
 
+// A letter's text part read in another code than its label: the detector was sure.
+// readCaption as the code's read item says it ("в коде Koi-8").
+inline std::string RelabelledNotice(std::string_view label, std::string_view readCaption,
+                                    std::int64_t parts, std::int64_t line) {
+    std::string text = std::string("Часть письма (строка "_w) + std::to_string(line) +
+                       std::string(") помечена как "_w) + std::string(label) +
+                       std::string(", но написана и прочитана "_w) + std::string(readCaption);
+    if (parts > 1) text += std::string("; таких частей: "_w) + std::to_string(parts);
+    return text + ".";
+}
+
 // The hex view shows a plain read from the file itself; another program cut the file since.
 inline std::string FileCutMessage(std::string_view name) {
     return std::string("Файл "_w).append(name).append(

@@ -5,6 +5,22 @@
 #include "notices.h"
 
 namespace engine {
+namespace {
+
+// What the message bar says after a read: the parts of a letter read in another code than they
+// name, then what was lost.
+MessageText ReadMessage(const ReadResult& read) {
+    MessageText losses;
+    if (!read.losses.empty()) losses = LossMessage(read.losses, WriteCodeCaption(Code::Windows));
+    if (read.relabelled.parts == 0) return losses;
+    const Relabelled& r = read.relabelled;
+    std::string text = RelabelledNotice(r.label, CodeOf(r.code).readCaption, r.parts, r.line);
+    if (losses.form == LineForm::Utf8) text = Cp1251ToUtf8(text);
+    if (!losses.bytes.empty()) text += " " + losses.bytes;
+    return {text, losses.form};
+}
+
+}  // namespace
 
 ReadOutcome mnuReadClick(Session& s, std::optional<ReadCode> sender, bool fastPath,
                          ReadResult* result) {
@@ -31,6 +47,7 @@ ReadOutcome mnuReadClick(Session& s, std::optional<ReadCode> sender, bool fastPa
     settings.viewMode = st.options.viewMode;
     settings.rules = st.options.rules;
     settings.fastPath = fastPath;
+    settings.trustCharset = st.options.trustCharset;
     s.window.clearMessage();
     ReadResult read = ReadDocument(s, settings);
     if (result) *result = read;
@@ -77,9 +94,8 @@ ReadOutcome mnuReadClick(Session& s, std::optional<ReadCode> sender, bool fastPa
     if (st.ShowHeaderNotice && !st.HeaderNotice.empty() && st.options.unpacking == Unpacking::None)
         s.dialogs.ShowNotice(st.HeaderNotice, NoticeKind::Information);
     st.ShowHeaderNotice = false;
-    if (!read.losses.empty())
-        s.window.showMessage(LossMessage(read.losses, WriteCodeCaption(Code::Windows)),
-                             ExactOffer(s.state, read.losses));
+    if (!read.losses.empty() || read.relabelled.parts > 0)
+        s.window.showMessage(ReadMessage(read), ExactOffer(s.state, read.losses));
     return read.status == ReadStatus::NotText ? ReadOutcome::NotText : ReadOutcome::Completed;
 }
 

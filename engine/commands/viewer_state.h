@@ -53,6 +53,9 @@ struct Options {
     LineEnds lineEnds = LineEnds::Dos;
     WriteCode writeCode = WriteCode::Windows;
     Rules rules = Rules::Classic;  // the window starts with the classic rules
+    // Mail: read each text part in the charset it names, even where the detector is sure of
+    // another code.
+    bool trustCharset = false;
 };
 
 // Enabled flags of the menu items whose availability changes.

@@ -89,7 +89,8 @@ std::vector<Code> RankedCodes(const Detection& found) {
 std::optional<Code> ConfidentOtherCode(const Detection& found, Code read) {
     // Sure: the best guess is a code, far ahead of the rest, and reads otherwise than `read`.
     const Candidate& best = found.ranked.front();
-    if (best.guess != Guess::Code || best.code == read || best.score < 0.8) return std::nullopt;
+    if (best.guess != Guess::Code || best.code == read || best.score < kSureScore)
+        return std::nullopt;
     return best.code;
 }
 

@@ -22,6 +22,10 @@ std::optional<Detection> DetectFileCode(Session& s, const std::string& path,
 // for a file that is not a text.
 std::vector<Code> RankedCodes(const Detection& found);
 
+// How high the best score must be for the detector to be sure of it: sure enough to suggest
+// another code after a read, or to read a letter's part in another code than it names.
+inline constexpr double kSureScore = 0.8;
+
 // Whether the detector is sure enough that the file is in another code than `read` to say so
 // after a read.
 std::optional<Code> ConfidentOtherCode(const Detection& found, Code read);

@@ -32,6 +32,19 @@ struct ReadSettings {
     // The statistics report of every byte value; a read whose report nobody looks at (a
     // conversion) is spared counting them.
     bool statistics = true;
+    // Mail: every text part read in the charset it names, even where the detector is sure the
+    // label is wrong.
+    bool trustCharset = false;
+};
+
+// Mail: the text parts read in another code than the charset they name.
+struct Relabelled {
+    std::int64_t parts = 0;
+    // The first of them: its label as the letter gives it (printable ASCII), the code it was
+    // read in, and its first line in the text view.
+    std::string label;
+    Code code = Code::Windows;
+    std::int64_t line = 0;
 };
 
 enum class ReadStatus {
@@ -58,6 +71,7 @@ struct ReadResult {
     // "В файле есть полезная для перекодировки информация :" and the mail header lines found,
     // each after a CR; empty when there were none.
     std::string headerNotice;
+    Relabelled relabelled;
     bool opened() const { return status == ReadStatus::Completed || status == ReadStatus::NotText; }
 };
 

@@ -31,15 +31,28 @@ class LetterLines {
     virtual void add(std::string_view line, std::span<const LostCharacter> lost) = 0;
     // How far into the file the reader has come, for the gauge.
     virtual void progress(std::int64_t fileOffset) = 0;
+    // The text part whose lines come next names `label` as its charset, but is read in `read`:
+    // the detector is sure that the label is wrong.
+    virtual void relabelled(std::string_view label, Code read) {
+        (void)label;
+        (void)read;
+    }
+};
+
+struct LetterSettings {
+    // What a part that names no charset is read in.
+    Code withoutCharset = Code::Windows;
+    // Every text part is read in the charset it names, even where the detector is sure of
+    // another code.
+    bool trustCharset = false;
 };
 
 class LetterReader {
   public:
     virtual ~LetterReader() = default;
-    // Reads `file` (one letter, or an mbox of many) into lines. A part that names no charset is
-    // read in `withoutCharset`. False when the file does not look like mail; lines given until
-    // then are to be dropped.
-    virtual bool read(std::string file, Code withoutCharset, LetterLines& out) const = 0;
+    // Reads `file` (one letter, or an mbox of many) into lines. False when the file does not
+    // look like mail; lines given until then are to be dropped.
+    virtual bool read(std::string file, const LetterSettings& settings, LetterLines& out) const = 0;
 };
 
 }  // namespace engine

@@ -813,6 +813,13 @@ class Reader::LetterSink : public LetterLines {
     void progress(std::int64_t fileOffset) override {
         r_.sinks_.progress.reached(std::max<std::int64_t>(r_.size_, 0) + fileOffset);
     }
+    void relabelled(std::string_view label, Code read) override {
+        Relabelled& r = r_.result_.relabelled;
+        if (r.parts++ > 0) return;
+        for (char c : label.substr(0, 40)) r.label += c > ' ' && c < 0x7F ? c : '?';
+        r.code = read;
+        r.line = r_.LinesAdded + 1;
+    }
 
   private:
     // The true rules: the line as it is, of any length and character; its hex rows show its
@@ -891,8 +898,9 @@ bool Reader::letterLoop() {
     longest = std::max(longest, length);
 
     LetterSink sink(*this);
+    const LetterSettings letterSettings{settings_.code, settings_.trustCharset};
     if (start == LetterStart::No || !sinks_.letters ||
-        !sinks_.letters->read(std::move(file), settings_.code, sink)) {
+        !sinks_.letters->read(std::move(file), letterSettings, sink)) {
         result_.status = ReadStatus::NotMail;
         lineLength_ = 0;
         text_.clear();

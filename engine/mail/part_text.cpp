@@ -3,9 +3,11 @@
 #include <gmime/gmime.h>
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "codes.h"
+#include "detect_command.h"
 #include "utf_decoders.h"
 
 namespace mail {
@@ -26,10 +28,12 @@ void PutWindows(std::uint8_t w, Utf8Text& out) {
 void PutUtf8(std::string_view bytes, Utf8Text& out) {
     engine::Utf8Decoder utf8;
     bool atStart = true;
-    for (char c : bytes) {
-        const auto b = static_cast<std::uint8_t>(c);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<std::uint8_t>(bytes[i]);
         engine::DecodeStep step = utf8.feed(b);
-        for (int k = 0; k < step.abandoned; ++k) out.putLost(0, LossKind::IllFormed);
+        // The bytes of a sequence cut short, each told as itself.
+        for (std::size_t k = step.abandoned; k > 0; --k)
+            out.putLost(static_cast<std::uint8_t>(bytes[i - k]), LossKind::IllFormed);
         if (step.kind == engine::DecodeStep::Pending) continue;
         if (step.kind == engine::DecodeStep::Bad)
             out.putLost(b, LossKind::IllFormed);
@@ -37,7 +41,8 @@ void PutUtf8(std::string_view bytes, Utf8Text& out) {
             out.put(step.cp);
         atStart = false;
     }
-    for (int k = utf8.finish(); k > 0; --k) out.putLost(0, LossKind::IllFormed);
+    for (std::size_t k = static_cast<std::size_t>(utf8.finish()); k > 0; --k)
+        out.putLost(static_cast<std::uint8_t>(bytes[bytes.size() - k]), LossKind::IllFormed);
 }
 
 // Each byte as its UTF-8, with what the byte loses on the way (its meaning, how it is lost).
@@ -188,6 +193,43 @@ Utf8Text DecodePart(std::string_view bytes, std::string_view charset, Code witho
     }
     PutInCode(bytes, withoutCharset, false, out);
     return out;
+}
+
+std::string CharsetOf(Code code) {
+    const engine::CodeInfo& info = engine::CodeOf(code);
+    if (info.decoding != Decoding::Bytes && info.decoding != Decoding::Utf8) return {};
+    const std::string_view aliases = info.aliases;
+    return std::string(aliases.substr(0, aliases.find(' ')));
+}
+
+std::optional<Code> CodeBehindLabel(std::string_view bytes, std::string_view charset) {
+    // Seven-bit text reads alike in every code it could be labelled with.
+    const std::string_view head = bytes.substr(0, engine::kDetectBytes);
+    if (std::all_of(head.begin(), head.end(), [](char c) { return (c & 0x80) == 0; }))
+        return std::nullopt;
+    const std::optional<Code> labelled = engine::FindCode(charset);
+    // Valid UTF-8 that says it is UTF-8 is so: no other code gives such bytes by chance.
+    if (labelled && engine::CodeOf(*labelled).decoding == Decoding::Utf8 &&
+        g_utf8_validate_len(head.data(), head.size(), nullptr))
+        return std::nullopt;
+    // A charset outside the table is overruled only where it cannot hold eight-bit text at all.
+    if (!labelled) {
+        static constexpr std::string_view kSevenBit[] = {"us-ascii", "ascii", "ansi_x3.4-1968",
+                                                         "iso646-us", "us"};
+        std::string lower(charset);
+        for (char& c : lower) c = static_cast<char>(g_ascii_tolower(c));
+        if (std::find(std::begin(kSevenBit), std::end(kSevenBit), lower) == std::end(kSevenBit))
+            return std::nullopt;
+    }
+    const engine::Detection found =
+        engine::DetectCode({reinterpret_cast<const std::uint8_t*>(head.data()), head.size()});
+    // A label outside the table stands in as UTF-16, which a text part is never read in anyway.
+    const std::optional<Code> other =
+        engine::ConfidentOtherCode(found, labelled ? *labelled : Code::Utf16);
+    if (!other) return std::nullopt;
+    const Decoding d = engine::CodeOf(*other).decoding;
+    if (d != Decoding::Bytes && d != Decoding::Utf8) return std::nullopt;
+    return other;
 }
 
 Utf8Text CheckedUtf8(std::string_view utf8) {

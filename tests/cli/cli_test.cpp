@@ -247,6 +247,28 @@ TEST(Cli, UnpackMailReadsALetterPartByPart) {
     EXPECT_EQ(convert.out, expected);
 }
 
+// A part whose charset label lies is read in the code the detector is sure of, and stderr names
+// both; --trust-charset reads it as labelled.
+TEST(Cli, UnpackMailTellsALabelThatLies) {
+    ScratchDir dir;
+    const std::string path =
+        dir.write("lie.eml",
+                  "From: a@b\nContent-Type: text/plain; charset=windows-1251\n\n"
+                  "\xFA\xC4\xD2\xC1\xD7\xD3\xD4\xD7\xD5\xCA, \xF0\xC5\xD4\xD1! "
+                  "\xF0\xC9\xDB\xD5 \xC9\xDA \xED\xCF\xD3\xCB\xD7\xD9.\n"s);
+    Outcome told = RunCli({"view", "--unpack", "mail", path});
+    EXPECT_EQ(told.status, 0);
+    EXPECT_EQ(told.out, "From: a@b\n\nЗдравствуй, Петя! Пишу из Москвы.\n");
+    EXPECT_EQ(told.err, "recode-cli: reading " + path +
+                            ": a part labelled windows-1251 read as koi, the code it is in (line "
+                            "3); --trust-charset reads it as labelled\n");
+
+    Outcome trusted = RunCli({"view", "--unpack", "mail", "--trust-charset", path});
+    EXPECT_EQ(trusted.status, 0);
+    EXPECT_EQ(trusted.out, "From: a@b\n\nъДТБЧУФЧХК, рЕФС! рЙЫХ ЙЪ нПУЛЧЩ.\n");
+    EXPECT_EQ(trusted.err, "");
+}
+
 TEST(Cli, RawAndUtf8Output) {
     ScratchDir dir;
     const std::string privet = kData + "/koi/privet.txt";

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,11 +31,20 @@ class FakeLetterReader : public LetterReader {
     bool isMail = true;
     mutable std::string seen;
     mutable Code seenCode = Code::Windows;
+    mutable bool seenTrust = false;
+    // Before the line of this index (when there is one): a part read in another code than its
+    // label.
+    std::optional<std::size_t> relabelBefore;
+    std::string label = "windows-1251";
 
-    bool read(std::string file, Code withoutCharset, LetterLines& out) const override {
+    bool read(std::string file, const LetterSettings& settings, LetterLines& out) const override {
         seen = std::move(file);
-        seenCode = withoutCharset;
-        for (const GivenLine& l : lines) out.add(l.bytes, l.lost);
+        seenCode = settings.withoutCharset;
+        seenTrust = settings.trustCharset;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (relabelBefore == i && !settings.trustCharset) out.relabelled(label, Code::Koi8);
+            out.add(lines[i].bytes, lines[i].lost);
+        }
         return isMail;
     }
 };
@@ -115,6 +125,45 @@ TEST(ReadLetter, LinesAreHeldInWindows1251) {
     EXPECT_EQ(f.m.lines(), (std::vector<std::string>{W("Темп <= 5, ?"_w)}));
     EXPECT_EQ(r.losses.first, (std::vector<LossPlace>{{1, 6, 0x2264, LossKind::NoEquivalent},
                                                       {1, 12, 0xFF, LossKind::IllFormed}}));
+}
+
+// A part read in another code than its label is told in the message bar, before what was lost;
+// the option passes the choice to the reader.
+TEST(ReadLetter, APartReadInAnotherCodeThanItsLabelIsTold) {
+    struct Case {
+        const char* name;
+        bool trust;
+        bool lost;
+        std::string label;
+        std::string message;
+    } cases[] = {
+        {"told", false, false, "windows-1251",
+         W("Часть письма (строка 2) помечена как windows-1251, но написана и прочитана в коде "
+           "Koi-8."_w)},
+        {"told before the losses", false, true, "windows-1251",
+         W("Часть письма (строка 2) помечена как windows-1251, но написана и прочитана в коде "
+           "Koi-8. Неверных байтов: 1 (0xFF). Первый: строка 3, позиция 1."_w)},
+        {"a label of any bytes shows as printable ASCII", false, false, "a b\x01\xD0",
+         W("Часть письма (строка 2) помечена как a?b??, но написана и прочитана в коде "
+           "Koi-8."_w)},
+        {"the label trusted", true, false, "windows-1251", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.reader.lines = {{"From: a@b", {}}, {"text", {}}};
+        if (c.lost) f.reader.lines.push_back({"?", {{0, 0xFF, LossKind::IllFormed}}});
+        f.reader.relabelBefore = 1;
+        f.reader.label = c.label;
+        f.m.state.InputFileName = "/mail.eml";
+        f.m.state.options.unpacking = Unpacking::Mail;
+        f.m.state.options.trustCharset = c.trust;
+        ReadResult r;
+        EXPECT_EQ(mnuReadClick(f.m.s, std::nullopt, true, &r), ReadOutcome::Completed);
+        EXPECT_EQ(f.reader.seenTrust, c.trust);
+        EXPECT_EQ(r.relabelled.parts, c.trust ? 0 : 1);
+        EXPECT_EQ(f.m.window.message.bytes, c.message);
+    }
 }
 
 TEST(ReadLetter, WhatIsNoLetterLeavesTheViewsEmptyWithANotice) {

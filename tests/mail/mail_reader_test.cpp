@@ -71,6 +71,12 @@ struct Recorded : engine::LetterLines {
         lines.push_back(std::move(windows));
     }
     void progress(std::int64_t) override {}
+    // "label>code@line" for each part read in another code than its label.
+    std::vector<std::string> relabels;
+    void relabelled(std::string_view label, Code read) override {
+        relabels.push_back(std::string(label) + ">" + std::string(engine::CodeOf(read).name) + "@" +
+                           std::to_string(lines.size()));
+    }
     // The lines as recode-cli prints them.
     std::string utf8() const {
         std::string out;
@@ -84,9 +90,9 @@ struct Read {
     Recorded out;
 };
 
-Read ReadLetter(std::string file, Code withoutCharset = Code::Windows) {
+Read ReadLetter(std::string file, Code withoutCharset = Code::Windows, bool trustCharset = false) {
     Read r;
-    r.isMail = MailReader().read(std::move(file), withoutCharset, r.out);
+    r.isMail = MailReader().read(std::move(file), {withoutCharset, trustCharset}, r.out);
     return r;
 }
 
@@ -217,6 +223,158 @@ TEST(MailReader, PartsAreReadInUnicodeAndHeldAsBefore) {
     }
 }
 
+// What a letter holds, shown whole and in its place, and what cannot be shown counted: the
+// reader's own lines (UTF-8), the characters it lost, and the parts it read in another code
+// than their label.
+TEST(MailReader, LettersShowWhatTheyHold) {
+    const std::string koiBody =
+        "\xFA\xC4\xD2\xC1\xD7\xD3\xD4\xD7\xD5\xCA, \xF0\xC5\xD4\xD1! "
+        "\xF0\xC9\xDB\xD5 \xC9\xDA \xED\xCF\xD3\xCB\xD7\xD9.";
+    std::string deep = "From: a@b\nContent-Type: multipart/mixed; boundary=b0\n\n";
+    for (int i = 0; i < 1024; ++i)
+        deep += "--b" + std::to_string(i) + "\nContent-Type: multipart/mixed; boundary=b" +
+                std::to_string(i + 1) + "\n\n";
+    deep += "--b1024\nContent-Type: text/plain\n\ninner text\n--b1024--\n";
+    const std::string forwarded =
+        "From: a@b\nSubject: fwd\nMIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=x\n\n"
+        "--x\nContent-Type: text/plain; charset=utf-8\n\nsee below\n"
+        "--x\nContent-Type: message/rfc822\nContent-Disposition: inline; filename=\"old.eml\"\n\n"
+        "From: c@d\nSubject: =?utf-8?B?0J/RgNC40LLQtdGC?=\nMIME-Version: 1.0\n"
+        "Content-Type: multipart/mixed; boundary=y\n\n"
+        "--y\nContent-Type: text/plain; charset=koi8-r\nContent-Transfer-Encoding: 8bit\n\n"
+        "\xF0\xD2\xC9\xD7\xC5\xD4\n"
+        "--y\nContent-Type: image/png; name=p.png\nContent-Transfer-Encoding: base64\n\nQUJD\n"
+        "--y--\n"
+        "--x--\n";
+    using L = std::vector<std::string>;
+    using Lost = std::pair<char32_t, LossKind>;
+    struct Case {
+        const char* name;
+        std::string file;
+        L lines;
+        std::vector<Lost> lost = {};
+        L relabels = {};
+        bool trustCharset = false;
+    } cases[] = {
+        {"encoded words split, joined as one run of bytes",
+         "From: a@b\nSubject: =?utf-8?B?0J7RgtGH0ZHRgiDQtw==?=\n =?utf-8?B?0LAg0LzQsNC5?=\n\nx\n",
+         {"From: a@b", "Subject: Отчёт за май", "", "x"}},
+        {"a character split across a B and a Q word",
+         "From: a@b\nSubject: =?UTF-8?B?0J7R?= =?utf-8?Q?=82=D1=87?= =?koi8-r?Q?=D3?=\n\nx\n",
+         {"From: a@b", "Subject: Отчс", "", "x"}},
+        {"blanks between encoded words go, text between them stays",
+         "From: a@b\nSubject: =?utf-8?Q?a?= \t =?utf-8?Q?b?= c =?utf-8?Q?d?=\n\nx\n",
+         {"From: a@b", "Subject: ab c d", "", "x"}},
+        {"x-mac-cyrillic in a header, through the table of codes",
+         "From: a@b\nSubject: =?X-MAC-CYRILLIC?Q?=8F=F0=E8=E2=E5=F2_=E8=E7_=8C=EE=F1=EA=E2=FB?=\n"
+         "\nx\n",
+         {"From: a@b", "Subject: Привет из Москвы", "", "x"}},
+        {"a NUL in a header field: the rest of the field is shown",
+         std::string("From: a@b\nSubject: abc\0def\n\nx\n", 29),
+         {"From: a@b", "Subject: abc?def", "", "x"},
+         {{0, LossKind::IllFormed}}},
+        {"an encoded word that is no UTF-8, and one that is no Base64",
+         "From: a@b\nSubject: =?utf-8?B?/w==?=x =?utf-8?B?0J8*?=\n\nx\n",
+         {"From: a@b", "Subject: ?x П?", "", "x"},
+         {{0xFF, LossKind::IllFormed}, {'*', LossKind::IllFormed}}},
+        {"ill-formed UTF-8 told by its own bytes",
+         "From: a@b\nSubject: =?utf-8?Q?a=D0b=E2=80?=\n\nx\n",
+         {"From: a@b", "Subject: a?b??", "", "x"},
+         {{0xD0, LossKind::IllFormed}, {0xE2, LossKind::IllFormed}, {0x80, LossKind::IllFormed}}},
+        {"a file name of encoded words holding a quote",
+         "From: a@b\nContent-Type: multipart/mixed; boundary=x\n\n--x\n"
+         "Content-Type: application/octet-stream\n"
+         "Content-Disposition: attachment; filename=\"=?utf-8?Q?a=22b.txt?=\"\n\nabc\n--x--\n",
+         {"From: a@b", "", "[вложение: a\"b.txt, application/octet-stream, 3 байт]"}},
+        {"a file name of encoded words, unquoted, in a code of the table",
+         "From: a@b\nContent-Type: multipart/mixed; boundary=x\n\n--x\n"
+         "Content-Type: application/octet-stream; name==?x-mac-cyrillic?Q?=8F=F0=E8=E2=E5=F2?=\n"
+         "\nabc\n--x--\n",
+         {"From: a@b", "", "[вложение: Привет, application/octet-stream, 3 байт]"}},
+        {"multipart/mixed without a boundary: its body as text",
+         "From: a@b\nContent-Type: multipart/mixed\n\nhello\nworld\n",
+         {"From: a@b", "", "[части multipart/mixed не разобрать; текст как есть]", "hello",
+          "world"}},
+        {"multiparts nested 1,024 deep: the innermost as text",
+         deep,
+         {"From: a@b", "", "[части multipart/mixed не разобрать; текст как есть]", "--b1024",
+          "Content-Type: text/plain", "", "inner text", "--b1024--"}},
+        {"a forwarded letter: its headers indented, its text, a line for its image",
+         forwarded,
+         {"From: a@b", "Subject: fwd", "", "see below", std::string(40, '-'),
+          "    [вложенное письмо: old.eml]", "    From: c@d", "    Subject: Привет", "", "Привет",
+          std::string(40, '-'), "[вложение: p.png, image/png, 3 байт]"}},
+        {"a digest: each letter in it as a letter",
+         "From: a@b\nSubject: d\nMIME-Version: 1.0\nContent-Type: multipart/digest; boundary=x\n\n"
+         "--x\n\nFrom: c@d\nSubject: one\n\nfirst\n--x\n\nFrom: e@f\nSubject: two\n\nsecond\n"
+         "--x--\n",
+         {"From: a@b", "Subject: d", "", "    From: c@d", "    Subject: one", "", "first",
+          std::string(40, '-'), "    From: e@f", "    Subject: two", "", "second"}},
+        {"mbox: a quoted From line unquoted, a >From line in Base64 kept",
+         "From x@y Mon Jun  3 12:00:00 1996\nFrom: a@b\n"
+         "Content-Type: multipart/mixed; boundary=x\n\n--x\nContent-Type: text/plain\n\n"
+         ">From here\n>>From there\n--x\nContent-Type: text/plain\n"
+         "Content-Transfer-Encoding: base64\n\nPkZyb20gdGhlIGFyY2hpdmUK\n--x--\n",
+         {"From: a@b", "", "From here", ">From there", std::string(40, '-'), ">From the archive"}},
+        {"a label that lies: KOI-8 under windows-1251, read as KOI-8 and told",
+         "From: a@b\nContent-Type: text/plain; charset=windows-1251\n\n" + koiBody + "\n",
+         {"From: a@b", "", "Здравствуй, Петя! Пишу из Москвы."},
+         {},
+         {"windows-1251>koi@2"}},
+        {"the same, the label trusted",
+         "From: a@b\nContent-Type: text/plain; charset=windows-1251\n\n" + koiBody + "\n",
+         {"From: a@b", "", "ъДТБЧУФЧХК, рЕФС! рЙЫХ ЙЪ нПУЛЧЩ."},
+         {},
+         {},
+         true},
+        {"UTF-8 under us-ascii",
+         "From: a@b\nContent-Type: text/plain; charset=us-ascii\n\n"
+         "Здравствуй, Петя! Пишу тебе из Москвы, где всё хорошо.\n",
+         {"From: a@b", "", "Здравствуй, Петя! Пишу тебе из Москвы, где всё хорошо."},
+         {},
+         {"us-ascii>utf8@2"}},
+        {"a true label stands",
+         "From: a@b\nContent-Type: text/plain; charset=koi8-r\n\n" + koiBody + "\n",
+         {"From: a@b", "", "Здравствуй, Петя! Пишу из Москвы."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Read r = ReadLetter(c.file, Code::Windows, c.trustCharset);
+        EXPECT_TRUE(r.isMail);
+        EXPECT_EQ(r.out.utf8Lines, c.lines);
+        std::vector<Lost> lost;
+        for (const auto& l : r.out.lost) lost.push_back({l.character, l.kind});
+        EXPECT_EQ(lost, c.lost);
+        EXPECT_EQ(r.out.relabels, c.relabels);
+    }
+}
+
+// Each name of a one-byte code of the table reads an encoded word and a part by that code's
+// characters, not by what iconv (or nothing) makes of the name.
+TEST(MailReader, EveryNameOfACodeOfTheTableReadsByTheTable) {
+    for (const engine::CodeInfo& code : engine::AllCodes()) {
+        if (code.decoding != engine::Decoding::Bytes) continue;
+        std::string expected;
+        for (int b = 0xC0; b < 0xC8; ++b)
+            engine::AppendUtf8(expected,
+                               engine::CodePointIn(*code.unicode, static_cast<std::uint8_t>(b)));
+        std::string_view names = code.aliases;
+        while (!names.empty()) {
+            const std::string name(names.substr(0, names.find(' ')));
+            names.remove_prefix(std::min(names.size(), name.size() + 1));
+            SCOPED_TRACE(name);
+            Read r = ReadLetter(
+                "From: a@b\nSubject: =?" + name +
+                    "?Q?=C0=C1=C2=C3=C4=C5=C6=C7?=\nContent-Type: text/plain; charset=" + name +
+                    "\nContent-Transfer-Encoding: quoted-printable\n\n"
+                    "=C0=C1=C2=C3=C4=C5=C6=C7\n",
+                Code::Windows, true);
+            EXPECT_EQ(r.out.utf8Lines, (std::vector<std::string>{
+                                           "From: a@b", "Subject: " + expected, "", expected}));
+        }
+    }
+}
+
 // Every byte of a named one-byte code, as the classic rules hold it, is what exact reading in
 // that code makes of it, with the same losses.
 TEST(MailReader, ANamedOneByteCodeIsHeldAsItsExactReadHoldsIt) {
@@ -271,6 +429,10 @@ TEST(MailReader, HostileInputIsNoLetterOrAsMuchAsThereIs) {
     for (int i = 0; i < 5000; ++i)
         deep += "--b" + std::to_string(i) + "\nContent-Type: multipart/mixed; boundary=b" +
                 std::to_string(i + 1) + "\n\n";
+    // Each "=?" but the last opens a word that a blank ends before its "?=".
+    std::string unclosed = "From: a@b\nSubject: ";
+    for (int i = 0; i < 200000; ++i) unclosed += "=?a?B?x y";
+    unclosed += "?=\n\nx\n";
     struct Case {
         const char* name;
         std::string file;
@@ -286,6 +448,7 @@ TEST(MailReader, HostileInputIsNoLetterOrAsMuchAsThereIs) {
         {"base64 that is not", "From: a@b\nContent-Transfer-Encoding: base64\n\n@@@%%%\n", true},
         {"nested five thousand deep", deep, true},
         {"NUL bytes in the header", std::string("From: a\0b@c\n\nx\n", 16), true},
+        {"a field of encoded words that never close", unclosed, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

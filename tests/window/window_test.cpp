@@ -1288,6 +1288,13 @@ void WindowTest::mailItemRereadsAsLetter() {
     QCOMPARE(h.w->textModel().index(5).data().toString(),
              QStringLiteral("Ёлка в лесу родилась, ещё зелёная."));
     QVERIFY(h.dialogs.notices.empty());
+    // Trusting the letter's labels is a switch of its own, read again at once.
+    QVERIFY(!h.w->mnuTrustCharset->isChecked());
+    h.w->mnuTrustCharset->trigger();
+    QVERIFY(h.st().options.trustCharset);
+    QVERIFY(h.w->mnuTrustCharset->isChecked());
+    QCOMPARE(h.w->textModel().index(5).data().toString(),
+             QStringLiteral("Ёлка в лесу родилась, ещё зелёная."));
 
     h.read(h.w->mnuNewFile, DataFile("windows.txt"));
     QCOMPARE(h.dialogs.notices.size(), 1u);
