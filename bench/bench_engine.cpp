@@ -4,6 +4,7 @@
 #include <random>
 
 #include "cp1251.h"
+#include "find_text.h"
 #include "hex_rows.h"
 #include "line_operations.h"
 #include "memory_files.h"
@@ -144,6 +145,32 @@ BENCHMARK(BM_HexRowsTrue)
     ->Arg(static_cast<int>(engine::DumpChars::OneByte))
     ->Arg(static_cast<int>(engine::DumpChars::Utf8))
     ->Unit(benchmark::kMillisecond);
+
+// The find bar's search through 100 MB of lines to a match on the last one: the whole text is
+// looked at. arg 0: a word whose first letter has two forms (и, И); 1: four (е, Е, ё, Ё), which
+// the random letters start a candidate with on every 16th byte or so.
+void BM_FindText(benchmark::State& bs) {
+    const std::string text = RussianText(100 << 20);
+    engine::MemoryTextView view;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find("\r\n", at);
+        if (end == std::string::npos) end = text.size();
+        view.append(std::string_view(text).substr(at, end - at));
+        at = end + 2;
+    }
+    using engine::operator""_w;
+    view.append("а вот и Искомое слово, и ещё Ёлочка"_w);
+    engine::FindSettings settings;
+    settings.pattern = bs.range(0) == 0 ? "искомое" : "еще елочка";
+    for (auto _ : bs) {
+        engine::FindResult r = engine::FindText(view, settings);
+        if (r.status != engine::FindStatus::Found) bs.SkipWithError("not found");
+        benchmark::DoNotOptimize(r.match.line);
+    }
+    bs.SetBytesProcessed(static_cast<std::int64_t>(bs.iterations()) *
+                         static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_FindText)->ArgName("firstLetterForms4")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -73,6 +73,10 @@ class TextSearch {
                 ++firstCount_;
             }
         }
+        if (firstCount_ > 0)
+            for (std::size_t k = 0; k < 4; ++k)
+                want_[k] = _mm_set1_epi8(
+                    static_cast<char>(firstBytes_[std::min(k, std::min(firstCount_, firstBytes_.size()) - 1)]));
     }
 
     bool empty() const { return pattern_.empty(); }
@@ -157,14 +161,11 @@ class TextSearch {
         if (firstCount_ <= firstBytes_.size()) {
             // Sixteen bytes at a time against the (at most four) bytes that fold to the
             // pattern's first character.
-            __m128i want[4];
-            for (std::size_t k = 0; k < 4; ++k)
-                want[k] = _mm_set1_epi8(static_cast<char>(firstBytes_[std::min(k, firstCount_ - 1)]));
             while (at + 16 <= to) {
                 const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
-                const __m128i hit =
-                    _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, want[0]), _mm_cmpeq_epi8(v, want[1])),
-                                 _mm_or_si128(_mm_cmpeq_epi8(v, want[2]), _mm_cmpeq_epi8(v, want[3])));
+                const __m128i hit = _mm_or_si128(
+                    _mm_or_si128(_mm_cmpeq_epi8(v, want_[0]), _mm_cmpeq_epi8(v, want_[1])),
+                    _mm_or_si128(_mm_cmpeq_epi8(v, want_[2]), _mm_cmpeq_epi8(v, want_[3])));
                 if (const int mask = _mm_movemask_epi8(hit)) return at + __builtin_ctz(mask);
                 at += 16;
             }
@@ -239,6 +240,7 @@ class TextSearch {
     std::array<char32_t, 256> foldWin_{};
     std::array<std::uint8_t, 4> firstBytes_{};
     std::size_t firstCount_ = 0;
+    __m128i want_[4] = {};  // the first bytes, each in every lane
 };
 
 constexpr std::size_t kLineEnd = std::string_view::npos;
