@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Times recode-cli convert over FILES files of 100 KB (KOI-8 to UTF-8 into a folder) with -j 1
+# Times perekod-cli convert over FILES files of 100 KB (KOI-8 to UTF-8 into a folder) with -j 1
 # and with -j 2, and prints the medians of RUNS runs of each (wall, user and system time, faults,
 # peak) and the speed-up.
 #   bench/batch_bench.sh            (FILES=1000 RUNS=3 by default)

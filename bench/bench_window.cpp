@@ -2,7 +2,7 @@
 // from the click until the text view is painted, and then to bring the hex view forward.
 // Usage: bench_window [--mail] [--true] [--from CODE] FILE [RUNS]
 //   --mail: with "Разобрать письмо (MIME)" chosen; --true: with the true rules on (the item
-//   "Все знаки без потерь..."); --from: read in CODE (a name of recode-cli's) instead of Windows
+//   "Все знаки без потерь..."); --from: read in CODE (a name of perekod-cli's) instead of Windows
 // Prints a line of key=value figures for each run (for scripts: seconds, the user and system
 // seconds and minor page faults of each step, since a fresh page is dear here, and the peak
 // resident size so far), then the medians.

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Whether the classic rules got slower: counts the instructions recode-cli runs (callgrind's Ir),
+# Whether the classic rules got slower: counts the instructions perekod-cli runs (callgrind's Ir),
 # which, unlike times on shared cores, are the same from run to run, for the classic cases
 #   view --from koi --raw    convert --from koi --to dos    hex --raw    stats
 # on the first SLICE_MB of the prose and of the short-lines texts of bench/texts.sh, once with
@@ -7,8 +7,8 @@
 # counts, new / base, and whether the two wrote the same output. A case over LIMIT is flagged and
 # makes the exit status 1. The new binary gets --classic when its --help names it.
 #   bench/classic_counts.sh   (BASE=48d73cc SLICE_MB=5 LIMIT=1.03 by default)
-# BASE is built once, Release, in a temporary git worktree under build/ (only recode-cli, no tests
-# or benchmarks); its binary is kept as build/classic-base-SHA/recode-cli for later runs.
+# BASE is built once, Release, in a temporary git worktree under build/ (only perekod-cli, no tests
+# or benchmarks); its binary is kept as build/classic-base-SHA/perekod-cli for later runs.
 # NEW_CLI=PATH or BASE_CLI=PATH take a binary as it is instead of building one.
 # perf stat would be quicker, but this machine's perf has no instruction counter ("not
 # supported"), and callgrind's counts repeat exactly.
@@ -29,22 +29,22 @@ else
   new_cli="$cli"
 fi
 
-# build_base : builds recode-cli of $base into $base_cli, in a worktree that goes away after.
+# build_base : builds perekod-cli of $base into $base_cli, in a worktree that goes away after.
 build_base() {
   local dir="$1" src="$1/src" bld="$1/build" built
   # What a run stopped by force left behind (only this path's worktree).
   git -C "$here" worktree remove --force "$src" 2>/dev/null || true
   rm -rf "$src" "$bld"
-  echo "Building recode-cli of $base in $dir ..."
+  echo "Building perekod-cli of $base in $dir ..."
   git -C "$here" worktree add --quiet --detach "$src" "$sha"
   # The worktree is registered in the repository: take it away however the build ends.
   trap "git -C $(printf %q "$here") worktree remove --force $(printf %q "$src") 2>/dev/null || true; rm -rf $(printf %q "$src") $(printf %q "$bld")" EXIT
   if ! { cmake -S "$src" -B "$bld" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRECODE_TESTS=OFF \
-           -DRECODE_BENCH=OFF && cmake --build "$bld" --target recode-cli -j 2; } >"$dir/build.log" 2>&1; then
+           -DRECODE_BENCH=OFF && cmake --build "$bld" --target perekod-cli -j 2; } >"$dir/build.log" 2>&1; then
     cat "$dir/build.log" >&2
     exit 1
   fi
-  built=$(find "$bld" -name recode-cli -type f -perm -u+x | head -n 1)
+  built=$(find "$bld" -name perekod-cli -type f -perm -u+x | head -n 1)
   cp "$built" "$base_cli.part"
   mv "$base_cli.part" "$base_cli"
   git -C "$here" worktree remove --force "$src"
@@ -59,7 +59,7 @@ else
   sha=$(git -C "$here" rev-parse --verify --quiet "$base^{commit}") ||
     { echo "error: no commit $base" >&2; exit 1; }
   base_dir="$here/build/classic-base-${sha:0:12}"
-  base_cli="$base_dir/recode-cli"
+  base_cli="$base_dir/perekod-cli"
   mkdir -p "$base_dir"
   [ -x "$base_cli" ] || build_base "$base_dir"
 fi

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Times recode-cli beside the standard tools on generated Russian texts.
-# The classic rules (with --classic when recode-cli --help names it; before that they are the
+# Times perekod-cli beside the standard tools on generated Russian texts.
+# The classic rules (with --classic when perekod-cli --help names it; before that they are the
 # default), on KOI-8 texts:
 #   view --from koi --raw             vs  iconv -f KOI8-R -t CP1251   (to /dev/null)
 #   hex --raw                         vs  xxd                         (to /dev/null)
@@ -15,7 +15,7 @@
 #   convert --from utf8 --to win  --lines unix  vs  iconv -f UTF-8 -t CP1251   (signs_win_utf8)
 #   view --from utf8 > F                        vs  iconv -f UTF-8 -t UTF-8 > F (signs)
 # each with its goal: a convert in at most 0.5 of iconv's wall time, the view in 0.6; these
-# cases also say whether our output is iconv's byte for byte and what recode-cli said on stderr.
+# cases also say whether our output is iconv's byte for byte and what perekod-cli said on stderr.
 # Each case prints, for both sides, the medians of RUNS runs of wall, user and system seconds and
 # minor page faults, the highest peak resident size, then wall(ours) / wall(peer) and each peak as
 # a multiple of the file size. A summary of the ratios (and goals) closes the output.
@@ -73,7 +73,7 @@ case_block() {
   echo
   echo "$title   on $(basename "$file") ($(mib "$size") MiB)"
   header
-  row recode-cli "${ours[@]}"
+  row perekod-cli "${ours[@]}"
   row "$peer" "${theirs[@]}"
   ours_wall=$(ratio "${ours[0]}" "${theirs[0]}")
   ours_peak=$(ratio $((ours[4] * 1024)) "$size")
@@ -114,10 +114,10 @@ convert() {
   rm -f "$ours_out" "$peer_out"
 }
 
-# said : what recode-cli told on standard error in measure's last run, but the notice of the
+# said : what perekod-cli told on standard error in measure's last run, but the notice of the
 # file written (a loss it counted tells why our output is not iconv's).
 said() {
-  { grep '^recode-cli:' "$work/stderr.txt" || true; } | head -n 3 | cut -c 1-200 | sed 's/^/  said: /'
+  { grep '^perekod-cli:' "$work/stderr.txt" || true; } | head -n 3 | cut -c 1-200 | sed 's/^/  said: /'
 }
 
 # same_as_peer : whether $ours_out is $peer_out byte for byte ("same", or "differs@BYTE").
@@ -160,11 +160,11 @@ view_utf8() {
   rm -f "$ours_out" "$peer_out"
 }
 
-echo "recode-cli: $cli"
+echo "perekod-cli: $cli"
 if ((${#classic[@]})); then
   echo "Classic cases with --classic."
 else
-  echo "This recode-cli knows no --classic: the classic cases run on its default rules."
+  echo "This perekod-cli knows no --classic: the classic cases run on its default rules."
 fi
 echo "Medians of $runs runs; peak: the highest of them. Load average $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores."
 if wanted classic; then
@@ -188,7 +188,7 @@ if wanted classic; then
       echo "$1 wall x$(ratio "${b[0]}" "${s[0]}"), peak x$(ratio "${b[4]}" "${s[4]}")"
     }
     echo "  against $(basename "$prose"), x$(ratio "$(stat -c %s "$bigfile")" "$(stat -c %s "$prose")") the size:"\
-         "$(grown recode-cli "$prose_ours" "$CASE_OURS"); $(grown iconv "$prose_peer" "$CASE_PEER")"
+         "$(grown perekod-cli "$prose_ours" "$CASE_OURS"); $(grown iconv "$prose_peer" "$CASE_PEER")"
   fi
 fi
 if wanted default; then

@@ -248,19 +248,19 @@ def main():
     def right_peer(answers):
         return lambda path: peer_read(open(path, "rb").read(), answers.get(path)) == truth[path]
 
-    for title, right in (("recode-cli detect", right_ours),
+    for title, right in (("perekod-cli detect", right_ours),
                          ("uchardet", right_peer(uchardet)),
                          ("enca -L ru", right_peer(enca))):
         print_table(title, cases, right)
     english_as_lat = sum(1 for c in cases if c[0] == "ascii" and ours.get(c[3]) in ("lat", "besm"))
     english = sum(1 for c in cases if c[0] == "ascii")
-    print(f"English (ascii) cases taken for transliteration or BESM-6 by recode-cli: "
+    print(f"English (ascii) cases taken for transliteration or BESM-6 by perekod-cli: "
           f"{english_as_lat} of {english}")
     wrong = [c for c in cases if not right_ours(c[3])]
     with open(os.path.join(out_dir, "wrong.txt"), "w") as f:
         for row, variant, length, path, code in wrong:
             f.write(f"{path}\t{code}\t{ours.get(path)}\n")
-    print(f"cases: {len(cases)}; recode-cli wrong on {len(wrong)} (listed in "
+    print(f"cases: {len(cases)}; perekod-cli wrong on {len(wrong)} (listed in "
           f"{os.path.join(out_dir, 'wrong.txt')})")
 
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Accuracy of `recode-cli detect` beside uchardet and `enca -L ru` on held-out documents, as tables
+# Accuracy of `perekod-cli detect` beside uchardet and `enca -L ru` on held-out documents, as tables
 # of code x length. Installs uchardet and enca when missing, fetches the Russian help packages
 # (scripts/detect/detect_corpus.py) into build/detect-corpus, writes the cases to bench/out/.
 # PER_CELL=N sets the cases per code, variant and length (default 80).

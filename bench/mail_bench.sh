@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Times the mail unpacking on a generated mbox (100 MB unless MEGABYTES says otherwise) beside a
-# plain read of the same file: the engine's read through recode-cli (view --raw to /dev/null),
+# plain read of the same file: the engine's read through perekod-cli (view --raw to /dev/null),
 # and, where the window is built, opening it in the window (bench_window, offscreen).
 # Prints the median of RUNS runs and the ratio mail / plain.
 set -euo pipefail
@@ -23,7 +23,7 @@ if [ ! -f "$mbox" ]; then
 fi
 echo "$(stat -c %s "$mbox") bytes in $mbox"
 
-# cli_time ARGS... : median seconds of recode-cli view --raw ARGS FILE
+# cli_time ARGS... : median seconds of perekod-cli view --raw ARGS FILE
 cli_time() {
   measure /dev/null "$cli" view --raw "$@" "$mbox"
   echo "$WALL_S"
@@ -31,7 +31,7 @@ cli_time() {
 
 plain=$(cli_time)
 mail=$(cli_time --unpack mail)
-printf 'engine read (recode-cli view): plain %.2f s, mail %.2f s, mail/plain %.2f\n' \
+printf 'engine read (perekod-cli view): plain %.2f s, mail %.2f s, mail/plain %.2f\n' \
   "$plain" "$mail" "$(echo "$mail / $plain" | bc -l)"
 
 if [ -x "$window" ]; then

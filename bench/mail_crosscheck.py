@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Reads generated letters with recode-cli (view --unpack mail) and with Python's email package
+"""Reads generated letters with perekod-cli (view --unpack mail) and with Python's email package
 (policy default, get_content(), header decoding), and says how many read alike and how the rest
 differ.
 
@@ -161,7 +161,7 @@ def letter(rng, charset, cte, structure, mode, n, split_inside=False, label=None
     return head + body
 
 
-# ---- Python's reading, in the lines recode-cli gives ----
+# ---- Python's reading, in the lines perekod-cli gives ----
 
 def is_text(part, subtype):
     return (part.get_content_maintype() == "text" and part.get_content_subtype() == subtype
@@ -292,7 +292,7 @@ def kind_of(ours, theirs):
 def main():
     ap = argparse.ArgumentParser()
     here = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    ap.add_argument("--cli", default=os.path.join(here, "build/release/cli/recode-cli"))
+    ap.add_argument("--cli", default=os.path.join(here, "build/release/cli/perekod-cli"))
     ap.add_argument("--keep", help="write the letters into this folder and keep them")
     ap.add_argument("--show", type=int, default=0, help="show the first N differences")
     args = ap.parse_args()

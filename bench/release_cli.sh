@@ -1,5 +1,5 @@
 # Sourced by the bench scripts (with $here set to the tree): installs what is missing, builds
-# recode-cli in the Release build and sets $cli to it; release_build TARGET... builds more there.
+# perekod-cli in the Release build and sets $cli to it; release_build TARGET... builds more there.
 bash "$here/scripts/setup.sh"
 release="$here/build/release"
 cmake -S "$here" -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -13,5 +13,5 @@ release_build() {
   fi
 }
 
-release_build recode-cli
-cli="$release/cli/recode-cli"
+release_build perekod-cli
+cli="$release/cli/perekod-cli"

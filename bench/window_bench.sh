@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Times the window (bench_window, Release) opening the text of bench/texts.sh (MEGABYTES MB of
 # KOI-8, CR LF) through its menu and then bringing the hex view forward, under Qt's offscreen
-# platform and under a real X server (Xvfb, the xcb platform), beside recode-cli view of the same
+# platform and under a real X server (Xvfb, the xcb platform), beside perekod-cli view of the same
 # file. Each of the RUNS runs is a new process, as when a person starts the window and opens a
 # file: later opens in one process reuse the pages the first one faulted in. Prints the medians
 # of the open and hex view steps (seconds, user and system seconds, minor faults), the process's
@@ -66,9 +66,9 @@ for platform in offscreen xcb; do
     "$(figure hex_s "$runs_file")" "$(figure hex_faults "$runs_file")" \
     "$(mib $(($(figure process_peak_kib "$runs_file") * 1024)))"
 done
-echo "recode-cli view --from koi --raw of the same file (to /dev/null)"
+echo "perekod-cli view --from koi --raw of the same file (to /dev/null)"
 header
-row recode-cli $cli_figures
+row perekod-cli $cli_figures
 read -r -a cli_side <<<"$cli_figures"
 for platform in offscreen xcb; do
   runs_file="$work/window-$platform.txt"

@@ -53,19 +53,19 @@ Done ConvertOne(const CliOptions& o, const BatchFile& file, BatchProgress& progr
         done.status = ConvertFile(o, file.in, file.out, keep,
                                   {.skipNotText = true, .sayWritten = false}, &bytes);
     } catch (const engine::OutOfMemory& e) {
-        keep(std::string("recode-cli: ") + engine::MessageToUtf8(e.what()));
+        keep(std::string("perekod-cli: ") + engine::MessageToUtf8(e.what()));
         done.status = 1;
         done.outOfMemory = true;
     } catch (const engine::IoError& e) {
-        keep(std::string("recode-cli: ") + engine::MessageToUtf8(e.what()));
+        keep(std::string("perekod-cli: ") + engine::MessageToUtf8(e.what()));
         done.status = 1;
     } catch (const std::bad_alloc&) {
-        keep("recode-cli: not enough memory");
+        keep("perekod-cli: not enough memory");
         done.status = 1;
         done.outOfMemory = true;
     } catch (const std::exception& e) {
         // Nothing may leave a worker thread: that would end the program.
-        keep(std::string("recode-cli: ") + e.what());
+        keep(std::string("perekod-cli: ") + e.what());
         done.status = 1;
     }
     progress.finished(bytes);
@@ -95,7 +95,7 @@ constexpr const char* kOutcomeText[kOutcomes] = {"converted", "failed", "skipped
 void PrintSummary(const std::vector<BatchFile>& files, const std::vector<Done>& done) {
     std::size_t count[kOutcomes] = {};
     for (const Done& d : done) ++count[OutcomeOf(d)];
-    std::string head = "recode-cli: " + std::to_string(count[kConverted]) + " of " +
+    std::string head = "perekod-cli: " + std::to_string(count[kConverted]) + " of " +
                        std::to_string(files.size()) + " files converted";
     if (count[kNotText]) head += ", " + std::to_string(count[kNotText]) + " skipped as not text";
     if (count[kNotWritten])
@@ -148,7 +148,7 @@ int RunBatch(const CliOptions& o) {
             done[i].status = 1;
             done[i].outOfMemory = true;
             try {
-                done[i].lines.emplace_back("recode-cli: not enough memory");
+                done[i].lines.emplace_back("perekod-cli: not enough memory");
             } catch (...) {
             }
         }
@@ -171,7 +171,7 @@ int RunBatch(const CliOptions& o) {
             try {
                 workers.emplace_back(work);
             } catch (const std::exception& e) {
-                notStarted = "recode-cli: " + std::to_string(threads - workers.size() - 1) +
+                notStarted = "perekod-cli: " + std::to_string(threads - workers.size() - 1) +
                              " of " + std::to_string(threads) +
                              " threads could not be started (" + e.what() +
                              "); the files are converted by the others";

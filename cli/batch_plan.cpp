@@ -38,7 +38,7 @@ class Planner {
             return;
         }
         if (!o_.recursive) {
-            fail(file, file, {"recode-cli: " + file + " is a folder (-r walks folders)"});
+            fail(file, file, {"perekod-cli: " + file + " is a folder (-r walks folders)"});
             return;
         }
         walk(file);
@@ -73,7 +73,7 @@ class Planner {
                     files_.push_back({path, path, 0, {}, f.why});
                     break;
                 case Kind::Unreadable:
-                    fail(path, path, {engine::CannotOpenNotice(path), "recode-cli: " + f.why});
+                    fail(path, path, {engine::CannotOpenNotice(path), "perekod-cli: " + f.why});
                     break;
             }
         }
@@ -111,7 +111,7 @@ class Planner {
         auto [taken, isNew] = outputs_.emplace(key.string(), in);
         if (!isNew) {
             fail(in, out,
-                 {"recode-cli: " + out + " is the output of " + taken->second +
+                 {"perekod-cli: " + out + " is the output of " + taken->second +
                   " already; not written"});
             return;
         }
@@ -120,7 +120,7 @@ class Planner {
             std::error_code error;
             fs::create_directories(folder, error);
             if (error) {
-                fail(in, out, {engine::CannotOpenNotice(out), "recode-cli: " + error.message()});
+                fail(in, out, {engine::CannotOpenNotice(out), "perekod-cli: " + error.message()});
                 return;
             }
         }

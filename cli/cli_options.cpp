@@ -73,22 +73,22 @@ std::string Usage() {
         aliases.append(8 - std::min<std::size_t>(c.name.size(), 7), ' ');
         aliases += std::string(c.aliases) + "\n";
     }
-    return "recode-cli view  [--from CODE] [--unpack none|base64|uu|qp|mail] [--numerate]\n"
+    return "perekod-cli view  [--from CODE] [--unpack none|base64|uu|qp|mail] [--numerate]\n"
            "                 [--clear-cols] [--classic] [--strict] [--trust-charset] [--raw] FILE\n"
            "                                                    the text view's lines\n"
-           "recode-cli hex   (same options) FILE                the hex view's rows\n"
-           "recode-cli stats (same options) FILE                the 69 lines of the statistics "
+           "perekod-cli hex   (same options) FILE                the hex view's rows\n"
+           "perekod-cli stats (same options) FILE                the 69 lines of the statistics "
            "report\n"
-           "recode-cli convert [READ OPTIONS] --to CODE [--lines dos|unix] [--tabs] [--bom]\n"
+           "perekod-cli convert [READ OPTIONS] --to CODE [--lines dos|unix] [--tabs] [--bom]\n"
            "                 -o OUT FILE                        the lines written in CODE\n"
-           "recode-cli convert (same options) (-d DIR | --in-place) [-r] [-j N] [--quiet]\n"
+           "perekod-cli convert (same options) (-d DIR | --in-place) [-r] [-j N] [--quiet]\n"
            "                 FILE...                            many files, on every core\n"
-           "recode-cli detect [--all] FILE...                   the code of each FILE: win, dos, "
+           "perekod-cli detect [--all] FILE...                   the code of each FILE: win, dos, "
            "koi,\n"
            "                 iso, mac, utf8, utf16, lat, besm, ascii or binary; --all ranks "
            "every\n"
            "                 candidate with its score and why\n"
-           "recode-cli --version | --help\n"
+           "perekod-cli --version | --help\n"
            "After --, the next argument is the FILE even when it starts with -.\n"
            "\n"
            "--from: " +
@@ -122,7 +122,7 @@ std::string Usage() {
 }
 
 std::string VersionLine() {
-    return std::string("recode-cli ") + RECODE_VERSION + "\n";
+    return std::string("perekod-cli ") + RECODE_VERSION + "\n";
 }
 
 ParseResult ParseCommandLine(const std::vector<std::string>& args) {

@@ -1,5 +1,5 @@
 #pragma once
-// The command line of recode-cli.
+// The command line of perekod-cli.
 
 #include <optional>
 #include <string>
@@ -58,7 +58,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args);
 // The usage text; the lists of codes come from the table of codes.
 std::string Usage();
 
-// "recode-cli VERSION".
+// "perekod-cli VERSION".
 std::string VersionLine();
 
 }  // namespace cli

@@ -108,7 +108,7 @@ class UnkeptLines : public engine::StreamedLines {
 // What a file operation could not do, as the window says it, then the system's reason.
 void PrintFailure(const std::string& notice, const std::string& reason) {
     PrintError(notice);
-    if (!reason.empty()) PrintError("recode-cli: " + reason);
+    if (!reason.empty()) PrintError("perekod-cli: " + reason);
 }
 
 std::string Score(double score) {
@@ -133,7 +133,7 @@ int DetectOne(const CliOptions& o, const std::string& name, Output& out) {
             return 1;
         }
     } catch (const engine::IoError& e) {
-        PrintError(std::string("recode-cli: ") + e.what());
+        PrintError(std::string("perekod-cli: ") + e.what());
         return 1;
     }
     const engine::Detection found = engine::DetectCode(first.firstBlock());
@@ -177,7 +177,7 @@ bool InputIsOutput(const std::string& in, const std::string& out) {
 int Run(const CliOptions& o) {
     if (o.verb == Verb::Detect) return Detect(o);
     if (InputIsOutput(o.file, o.verb == Verb::Convert ? o.output : "-")) {
-        PrintError("recode-cli: " + Shown(o.file) + ": input file is output file");
+        PrintError("perekod-cli: " + Shown(o.file) + ": input file is output file");
         return 1;
     }
     if (o.verb == Verb::Convert) return ConvertFile(o, o.file, o.output, PrintError);
@@ -211,7 +211,7 @@ int Run(const CliOptions& o) {
     // Another program cut the file while its rows were printed: they show zeros for the bytes
     // it lost.
     if (o.verb == Verb::Hex && hex.data.sourceShrank()) {
-        PrintError("recode-cli: " + Shown(o.file) +
+        PrintError("perekod-cli: " + Shown(o.file) +
                    " was cut short while it was shown; the bytes it lost show as 00");
         return 1;
     }
@@ -223,15 +223,15 @@ int Run(const CliOptions& o) {
 int RunCli(const std::vector<std::string>& args) {
     ParseResult parsed = ParseCommandLine(args);
     if (parsed.help || parsed.version) {
-        // A failed write is a failure here as anywhere: "recode-cli --help > /dev/full".
+        // A failed write is a failure here as anywhere: "perekod-cli --help > /dev/full".
         if (const int error = WriteAll(STDOUT_FILENO, parsed.help ? Usage() : VersionLine())) {
-            PrintError(std::string("recode-cli: Cannot write the output: ") + std::strerror(error));
+            PrintError(std::string("perekod-cli: Cannot write the output: ") + std::strerror(error));
             return 1;
         }
         return 0;
     }
     if (!parsed.error.empty()) {
-        PrintError("recode-cli: " + parsed.error + " (see recode-cli --help)");
+        PrintError("perekod-cli: " + parsed.error + " (see perekod-cli --help)");
         return 2;
     }
     // A write beyond a file-size limit must fail as an error, not kill the program.
@@ -239,10 +239,10 @@ int RunCli(const std::vector<std::string>& args) {
     try {
         return parsed.options.batch() ? RunBatch(parsed.options) : Run(parsed.options);
     } catch (const engine::IoError& e) {
-        PrintError(std::string("recode-cli: ") + engine::MessageToUtf8(e.what()));
+        PrintError(std::string("perekod-cli: ") + engine::MessageToUtf8(e.what()));
         return 1;
     } catch (const std::bad_alloc&) {
-        PrintError("recode-cli: not enough memory");
+        PrintError("perekod-cli: not enough memory");
         return 1;
     }
 }

@@ -67,7 +67,7 @@ std::string Score(double score) {
 // What a file operation could not do, as the window says it, then the system's reason.
 void SayFailure(const Say& say, const std::string& notice, const std::string& reason) {
     SayNotice(say, notice);
-    if (!reason.empty()) say("recode-cli: " + reason);
+    if (!reason.empty()) say("perekod-cli: " + reason);
 }
 
 }  // namespace
@@ -105,7 +105,7 @@ FileRead ReadFile(CliSession& session, const CliOptions& o, const std::string& f
         }
         const engine::Detection found = engine::DetectCode(session.first().firstBlock());
         read.code = found.readCode();
-        say("recode-cli: reading " + file + " in " + std::string(engine::CodeOf(read.code).name) +
+        say("perekod-cli: reading " + file + " in " + std::string(engine::CodeOf(read.code).name) +
             " (detected " + std::string(found.ranked.front().name()) + " " +
             Score(found.ranked.front().score) +
             (found.runnerUp() ? "; runner-up " + std::string(found.runnerUp()->name()) + " " +
@@ -148,13 +148,13 @@ FileRead ReadFile(CliSession& session, const CliOptions& o, const std::string& f
     if (!state.HeaderNotice.empty() && o.unpack == engine::Unpacking::None)
         SayNotice(say, state.HeaderNotice);
     if (const engine::Relabelled& r = got.relabelled; r.parts > 0)
-        say("recode-cli: reading " + file + ": a part labelled " + r.label + " read as " +
+        say("perekod-cli: reading " + file + ": a part labelled " + r.label + " read as " +
             std::string(engine::CodeOf(r.code).name) + ", the code it is in (line " +
             std::to_string(r.line) + ")" +
             (r.parts > 1 ? "; " + std::to_string(r.parts) + " such parts" : std::string()) +
             "; --trust-charset reads it as labelled");
     if (!got.losses.empty())
-        say("recode-cli: reading " + file + ": " +
+        say("perekod-cli: reading " + file + ": " +
             engine::LossLine(got.losses, engine::CodeOf(engine::Code::Windows).name));
     const int status = got.status == engine::ReadStatus::NotText ? 3
                        : o.strict && !got.losses.empty()         ? 4
@@ -186,7 +186,7 @@ int SayWrite(const CliOptions& o, const std::string& out, const Say& say, Conver
             SayFailure(say, engine::CannotOpenNotice(out), put.reason);
             return 1;
         case engine::WriteStatus::NotWrittenForLoss:
-            say("recode-cli: writing " + out + ": " +
+            say("perekod-cli: writing " + out + ": " +
                 engine::LossLine(put.losses, engine::CodeOf(*o.to).name) +
                 "; nothing was written (--strict)");
             return 4;
@@ -197,7 +197,7 @@ int SayWrite(const CliOptions& o, const std::string& out, const Say& say, Conver
     if (out != "-" && choices.sayWritten)
         say(engine::MessageToUtf8(engine::WrittenMessage(out, codeCaption, put.bytes)));
     if (!put.losses.empty())
-        say("recode-cli: writing " + out + ": " +
+        say("perekod-cli: writing " + out + ": " +
             engine::LossLine(put.losses, engine::CodeOf(*o.to).name));
     return read.status;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// Reading one file into a session and writing it out, as recode-cli's verbs do. What they have
+// Reading one file into a session and writing it out, as perekod-cli's verbs do. What they have
 // to say goes to a Say line by line, so that one file says it at once and a batch keeps it for
 // its summary.
 

@@ -1,5 +1,5 @@
 #pragma once
-// Writing to recode-cli's own standard output and standard error.
+// Writing to perekod-cli's own standard output and standard error.
 
 #include <string_view>
 

@@ -6,9 +6,9 @@
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("recode"));
+    QApplication::setApplicationName(QStringLiteral("perekod"));
     // The settings' folder: without it they would go under "Unknown Organization".
-    QApplication::setOrganizationName(QStringLiteral("recode"));
+    QApplication::setOrganizationName(QStringLiteral("perekod"));
     // No display name: Qt would append it to every window caption, and the captions are the
     // program's own texts.
     // The dialogs carry the program's icon too.

@@ -12,7 +12,7 @@ QIcon ProgramIcon() {
     QIcon icon;
 #ifdef RECODE_HAVE_QT_SVG
     // Rendered here rather than left to Qt's SVG icon plugin, which need not be installed.
-    QSvgRenderer svg(QStringLiteral(":/recode/recode.svg"));
+    QSvgRenderer svg(QStringLiteral(":/recode/perekod.svg"));
     if (!svg.isValid()) return icon;
     for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
         QPixmap pixmap(size, size);

@@ -1,6 +1,6 @@
 #pragma once
 // The table of codes: every character code the program reads or writes, once, with its names,
-// captions, default output suffix and the way it converts. The menus, recode-cli's names and
+// captions, default output suffix and the way it converts. The menus, perekod-cli's names and
 // help, the default output names, the hex view's character column and the fuzz targets all
 // derive from this table.
 
@@ -30,7 +30,7 @@ enum class Decoding : std::uint8_t {
 
 struct CodeInfo {
     Code id;
-    std::string_view name;          // recode-cli's name
+    std::string_view name;          // perekod-cli's name
     std::string_view aliases;       // other names accepted, lower case, separated by blanks
     std::string_view readCaption;   // Windows-1251; empty when the code cannot be read
     std::string_view writeCaption;  // Windows-1251; empty when the code cannot be written

@@ -1,5 +1,5 @@
 #pragma once
-// In-memory views, window and dialogs: what tests and recode-cli run the engine commands on.
+// In-memory views, window and dialogs: what tests and perekod-cli run the engine commands on.
 
 #include <deque>
 #include <functional>
@@ -136,7 +136,7 @@ class MemoryDialogs : public DialogPort {
     }
 
     std::vector<Notice> notices;
-    std::function<void(const Notice&)> onNotice;  // e.g. recode-cli prints each one
+    std::function<void(const Notice&)> onNotice;  // e.g. perekod-cli prints each one
     std::deque<std::string> inputAnswers;
     std::deque<std::string> outputAnswers;
     std::vector<std::string> startNames;
@@ -151,7 +151,7 @@ class MemoryDialogs : public DialogPort {
     }
 };
 
-// One run's state, block buffer and in-memory ports: what recode-cli, the tests, the benchmarks
+// One run's state, block buffer and in-memory ports: what perekod-cli, the tests, the benchmarks
 // and the fuzz targets run the engine commands on. `s` is what the commands take.
 struct MemorySession {
     explicit MemorySession(FileSystem& files = RealFileSystem()) : block(files) {}

@@ -1,5 +1,5 @@
 #pragma once
-// The texts of the notices and messages that both the window's commands and recode-cli give,
+// The texts of the notices and messages that both the window's commands and perekod-cli give,
 // built in one place so that the two say the same.
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 // The engine's ports: the three views, the window and the dialogs, as the engine sees them.
-// The window implements them with Qt; tests and recode-cli use the in-memory ones
+// The window implements them with Qt; tests and perekod-cli use the in-memory ones
 // (memory_ports.h). Every string is Windows-1251 bytes, except file names, which are the
 // operating system's bytes, and a message that names a character Windows-1251 lacks (MessageText).
 

@@ -1,4 +1,4 @@
-// The read as the window and recode-cli run it: ReadText with the hints, gauge, notices, views
+// The read as the window and perekod-cli run it: ReadText with the hints, gauge, notices, views
 // and statistics report around it.
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-// The write as the window and recode-cli run it: WriteText with the gauge, the busy cursor and
+// The write as the window and perekod-cli run it: WriteText with the gauge, the busy cursor and
 // the views around it.
 
 #include "document.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The document operations: reading a file into the views and writing the text view's lines out,
 // with explicit settings in and a result out. The menu commands (read_command.h,
-// write_command.h) wrap them with the prompts, menu marks and notices of the window; recode-cli
+// write_command.h) wrap them with the prompts, menu marks and notices of the window; perekod-cli
 // calls them directly.
 
 #include <array>

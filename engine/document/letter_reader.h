@@ -1,7 +1,7 @@
 #pragma once
 // The seam between the read and a reader of letters. Reading MIME needs a large outside library,
 // which the core engine does not link: a program that offers the mail unpacking (the window,
-// recode-cli) puts a LetterReader into its Session (mail/mail_reader.h gives the GMime one).
+// perekod-cli) puts a LetterReader into its Session (mail/mail_reader.h gives the GMime one).
 
 #include <cstdint>
 #include <span>

@@ -40,7 +40,7 @@ bool IllFormedByte(char32_t c) {
 }
 
 // The characters themselves, in the form given: in Windows-1251 for the window while that code
-// has them all, else in UTF-8 (the window's other form, and recode-cli's); an ill-formed byte as
+// has them all, else in UTF-8 (the window's other form, and perekod-cli's); an ill-formed byte as
 // 0xNN, and what cannot be shown as U+NNNN: controls, and for the window whatever it would not
 // show as a mark of its own.
 std::string CharactersIn(const LossReport& losses, LineForm form, bool forWindow) {

@@ -1,6 +1,6 @@
 #pragma once
 // What a loss report says to a person: one line for the window's message bar (Russian) and one
-// for recode-cli's standard error (English).
+// for perekod-cli's standard error (English).
 
 #include <string>
 #include <string_view>
@@ -16,7 +16,7 @@ namespace engine {
 // else UTF-8.
 MessageText LossMessage(const LossReport& losses, std::string_view target);
 
-// targetName: the code's name as recode-cli knows it ("win").
+// targetName: the code's name as perekod-cli knows it ("win").
 std::string LossLine(const LossReport& losses, std::string_view targetName);
 
 // The message bar offers to do a command again by the true rules when that would change

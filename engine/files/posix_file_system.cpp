@@ -159,7 +159,7 @@ std::string RandomTempName() {
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     unsigned char random[6];
     if (::getrandom(random, sizeof random, GRND_NONBLOCK) != sizeof random) {
-        static std::atomic<unsigned> counter = 0;  // recode-cli writes files on several threads
+        static std::atomic<unsigned> counter = 0;  // perekod-cli writes files on several threads
         unsigned long seed = static_cast<unsigned long>(std::time(nullptr)) ^
                              (static_cast<unsigned long>(::getpid()) << 16) ^
                              ++counter * 2654435761u;
@@ -425,7 +425,7 @@ int DescriptorNamed(std::string path) {
 }
 
 // umask() reads the mask only by setting it, and for that moment every thread of the process
-// would create files under the wrong mask (recode-cli writes on several threads); Linux shows
+// would create files under the wrong mask (perekod-cli writes on several threads); Linux shows
 // the mask in /proc/self/status without touching it.
 mode_t CurrentUmask() {
     if (std::FILE* status = std::fopen("/proc/self/status", "re")) {

@@ -21,7 +21,7 @@ struct Slot {
     std::atomic<int> dirFd{kFree};
     char name[32] = {};
 };
-// recode-cli -j N holds up to one named temporary per thread; more threads than slots would
+// perekod-cli -j N holds up to one named temporary per thread; more threads than slots would
 // leave the extra temporaries unregistered.
 std::array<Slot, 256> slots;
 static_assert(std::atomic<int>::is_always_lock_free);

@@ -1,4 +1,4 @@
-// recode-cli convert over many files: -d DIR, --in-place, -r and -j, their statuses and summary.
+// perekod-cli convert over many files: -d DIR, --in-place, -r and -j, their statuses and summary.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -79,14 +79,14 @@ TEST(Batch, ATreeIntoAFolder) {
     EXPECT_EQ(o.out, "");
     const std::string cannotOpen = Utf8("Увы, не могу открыть файл "_w);
     EXPECT_EQ(o.err,
-              "recode-cli: 2 of 5 files converted, 1 skipped as not text, 1 skipped as links or "
+              "perekod-cli: 2 of 5 files converted, 1 skipped as not text, 1 skipped as links or "
               "special files, 1 failed\n"
               "  " +
                   tree + "/bin.dat: skipped as not a text\n" + "    " +
                   Utf8("Мне почему-то кажется, что Ваш файл - не текстовый!"_w) + "\n" + "  " +
                   tree + "/dangling: skipped: a symbolic link, not followed in a folder\n" + "  " +
                   tree + "/ro.txt: failed\n" + "    " + cannotOpen + out + "/tree/ro.txt\n" +
-                  "    recode-cli: Permission denied\n");
+                  "    perekod-cli: Permission denied\n");
     EXPECT_EQ(ReadAll(out + "/tree/with space.txt"), expected);
     EXPECT_EQ(ReadAll(out + "/tree/sub/a.txt"), expected);
     EXPECT_EQ(ReadAll(readOnly), "keep me\n");
@@ -97,7 +97,7 @@ TEST(Batch, ATreeIntoAFolder) {
     args.push_back("--quiet");
     Outcome quiet = RunCli(args);
     EXPECT_EQ(quiet.status, 1);
-    EXPECT_EQ(quiet.err, cannotOpen + out + "/tree/ro.txt\nrecode-cli: Permission denied\n");
+    EXPECT_EQ(quiet.err, cannotOpen + out + "/tree/ro.txt\nperekod-cli: Permission denied\n");
 }
 
 // The status is the worst of the files': a failure over a loss under --strict over not a text.
@@ -139,7 +139,7 @@ TEST(Batch, OneOutputNameIsWrittenOnce) {
     Outcome o = RunCli({"convert", "--to", "dos", "-d", dir.file("out"), a, b});
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(ReadAll(dir.file("out/x.txt")), "first\r\n");
-    EXPECT_NE(o.err.find(b + ": failed\n    recode-cli: " + dir.file("out/x.txt") +
+    EXPECT_NE(o.err.find(b + ": failed\n    perekod-cli: " + dir.file("out/x.txt") +
                          " is the output of " + a + " already; not written\n"),
               std::string::npos)
         << o.err;
@@ -165,7 +165,7 @@ TEST(Batch, InPlaceKeepsAFileWhoseWriteFails) {
     args.insert(args.begin() + 1, options.begin(), options.end());
     Outcome o = RunCli(args, {.fileSizeLimit = 4000});
     EXPECT_EQ(o.status, 1);
-    EXPECT_TRUE(o.err.starts_with("recode-cli: 1 of 2 files converted, 1 failed\n")) << o.err;
+    EXPECT_TRUE(o.err.starts_with("perekod-cli: 1 of 2 files converted, 1 failed\n")) << o.err;
     EXPECT_NE(o.err.find("File too large"), std::string::npos) << o.err;
     EXPECT_EQ(ReadAll(bigPath), big);
     EXPECT_EQ(ReadAll(smallPath), expected);

@@ -1,4 +1,4 @@
-// recode-cli as a user runs it: the real binary, its output streams and its exit status.
+// perekod-cli as a user runs it: the real binary, its output streams and its exit status.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -153,7 +153,7 @@ TEST(Cli, UsageErrorsAreOneLineAndStatus2) {
         Outcome o = RunCli(args);
         EXPECT_EQ(o.status, 2);
         EXPECT_EQ(o.out, "");
-        EXPECT_TRUE(o.err.starts_with("recode-cli: ")) << o.err;
+        EXPECT_TRUE(o.err.starts_with("perekod-cli: ")) << o.err;
         EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
         EXPECT_TRUE(o.err.ends_with("\n"));
     }
@@ -164,7 +164,7 @@ TEST(Cli, HelpGoesToStdoutWithStatus0) {
          {std::vector<std::string>{"--help"}, {"view", "-h"}}) {
         Outcome o = RunCli(args);
         EXPECT_EQ(o.status, 0);
-        EXPECT_TRUE(o.out.starts_with("recode-cli view")) << o.out;
+        EXPECT_TRUE(o.out.starts_with("perekod-cli view")) << o.out;
         EXPECT_NE(o.out.find("convert"), std::string::npos);
         EXPECT_EQ(o.err, "");
     }
@@ -182,15 +182,15 @@ TEST(Cli, FilesThatCannotBeReadGiveStatus1) {
     const Case cases[] = {
         {{"view", missing},
          Utf8("Увы, не могу открыть файл "_w) + missing +
-             "\nrecode-cli: No such file or directory\n"},
+             "\nperekod-cli: No such file or directory\n"},
         {{"hex", dir.file("")},
-         Utf8("Увы, не могу открыть файл "_w) + dir.file("") + "\nrecode-cli: Is a directory\n"},
+         Utf8("Увы, не могу открыть файл "_w) + dir.file("") + "\nperekod-cli: Is a directory\n"},
         {{"stats", empty}, Utf8("Файл "_w) + empty + Utf8(" пустой!"_w) + "\n"},
         {{"view", "--unpack", "mail", text},
          Utf8("Файл "_w) + text + Utf8(": не похоже на письмо"_w) + "\n"},
         {{"convert", "--to", "dos", "-o", dir.file("out"), missing},
          Utf8("Увы, не могу открыть файл "_w) + missing +
-             "\nrecode-cli: No such file or directory\n"},
+             "\nperekod-cli: No such file or directory\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[0]);
@@ -259,7 +259,7 @@ TEST(Cli, UnpackMailTellsALabelThatLies) {
     Outcome told = RunCli({"view", "--unpack", "mail", path});
     EXPECT_EQ(told.status, 0);
     EXPECT_EQ(told.out, "From: a@b\n\nЗдравствуй, Петя! Пишу из Москвы.\n");
-    EXPECT_EQ(told.err, "recode-cli: reading " + path +
+    EXPECT_EQ(told.err, "perekod-cli: reading " + path +
                             ": a part labelled windows-1251 read as koi, the code it is in (line "
                             "3); --trust-charset reads it as labelled\n");
 
@@ -356,7 +356,7 @@ TEST(Cli, ConvertOntoItselfUnderAFileSizeLimitKeepsTheFile) {
                        {.fileSizeLimit = 1000});
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
-    EXPECT_TRUE(o.err.starts_with("recode-cli: ")) << o.err;
+    EXPECT_TRUE(o.err.starts_with("perekod-cli: ")) << o.err;
     EXPECT_NE(o.err.find(path), std::string::npos) << o.err;
     EXPECT_NE(o.err.find("File too large"), std::string::npos) << o.err;
     EXPECT_EQ(ReadAll(path), text);
@@ -378,7 +378,7 @@ TEST(Cli, ConvertToATargetThatCannotBeWritten) {
         Outcome o = RunCli({"convert", "--from", "koi", "--to", "dos", "-o", target, privet});
         EXPECT_EQ(o.status, 1);
         EXPECT_EQ(o.err,
-                  Utf8("Увы, не могу открыть файл "_w) + target + "\nrecode-cli: " + reason + "\n");
+                  Utf8("Увы, не могу открыть файл "_w) + target + "\nperekod-cli: " + reason + "\n");
         EXPECT_EQ(dir.entries(), (std::vector<std::string>{"ro.txt", "sub"}));
     }
     EXPECT_EQ(ReadAll(readOnly), "keep me\n");
@@ -471,17 +471,17 @@ TEST(Cli, FailingStandardOutputIsAnErrorNotACrash) {
         SCOPED_TRACE(verb);
         Outcome o = RunCli({verb, privet}, {.stdoutPath = "/dev/full"});
         EXPECT_EQ(o.status, 1);
-        EXPECT_TRUE(o.err.starts_with("recode-cli: ")) << o.err;
+        EXPECT_TRUE(o.err.starts_with("perekod-cli: ")) << o.err;
         EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
     }
     Outcome convert =
         RunCli({"convert", "--to", "win", "-o", "-", privet}, {.stdoutPath = "/dev/full"});
     EXPECT_EQ(convert.status, 1);
-    EXPECT_TRUE(convert.err.starts_with("recode-cli: ")) << convert.err;
+    EXPECT_TRUE(convert.err.starts_with("perekod-cli: ")) << convert.err;
 }
 
 // ---------------------------------------------------------------------------------------------
-// The codes of the table beyond the first five, as recode-cli names and converts them.
+// The codes of the table beyond the first five, as perekod-cli names and converts them.
 
 // glibc iconv of a whole text that it can convert.
 std::string Iconv(const char* from, const char* to, std::string in) {
@@ -580,7 +580,7 @@ TEST(Cli, ByteOrderMarkWhenAsked) {
     EXPECT_EQ(ReadAll(out), "\xEF\xBB\xBF" + ReadAll(kData + "/utf8/privet.txt"));
 }
 
-// recode-cli's default, the true rules, against glibc: each one-byte code's every printable byte
+// perekod-cli's default, the true rules, against glibc: each one-byte code's every printable byte
 // into UTF-8 and back, UTF-16 of either order, UTF-8 through unchanged, and none of the classic
 // limits on lines, hex offsets and counts.
 TEST(Cli, TrueRulesByDefault) {
@@ -648,14 +648,14 @@ TEST(Cli, ReadLossesAreOneLineOnStandardError) {
     Outcome o = RunCli({"view", "--classic", "--from", "utf8", path});
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.out, "a?b\n?\n");
-    EXPECT_EQ(o.err, "recode-cli: reading " + path +
+    EXPECT_EQ(o.err, "perekod-cli: reading " + path +
                          ": 1 character without an equivalent in win, 1 ill-formed byte (∞ 0xFF) "
                          "lost; the first at line 1, column 2\n");
     // The true rules keep ∞; only the ill-formed byte is told, as one U+FFFD.
     o = RunCli({"view", "--from", "utf8", path});
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.out, "a∞b\n\uFFFD\n");
-    EXPECT_EQ(o.err, "recode-cli: reading " + path +
+    EXPECT_EQ(o.err, "perekod-cli: reading " + path +
                          ": 1 ill-formed byte (0xFF) lost; the first at line 2, column 1\n");
 
     // A file that is not UTF-16 to this program is a failure, told once.
@@ -700,7 +700,7 @@ TEST(Cli, ConvertTellsItsLossesOnOneLine) {
         ASSERT_TRUE(std::filesystem::exists(out));
         // The window's "written" message, then the losses on one line.
         EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 2) << o.err;
-        EXPECT_TRUE(o.err.ends_with("\nrecode-cli: writing " + out + ": " + c.lossLine + "\n"))
+        EXPECT_TRUE(o.err.ends_with("\nperekod-cli: writing " + out + ": " + c.lossLine + "\n"))
             << o.err;
     }
     // Exactly: № has its DOS byte, the quotation marks and the dash their stand-ins.
@@ -717,10 +717,10 @@ TEST(Cli, StrictWritesNothingOnALoss) {
         const char* errStart;  // of its one line on standard error; null: the write succeeds
     };
     const Case cases[] = {
-        {"a sign DOS lacks", {"--to", "dos"}, false, 4, "recode-cli: writing "},
-        {"a stand-in is a loss too", {"--to", "dos", "--exact"}, false, 4, "recode-cli: writing "},
-        {"the target keeps its content", {"--to", "dos"}, true, 4, "recode-cli: writing "},
-        {"a loss of the read", {"--from", "utf8", "--to", "win"}, false, 4, "recode-cli: reading "},
+        {"a sign DOS lacks", {"--to", "dos"}, false, 4, "perekod-cli: writing "},
+        {"a stand-in is a loss too", {"--to", "dos", "--exact"}, false, 4, "perekod-cli: writing "},
+        {"the target keeps its content", {"--to", "dos"}, true, 4, "perekod-cli: writing "},
+        {"a loss of the read", {"--from", "utf8", "--to", "win"}, false, 4, "perekod-cli: reading "},
         {"nothing lost", {"--to", "utf8"}, false, 0, nullptr},
     };
     for (const auto& c : cases) {
@@ -783,7 +783,7 @@ TEST(Cli, ViewIsStrictAboutTheReadOnly) {
 TEST(Cli, VersionGoesToStdoutWithStatus0) {
     Outcome o = RunCli({"--version"});
     EXPECT_EQ(o.status, 0);
-    EXPECT_TRUE(std::regex_match(o.out, std::regex("recode-cli [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+    EXPECT_TRUE(std::regex_match(o.out, std::regex("perekod-cli [0-9]+\\.[0-9]+\\.[0-9]+\n")))
         << o.out;
     EXPECT_EQ(o.err, "");
 }
@@ -817,7 +817,7 @@ TEST(Cli, DetectPrintsTheBestCodeOfEachFile) {
     EXPECT_EQ(withMissing.status, 1);
     EXPECT_EQ(withMissing.out, koi + "\tkoi\n" + binary + "\tbinary\n");
     EXPECT_EQ(withMissing.err, Utf8("Увы, не могу открыть файл "_w) + missing +
-                                   "\nrecode-cli: No such file or directory\n");
+                                   "\nperekod-cli: No such file or directory\n");
 }
 
 TEST(Cli, DetectAllRanksEveryCandidate) {
@@ -861,7 +861,7 @@ TEST(Cli, FromAutoReadsInTheDetectedCodeAndSaysWhich) {
     Outcome view = RunCli({"view", "--from", "auto", koi});
     EXPECT_EQ(view.status, 0);
     EXPECT_EQ(view.out, expected);
-    EXPECT_TRUE(view.err.starts_with("recode-cli: reading " + koi + " in koi (detected koi "))
+    EXPECT_TRUE(view.err.starts_with("perekod-cli: reading " + koi + " in koi (detected koi "))
         << view.err;
     EXPECT_NE(view.err.find("; runner-up "), std::string::npos) << view.err;
     EXPECT_EQ(std::count(view.err.begin(), view.err.end(), '\n'), 1) << view.err;
@@ -878,7 +878,7 @@ TEST(Cli, FromAutoReadsInTheDetectedCodeAndSaysWhich) {
     Outcome missing = RunCli({"stats", "--from", "auto", dir.file("none")});
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.err, Utf8("Увы, не могу открыть файл "_w) + dir.file("none") +
-                               "\nrecode-cli: No such file or directory\n");
+                               "\nperekod-cli: No such file or directory\n");
 }
 
 TEST(Cli, FromAutoReadsAStreamOnce) {
@@ -900,7 +900,7 @@ TEST(Cli, FromAutoReadsAStreamOnce) {
     for (char c : text)
         expected += static_cast<char>(engine::KoiToWin(static_cast<std::uint8_t>(c)));
     EXPECT_TRUE(out == expected) << out.size() << " bytes, " << expected.size() << " expected";
-    EXPECT_TRUE(ReadAll(dir.file("err")).starts_with("recode-cli: reading /dev/stdin in koi"));
+    EXPECT_TRUE(ReadAll(dir.file("err")).starts_with("perekod-cli: reading /dev/stdin in koi"));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 #pragma once
-// Runs the real recode-cli binary as a user would: its output streams and its exit status.
+// Runs the real perekod-cli binary as a user would: its output streams and its exit status.
 
 #include <fcntl.h>
 #include <sys/resource.h>

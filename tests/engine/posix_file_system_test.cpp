@@ -119,7 +119,7 @@ TEST_F(PosixFiles, DevicesAndFifosAreWrittenDirectly) {
     EXPECT_EQ(Entries(), (std::set<std::string>{"fifo", "link"}));
 }
 
-// "recode-cli convert -o /dev/stdout >> log": the descriptor is shared, so the log is appended
+// "perekod-cli convert -o /dev/stdout >> log": the descriptor is shared, so the log is appended
 // to, neither replaced nor written over from its start.
 TEST_F(PosixFiles, OwnDescriptorsAreSharedWithTheirAppendMode) {
     const std::string log = path("log.txt");

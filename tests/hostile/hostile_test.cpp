@@ -1,4 +1,4 @@
-// Hostile inputs and outputs, each through the real recode-cli and through the engine commands
+// Hostile inputs and outputs, each through the real perekod-cli and through the engine commands
 // with in-memory views: what the user is told, the exit status, and that no file changes that
 // should not.
 
@@ -49,7 +49,7 @@ struct CliResult {
     std::string out, err;
 };
 
-// Runs recode-cli with a watchdog: a command that hangs is killed and reported as status -1.
+// Runs perekod-cli with a watchdog: a command that hangs is killed and reported as status -1.
 // beforeExec runs in the child (a resource limit, for example).
 CliResult RunCli(const std::vector<std::string>& args,
                  const std::function<void()>& beforeExec = {}) {
@@ -80,7 +80,7 @@ CliResult RunCli(const std::vector<std::string>& args,
         if (std::chrono::steady_clock::now() > deadline) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, &wstatus, 0);
-            ADD_FAILURE() << "recode-cli did not finish: it hangs";
+            ADD_FAILURE() << "perekod-cli did not finish: it hangs";
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -211,7 +211,7 @@ TEST(HostileInputs, CliPrintsTheNoticeAndExits) {
         } else {
             // The notice, then the system's reason where the file could not be opened.
             const std::string first = Utf8(notice) + "\n";
-            EXPECT_TRUE(r.err == first || (r.err.starts_with(first + "recode-cli: ") &&
+            EXPECT_TRUE(r.err == first || (r.err.starts_with(first + "perekod-cli: ") &&
                                            std::count(r.err.begin(), r.err.end(), '\n') == 2))
                 << r.err;
             EXPECT_EQ(r.out, "");
@@ -377,9 +377,9 @@ TEST(HostileOutputs, CliPrintsTheNoticeOrErrorAndExits) {
         const CliResult r = RunCli({"convert", "--to", "win", "-o", out, dir / "in.txt"});
         EXPECT_EQ(r.status, c.cliStatus) << r.err;
         if (c.error) {
-            EXPECT_EQ(r.err, std::string("recode-cli: ") + c.error + "\n");
+            EXPECT_EQ(r.err, std::string("perekod-cli: ") + c.error + "\n");
         } else if (c.outcome == engine::WriteOutcome::CannotOpen) {
-            EXPECT_TRUE(r.err.starts_with(Utf8(kCannotOpen + out) + "\nrecode-cli: ")) << r.err;
+            EXPECT_TRUE(r.err.starts_with(Utf8(kCannotOpen + out) + "\nperekod-cli: ")) << r.err;
             EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
             EXPECT_EQ(dir.entries(), before);
         }
@@ -434,14 +434,14 @@ TEST(HostileOutputs, FileSizeLimitStopsTheWriteAndKeepsTheOldFile) {
         EXPECT_EQ(dir.entries(), (std::vector<std::string>{"in.txt", "out.txt"}));
     }
     {
-        SCOPED_TRACE("recode-cli");
+        SCOPED_TRACE("perekod-cli");
         TempDir dir;
         WriteFile(dir / "in.txt", text);
         WriteFile(dir / "out.txt", kOld);
         const CliResult r =
             RunCli({"convert", "--to", "dos", "-o", dir / "out.txt", dir / "in.txt"}, limit);
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, "recode-cli: Cannot write " + (dir / "out.txt") + ": File too large\n");
+        EXPECT_EQ(r.err, "perekod-cli: Cannot write " + (dir / "out.txt") + ": File too large\n");
         EXPECT_EQ(ReadFile(dir / "out.txt"), kOld);
         EXPECT_EQ(dir.entries(), (std::vector<std::string>{"in.txt", "out.txt"}));
     }
@@ -574,7 +574,7 @@ TEST(HostileTerminal, ControlsShowAsSymbolsAndRawKeepsThem) {
               prose + "\u221E\u241B[2J\uFFFD\u0098\n");
     EXPECT_EQ(RunCli({"view", dir / ("m" + kSetTitle)}).err,
               Utf8(kCannotOpen) + dir / "m\u241B]2;owned\u2407" +
-                  "\nrecode-cli: No such file or directory\n");
+                  "\nperekod-cli: No such file or directory\n");
 }
 
 // ---- Folders walked, threads refused, attributes, the output ---------------------------------
@@ -624,7 +624,7 @@ const HostileTree kHostileTrees[] = {
          return std::vector<std::string>{"--in-place", "-r", d / "t"};
      },
      {}, 0,
-     {"recode-cli: 1 of 3 files converted, 2 skipped as links or special files\n",
+     {"perekod-cli: 1 of 3 files converted, 2 skipped as links or special files\n",
       "/t/fifo: skipped: not a regular file\n",
       "/t/l.txt: skipped: a symbolic link, not followed in a folder\n"},
      [](const TempDir& d) {
@@ -648,8 +648,8 @@ const HostileTree kHostileTrees[] = {
          return std::vector<std::string>{"-r", "-d", d / "out", d / "t"};
      },
      Unprivileged(), 1,
-     {"recode-cli: 3 of 4 files converted, 1 failed\n", "/t/locked: failed\n",
-      "recode-cli: Permission denied\n"},
+     {"perekod-cli: 3 of 4 files converted, 1 failed\n", "/t/locked: failed\n",
+      "perekod-cli: Permission denied\n"},
      [](const TempDir& d) {
          ::chmod((d / "t/locked").c_str(), 0755);
          EXPECT_EQ(FilesUnder(d / "out"), 3u);
@@ -676,8 +676,8 @@ const HostileTree kHostileTrees[] = {
          ::setrlimit(RLIMIT_NPROC, &one);
      },
      0,
-     {"recode-cli: 31 of 32 threads could not be started (",
-      "recode-cli: 40 of 40 files converted\n"},
+     {"perekod-cli: 31 of 32 threads could not be started (",
+      "perekod-cli: 40 of 40 files converted\n"},
      [](const TempDir& d) {
          EXPECT_EQ(FilesUnder(d / "out"), 40u);
          EXPECT_EQ(ReadFile(d / "out/f39"), WrittenText());
@@ -757,7 +757,7 @@ TEST(HostileAttributes, InPlaceKeepsTheAclAndExtendedAttributes) {
     ASSERT_EQ(::setxattr(file.c_str(), "security.recode", "x", 1, 0), 0) << std::strerror(errno);
     const CliResult refused = RunCli({"convert", "--to", "dos", "--in-place", file}, nobody);
     EXPECT_EQ(refused.status, 1);
-    EXPECT_NE(refused.err.find("\n    recode-cli: Cannot keep the extended attribute "
+    EXPECT_NE(refused.err.find("\n    perekod-cli: Cannot keep the extended attribute "
                                "security.recode of " +
                                file + ": Operation not permitted\n"),
               std::string::npos)
@@ -787,7 +787,7 @@ TEST(HostileOutputs, InputThatIsTheOutputIsRefused) {
             ::dup2(::open(file.c_str(), O_WRONLY | O_APPEND), STDOUT_FILENO);
         });
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, "recode-cli: " + file + ": input file is output file\n");
+        EXPECT_EQ(r.err, "perekod-cli: " + file + ": input file is output file\n");
         EXPECT_EQ(ReadFile(file), kText);
     }
     // Another name of the input is replaced once the input was read: that stays a conversion.

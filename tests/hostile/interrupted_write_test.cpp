@@ -1,4 +1,4 @@
-// recode-cli stopped by a signal while it writes: the file it was to replace keeps its old
+// perekod-cli stopped by a signal while it writes: the file it was to replace keeps its old
 // content and no temporary file is left beside it, both where the system gives unnamed files
 // (O_TMPFILE) and where it does not.
 
@@ -114,7 +114,7 @@ std::string WaitForTemporary(pid_t pid, const Folder& dir, int& status) {
         if (!temp.empty()) return temp;
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    ADD_FAILURE() << "recode-cli opened no temporary file";
+    ADD_FAILURE() << "perekod-cli opened no temporary file";
     ::kill(pid, SIGKILL);
     ::waitpid(pid, &status, 0);
     return {};

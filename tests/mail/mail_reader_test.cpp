@@ -77,7 +77,7 @@ struct Recorded : engine::LetterLines {
         relabels.push_back(std::string(label) + ">" + std::string(engine::CodeOf(read).name) + "@" +
                            std::to_string(lines.size()));
     }
-    // The lines as recode-cli prints them.
+    // The lines as perekod-cli prints them.
     std::string utf8() const {
         std::string out;
         for (const auto& line : lines) out += engine::Cp1251ToUtf8(line) + "\n";

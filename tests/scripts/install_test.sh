@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # cmake --install into a DESTDIR: lists what landed and checks it against what a Debian system
 # needs (programs, menu entry, icon, man page, completion), and that the man page and the
-# completion name every code recode-cli knows.
+# completion name every code perekod-cli knows.
 #   install_test.sh BUILD_DIR
 set -euo pipefail
 build="$1"
@@ -14,31 +14,34 @@ landed="$(cd "$dest" && find . -type f | sed 's|^\./|/|' | sort)"
 echo "Installed:"
 echo "$landed"
 
-expected="/usr/bin/recode-cli
-/usr/share/bash-completion/completions/recode-cli
-/usr/share/man/man1/recode-cli.1.gz"
+expected="/usr/bin/perekod-cli
+/usr/share/bash-completion/completions/perekod-cli
+/usr/share/man/man1/perekod-cli.1.gz"
 # The window is built only where Qt is found.
-if [ -x "$build/recode/recode" ]; then
+if [ -x "$build/recode/perekod" ]; then
   expected+="
-/usr/bin/recode
-/usr/share/applications/recode.desktop
-/usr/share/icons/hicolor/scalable/apps/recode.svg"
-  grep -qx 'Icon=recode' "$dest/usr/share/applications/recode.desktop" || fail "the desktop file's Icon is not recode"
-  grep -q '<svg' "$dest/usr/share/icons/hicolor/scalable/apps/recode.svg" || fail "the icon is no SVG"
+/usr/bin/perekod
+/usr/share/man/man1/perekod.1.gz
+/usr/share/applications/perekod.desktop
+/usr/share/icons/hicolor/scalable/apps/perekod.svg"
+  grep -qx 'Icon=perekod' "$dest/usr/share/applications/perekod.desktop" || fail "the desktop file's Icon is not perekod"
+  grep -qx 'Exec=perekod %f' "$dest/usr/share/applications/perekod.desktop" || fail "the desktop file does not start perekod"
+  grep -q '<svg' "$dest/usr/share/icons/hicolor/scalable/apps/perekod.svg" || fail "the icon is no SVG"
+  zcat "$dest/usr/share/man/man1/perekod.1.gz" | grep -qx '\.SH NAME' || fail "the window's man page has no NAME"
 fi
 [ "$landed" = "$(sort <<<"$expected")" ] || fail "expected exactly:
 $(sort <<<"$expected")"
 
-cli="$dest/usr/bin/recode-cli"
-"$cli" --version | grep -q '^recode-cli ' || fail "the installed recode-cli does not run"
+cli="$dest/usr/bin/perekod-cli"
+"$cli" --version | grep -q '^perekod-cli ' || fail "the installed perekod-cli does not run"
 # "--to:   win, dos or mac" -> "win dos mac"
 # "auto" is no code but a choice of --from.
 codes() { "$cli" --help | sed -n "s/^$1: *//p" | sed 's/ (default .*//; s/, / /g; s/ or / /g; s/ auto\b//'; }
 read_codes="$(codes --from)"
 write_codes="$(codes --to)"
-[ -n "$read_codes" ] && [ -n "$write_codes" ] || fail "no codes in recode-cli --help"
+[ -n "$read_codes" ] && [ -n "$write_codes" ] || fail "no codes in perekod-cli --help"
 
-page="$(zcat "$dest/usr/share/man/man1/recode-cli.1.gz")"
+page="$(zcat "$dest/usr/share/man/man1/perekod-cli.1.gz")"
 for section in NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" EXAMPLES; do
   grep -qx "\.SH $section" <<<"$page" || fail "the man page has no $section"
 done
@@ -46,13 +49,13 @@ for code in $read_codes; do
   grep -qx "\.B $code" <<<"$page" || fail "the man page does not name the code $code"
 done
 if command -v man >/dev/null; then
-  MANWIDTH=80 man -l "$dest/usr/share/man/man1/recode-cli.1.gz" 2>&1 >/dev/null | grep . && fail "man warns about the page"
+  MANWIDTH=80 man -l "$dest/usr/share/man/man1/perekod-cli.1.gz" 2>&1 >/dev/null | grep . && fail "man warns about the page"
 fi
 
 # What the completion offers after the words given.
 complete_after() {
-  bash -c 'source "$1"; shift; COMP_WORDS=(recode-cli "$@"); COMP_CWORD=$(($# )); _recode_cli
-           echo "${COMPREPLY[*]}"' _ "$dest/usr/share/bash-completion/completions/recode-cli" "$@"
+  bash -c 'source "$1"; shift; COMP_WORDS=(perekod-cli "$@"); COMP_CWORD=$(($# )); _perekod_cli
+           echo "${COMPREPLY[*]}"' _ "$dest/usr/share/bash-completion/completions/perekod-cli" "$@"
 }
 [ "$(complete_after "")" = "view hex stats convert detect --help --version" ] || fail "verbs: $(complete_after "")"
 [ "$(complete_after convert --to "")" = "$write_codes" ] || fail "--to: $(complete_after convert --to "")"

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# ./run.sh over a stand-in tree whose recode-cli is one small file: when the build fails, the
+# ./run.sh over a stand-in tree whose perekod-cli is one small file: when the build fails, the
 # compiler's message must reach the user; when it succeeds, the build says nothing and the
 # program runs.
 #   run_sh_test.sh SOURCE_ROOT
@@ -15,7 +15,7 @@ cmake_minimum_required(VERSION 3.25)
 project(standin LANGUAGES CXX)
 add_subdirectory(cli)
 CMAKE
-echo 'add_executable(recode-cli main.cpp)' >"$tree/cli/CMakeLists.txt"
+echo 'add_executable(perekod-cli main.cpp)' >"$tree/cli/CMakeLists.txt"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
