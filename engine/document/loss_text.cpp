@@ -138,7 +138,7 @@ std::string LossLine(const LossReport& losses, std::string_view targetName) {
     // What a look-alike stands for is changed, not lost; so is what the classic rules change,
     // which the true rules keep.
     const char* fate = losses.total() == losses.count(LossKind::Replaced)      ? " replaced"
-                       : losses.total() == losses.count(LossKind::ClassicRule) ? " changed"
+                       : losses.total() == losses.count(LossKind::ClassicRule) ? ""
                                                                                : " lost";
     text += " (" + CharactersIn(losses, LineForm::Utf8, false) + ")" + fate;
     if (!losses.first.empty())

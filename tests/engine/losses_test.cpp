@@ -655,3 +655,22 @@ TEST(LossMessage, NamesTheCharactersInTheFormTheyNeed) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+// recode-cli's line: what the classic rules change is said so, neither "lost" nor "replaced".
+TEST(LossLine, SaysWhatTheClassicRulesChange) {
+    LossReport losses;
+    losses.note(LossKind::ClassicRule, 1, 1, U'Ё');
+    losses.note(LossKind::ClassicRule, 1, 4, U'ё');
+    EXPECT_EQ(LossLine(losses, "win"),
+              "2 characters changed by the classic rules (Ё ё); the first at line 1, column 1");
+    losses.note(LossKind::NoEquivalent, 2, 1, U'∞');
+    EXPECT_EQ(LossLine(losses, "win"),
+              "1 character without an equivalent in win, 2 characters changed by the classic "
+              "rules (Ё ё ∞) lost; the first at line 1, column 1");
+}
+
+}  // namespace
+}  // namespace engine
