@@ -137,15 +137,61 @@ struct Tables {
     std::array<PairCosts, kBesmTable + 1> pairs;
 };
 
+constexpr bool IsRussianLetter(char32_t c) {
+    return (c >= 0x410 && c <= 0x44F) || c == 0x401 || c == 0x451;
+}
+constexpr bool IsCyrillicLetter(char32_t c) {
+    return c >= 0x400 && c <= 0x491 && (c <= 0x45F || c >= 0x490);
+}
+// Ukrainian і ї є ґ and their capitals.
+constexpr bool IsUkrainianLetter(char32_t c) {
+    return c == 0x404 || c == 0x454 || c == 0x406 || c == 0x456 || c == 0x407 || c == 0x457 ||
+           c == 0x490 || c == 0x491;
+}
+
+// The Russian model sees the letters of Ukrainian and Belarusian as foreign alike, and the
+// box drawing of KOI-8 in their places as lost bytes, which cost it the same: a code that reads
+// a Russian text as the head of its family does merges into it, but where the family's codes
+// read a byte differently, the Ukrainian letters decide. The price of a reading in such a place,
+// in nats: a Ukrainian letter nothing, another Cyrillic letter (Belarusian ў) a little, any
+// other character more.
+constexpr int kOtherLetterCost = 2 * kNat;
+constexpr int kNotALetterCost = 3 * kNat;
+
+int FamilyPrice(char32_t c) {
+    if (IsUkrainianLetter(c)) return 0;
+    if (IsCyrillicLetter(c) && !IsRussianLetter(c)) return kOtherLetterCost;
+    return kNotALetterCost;
+}
+
+// What a byte costs in code `code` beyond its letter pairs: the price of its reading over the
+// cheapest reading in the family, where the family's codes differ.
+int FamilyCost(Code code, std::uint8_t b) {
+    const CodeInfo& info = CodeOf(code);
+    if (b < 0x80 || !info.unicode) return 0;
+    const char32_t mine = (*info.unicode)[b - 0x80];
+    int cheapest = FamilyPrice(mine);
+    bool differs = false;
+    for (const CodeInfo& other : AllCodes()) {
+        if (other.family != info.family || !other.unicode || !other.readable()) continue;
+        const char32_t theirs = (*other.unicode)[b - 0x80];
+        differs |= theirs != mine;
+        cheapest = std::min(cheapest, FamilyPrice(theirs));
+    }
+    return differs ? FamilyPrice(mine) - cheapest : 0;
+}
+
 std::unique_ptr<Tables> BuildTables() {
     auto t = std::make_unique<Tables>();
     for (std::size_t i = 0; i < std::size(kOneByteCodes); ++i) {
         const LossyTable& read = *CodeOf(kOneByteCodes[i]).readTable;
         // The program passes DOS's pseudo-graphics as the Windows bytes they are, capitals among
         // them; in a DOS file they draw frames, and text in capitals must not look like DOS.
-        const bool dos = kOneByteCodes[i] == Code::Dos;
+        const bool dos = CodeOf(kOneByteCodes[i]).family == Code::Dos;
+        const Code code = kOneByteCodes[i];
         t->pairs[i] = RussianPairs([&](std::uint8_t b) {
-            return ByteReading{read.bytes[b], read.lost[b] || (dos && b >= 0xB0 && b <= 0xDF), 0};
+            return ByteReading{read.bytes[b], read.lost[b] || (dos && b >= 0xB0 && b <= 0xDF),
+                               FamilyCost(code, b)};
         });
     }
     t->pairs[kBesmTable] = RussianPairs([](std::uint8_t b) {
@@ -180,12 +226,14 @@ struct ByteCensus {
     std::size_t controls = 0;
     std::size_t high = 0;         // above 0x7F
     std::size_t besmLetters = 0;  // 0x60-0x7F: the letters of BESM-6
+    std::array<std::size_t, 256> counts{};
 };
 
 ByteCensus Census(std::span<const std::uint8_t> bytes) {
     std::array<std::size_t, 256> counts{};
     for (std::uint8_t b : bytes) ++counts[b];
     ByteCensus c;
+    c.counts = counts;
     for (int b = 0; b < 0x20; ++b)
         if (IsStrayControl(static_cast<char32_t>(b))) c.controls += counts[b];
     if (bytes.back() == 0x1A) --c.controls;
@@ -259,6 +307,20 @@ LatinCosts LatinCostsOf(std::span<const std::uint8_t> bytes) {
     return out;
 }
 
+// The first one-byte code of the table that reads every byte of the text as `code` does.
+std::optional<Code> EarlierAlike(Code code, const ByteCensus& census) {
+    const HighHalf* mine = CodeOf(code).unicode;
+    for (Code earlier : kOneByteCodes) {
+        if (earlier == code) return std::nullopt;
+        const HighHalf* theirs = CodeOf(earlier).unicode;
+        bool alike = mine && theirs;
+        for (int b = 0x80; b < 0x100 && alike; ++b)
+            alike = census.counts[b] == 0 || (*mine)[b - 0x80] == (*theirs)[b - 0x80];
+        if (alike) return earlier;
+    }
+    return std::nullopt;
+}
+
 class Ranking {
   public:
     // Every code of the table takes part, with no chance until a hypothesis gives it one.
@@ -324,8 +386,18 @@ std::string_view Candidate::name() const {
 
 const Candidate* Detection::runnerUp() const {
     for (std::size_t i = 1; i < ranked.size(); ++i)
-        if (ranked[i].guess == Guess::Code && ranked[i].code != readCode()) return &ranked[i];
+        if (ranked[i].guess == Guess::Code && !readAlike(ranked[i].code, readCode()))
+            return &ranked[i];
     return nullptr;
+}
+
+bool Detection::readAlike(Code a, Code b) const {
+    auto head = [&](Code c) {
+        for (const Candidate& k : ranked)
+            if (k.guess == Guess::Code && k.code == c && k.readsAs) return *k.readsAs;
+        return c;
+    };
+    return head(a) == head(b);
 }
 
 Detection DetectCode(std::span<const std::uint8_t> head) {
@@ -361,6 +433,11 @@ Detection DetectCode(std::span<const std::uint8_t> head) {
         r.code(Code::Latin).why = "bytes above 0x7F";
         for (std::size_t i = 0; i < std::size(kOneByteCodes); ++i) {
             Candidate& c = r.code(kOneByteCodes[i]);
+            if (const std::optional<Code> alike = EarlierAlike(kOneByteCodes[i], census)) {
+                c.readsAs = alike;
+                c.why = "reads the text as an earlier code does";
+                continue;
+            }
             c.why = "letter pairs of Russian, case folded";
             scored.push_back({&c, static_cast<double>(CostOf(tables.pairs[i], head))});
         }

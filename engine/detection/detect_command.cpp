@@ -25,7 +25,8 @@ std::optional<Detection> DetectFileCode(Session& s, const std::string& path) {
 std::vector<Code> RankedCodes(const Detection& found) {
     std::vector<Code> codes;
     for (const Candidate& c : found.ranked)
-        if (c.guess == Guess::Code && std::find(codes.begin(), codes.end(), c.code) == codes.end())
+        if (c.guess == Guess::Code && !c.readsAs &&
+            std::find(codes.begin(), codes.end(), c.code) == codes.end())
             codes.push_back(c.code);
     return codes;
 }
@@ -33,7 +34,8 @@ std::vector<Code> RankedCodes(const Detection& found) {
 std::optional<Code> ConfidentOtherCode(const Detection& found, Code read) {
     // Sure: the best guess is a code, far ahead of the rest, and reads otherwise than `read`.
     const Candidate& best = found.ranked.front();
-    if (best.guess != Guess::Code || best.code == read || best.score < 0.8) return std::nullopt;
+    if (best.guess != Guess::Code || found.readAlike(best.code, read) || best.score < 0.8)
+        return std::nullopt;
     return best.code;
 }
 
