@@ -1,5 +1,6 @@
 #include "cli_run.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,9 +9,12 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
+#include <vector>
 #include <string_view>
 
 #include "batch_convert.h"
+#include "codes.h"
 #include "cli_options.h"
 #include "cp1251.h"
 #include "detect_code.h"
@@ -18,6 +22,7 @@
 #include "first_block_files.h"
 #include "io_error.h"
 #include "notices.h"
+#include "repair.h"
 #include "std_streams.h"
 #include "streamed_text_view.h"
 
@@ -140,6 +145,16 @@ int DetectOne(const CliOptions& o, const std::string& name, Output& out) {
         out.buffer() += prefix + std::string(found.ranked.front().name());
         out.lineDone();
     } else {
+        // A text read in a wrong code before beats every plain reading: its repair comes first.
+        if (!found.binary()) {
+            const engine::FileCharacters text = engine::CharactersOfFile(first.firstBlock());
+            const engine::RepairResult repair = engine::RepairText(text.text);
+            if (repair.repaired || repair.didNotFit) {
+                out.buffer() += prefix + "repair\t" + (repair.certain ? "certain" : "uncertain") +
+                                "\t" + repair.describe(engine::CodeOf(text.code).name);
+                out.lineDone();
+            }
+        }
         for (const engine::Candidate& c : found.ranked) {
             out.buffer() +=
                 prefix + std::string(c.name()) + "\t" + Score(c.score) + "\t" + std::string(c.why);
@@ -161,8 +176,72 @@ int Detect(const CliOptions& o) {
     return status;
 }
 
+// The whole of a file, or why it cannot be read.
+std::optional<std::vector<std::uint8_t>> WholeFile(const std::string& name) {
+    std::unique_ptr<engine::InputFile> file = engine::RealFileSystem().openForReading(name);
+    if (!file) {
+        PrintFailure(engine::CannotOpenNotice(name), std::strerror(errno != 0 ? errno : ENOENT));
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> bytes;
+    std::size_t got = 0;
+    do {
+        bytes.resize(got + (1 << 20));
+        const std::size_t n = file->readBlock(bytes.data() + got, bytes.size() - got);
+        got += n;
+        if (n == 0) break;
+    } while (true);
+    bytes.resize(got);
+    return bytes;
+}
+
+// repair: each file's text with its misreadings undone, in UTF-8. 1 when a file cannot be read,
+// 4 under --strict when a repair was needed and is not certain.
+int Repair(const CliOptions& o) {
+    int fd = STDOUT_FILENO;
+    if (!o.output.empty() && o.output != "-") {
+        fd = ::open(o.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            PrintFailure(engine::CannotOpenNotice(o.output), std::strerror(errno));
+            return 1;
+        }
+    }
+    int status = 0;
+    {
+        Output out(fd);
+        for (const std::string& name : o.files) {
+            errno = 0;
+            const auto bytes = WholeFile(name);
+            if (!bytes) {
+                status = 1;
+                continue;
+            }
+            const engine::FileCharacters text = engine::CharactersOfFile(*bytes);
+            const engine::RepairResult r = engine::RepairText(text.text);
+            const std::string savedAs(engine::CodeOf(text.code).name);
+            std::string say = "recode-cli: " + Shown(name) + ": ";
+            if (r.repaired)
+                say += r.describe(savedAs) + (r.certain ? "" : " (not certain)");
+            else if (r.didNotFit)
+                say += r.describe(savedAs) + " in its start, but not in the rest: left as it was";
+            else
+                say += "nothing to repair";
+            PrintError(say);
+            out.buffer() += engine::Utf8OfText(r.repaired ? r.text : text.text);
+            out.flush();
+            if (o.strict && (r.repaired || r.didNotFit) && !r.certain && status == 0) status = 4;
+        }
+    }
+    if (fd != STDOUT_FILENO && ::close(fd) != 0) {
+        PrintError("recode-cli: " + Shown(o.output) + ": " + std::strerror(errno));
+        return 1;
+    }
+    return status;
+}
+
 int Run(const CliOptions& o) {
     if (o.verb == Verb::Detect) return Detect(o);
+    if (o.verb == Verb::Repair) return Repair(o);
     if (o.verb == Verb::Convert) return ConvertFile(o, o.file, o.output, PrintError);
     // A letter is taken whole; any other file is shown as it is read.
     if (o.verb == Verb::View && o.unpack != engine::Unpacking::Mail)
@@ -188,6 +267,7 @@ int Run(const CliOptions& o) {
             break;
         case Verb::Convert:
         case Verb::Detect:
+        case Verb::Repair:
             break;
     }
     out.flush();

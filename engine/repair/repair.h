@@ -1,0 +1,75 @@
+#pragma once
+// Repair of text that was read in the wrong code and saved again ("РџСЂРёРІРµС‚" for "Привет"):
+// a search over chains "saved in A, read as B, saved in C", one or two layers deep, over every
+// code of the table plus Latin-1 and Windows-1252, for the reading the language model likes best.
+// A chain is taken only when its text is far better than the text as it stands, so that a clean
+// text is never "repaired". Each layer is undone exactly: a byte a code leaves undefined was read
+// as U+0080 + byte, as Windows reads it, and goes back to that byte.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "code_id.h"
+#include "unicode_pages.h"
+
+namespace engine {
+
+// A code a text can have been saved in or misread as: a row of the table of codes, or one of the
+// Western codes Russian text is commonly misread as.
+struct MisreadCode {
+    std::string_view name;    // as recode-cli names codes; "latin1" and "cp1252" for the two
+    const HighHalf* high;     // a one-byte code's upper half; null for UTF-8
+    std::optional<Code> row;  // the table's row, if any
+};
+
+// UTF-8 first, then the table's one-byte codes in its order, then Latin-1 and Windows-1252.
+std::span<const MisreadCode> MisreadCodes();
+
+// One misreading: text saved in `savedIn` was read as `readAs` (a one-byte code); indexes into
+// MisreadCodes().
+struct Misreading {
+    std::uint8_t savedIn;
+    std::uint8_t readAs;
+    bool operator==(const Misreading&) const = default;
+};
+
+struct RepairSettings {
+    // The chain is chosen on this many characters from the start, then applied to the whole text.
+    std::size_t sampleChars = 16384;
+    int maxLayers = 2;
+};
+
+struct RepairResult {
+    // A chain was found whose text is far better than the text as it stands; `text` holds it.
+    bool repaired = false;
+    // The chain stands far ahead of any other reading, and fits the whole text.
+    bool certain = true;
+    // Damage was found in the start but the chain did not fit the rest of the text, which then
+    // comes out as it was.
+    bool didNotFit = false;
+    std::vector<Misreading> chain;  // in the order they happened: the first misreading first
+    double gain = 0;                // how much likelier the repaired text is, in nats
+    std::u32string text;            // the repaired text, when repaired
+    // "utf8 read as win, saved as utf8"; `savedAs` names the code the text is held in now.
+    std::string describe(std::string_view savedAs) const;
+};
+
+// The repair of a text as it stands (its characters).
+RepairResult RepairText(std::u32string_view text, const RepairSettings& settings = {});
+
+// The characters of a file's bytes for the repair: UTF-8 (a byte-order mark dropped) when the bytes
+// are well-formed UTF-8, else by the code the detector finds; `code` tells which.
+struct FileCharacters {
+    std::u32string text;
+    Code code = Code::Utf8;
+};
+FileCharacters CharactersOfFile(std::span<const std::uint8_t> bytes);
+
+// Text as UTF-8.
+std::string Utf8OfText(std::u32string_view text);
+
+}  // namespace engine
