@@ -188,6 +188,22 @@ std::uint64_t CostOf(std::u32string_view text) {
     return cost;
 }
 
+// Characters the Russian model has no symbol for (letters of other scripts, box drawing,
+// controls), and characters above ASCII.
+struct Oddness {
+    std::size_t foreign = 0, high = 0;
+};
+Oddness OddnessOf(std::u32string_view text) {
+    const auto& below = SeenBelow0500();
+    Oddness o;
+    for (char32_t cp : text) {
+        if (cp < 0x80) continue;
+        ++o.high;
+        o.foreign += (cp < 0x500 ? below[cp] : SeenOf(cp)).russian.symbol == kForeign;
+    }
+    return o;
+}
+
 // A reading must beat the text as it stands by this much in all and for each character of the
 // text that changed; the best must stand this far ahead of any other reading to be certain.
 constexpr double kMinGain = 6.0 * kNat;
@@ -305,7 +321,12 @@ RepairResult RepairText(std::u32string_view text, const RepairSettings& settings
     const double gain = static_cast<double>(asIs.cost) - static_cast<double>(best->cost);
     const double needed =
         std::max(kMinGain, kGainPerChanged * static_cast<double>(Changed(asIs.text, best->text)));
-    if (gain < needed) return r;
+    // A reading that is odd characters still (one odd Western reading scored against another)
+    // is no repair: a repaired text has fewer of them, and few in all.
+    const Oddness before = OddnessOf(asIs.text), after = OddnessOf(best->text);
+    if (gain < needed || after.foreign >= std::max<std::size_t>(before.foreign, 1) ||
+        after.foreign * 4 > after.high)
+        return r;
     double runnerUp = -1;
     for (const Reading& c : found)
         if (&c != &*best && c.text != best->text &&
