@@ -147,7 +147,7 @@ int DetectOne(const CliOptions& o, const std::string& name, Output& out) {
     } else {
         // A text read in a wrong code before beats every plain reading: its repair comes first.
         if (!found.binary()) {
-            const engine::FileCharacters text = engine::CharactersOfFile(first.firstBlock());
+            const engine::FileCharacters text = engine::CharactersOfFile(first.firstBlock(), true);
             const engine::RepairResult repair = engine::RepairText(text.text);
             if (repair.repaired || repair.didNotFit) {
                 out.buffer() += prefix + "repair\t" + (repair.certain ? "certain" : "uncertain") +

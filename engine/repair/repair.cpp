@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "codes.h"
+#include "cp1251.h"
 #include "detect_code.h"
 #include "letter_symbols.h"
 #include "true_tables.h"
@@ -49,11 +50,11 @@ constexpr std::size_t kMisreadCount = 1 + kOneByteRows + 2;
 const std::array<MisreadCode, kMisreadCount> kMisread = [] {
     std::array<MisreadCode, kMisreadCount> t{};
     std::size_t n = 0;
-    t[n++] = {CodeOf(Code::Utf8).name, nullptr, Code::Utf8};
+    t[n++] = {CodeOf(Code::Utf8).name, CodeOf(Code::Utf8).title, nullptr, Code::Utf8};
     for (const CodeInfo& c : kCodes)
-        if (c.decoding == Decoding::Bytes) t[n++] = {c.name, c.unicode, c.id};
-    t[n++] = {"latin1", &kLatin1High, std::nullopt};
-    t[n++] = {"cp1252", &kCp1252High, std::nullopt};
+        if (c.decoding == Decoding::Bytes) t[n++] = {c.name, c.title, c.unicode, c.id};
+    t[n++] = {"latin1", "Latin-1", &kLatin1High, std::nullopt};
+    t[n++] = {"cp1252", "Windows-1252", &kCp1252High, std::nullopt};
     return t;
 }();
 
@@ -288,6 +289,20 @@ std::string RepairResult::describe(std::string_view savedAs) const {
     return out;
 }
 
+std::string RepairResult::describeInRussian(Code savedAs) const {
+    std::string out;
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+        if (i == 0)
+            out += std::string("текст в коде "_w) + std::string(kMisread[chain[i].savedIn].title);
+        out += std::string(i == 0 ? " прочитан как "_w : ", прочитан как "_w) +
+               std::string(kMisread[chain[i].readAs].title);
+        out += std::string(i + 1 < chain.size() ? ", записан в коде "_w : " и записан в коде "_w) +
+               std::string(i + 1 < chain.size() ? kMisread[chain[i + 1].savedIn].title
+                                                : CodeOf(savedAs).title);
+    }
+    return out;
+}
+
 RepairResult RepairText(std::u32string_view text, const RepairSettings& settings) {
     RepairResult r;
     const std::u32string_view sample = SampleOf(text, settings.sampleChars);
@@ -346,11 +361,11 @@ RepairResult RepairText(std::u32string_view text, const RepairSettings& settings
     return r;
 }
 
-FileCharacters CharactersOfFile(std::span<const std::uint8_t> bytes) {
+FileCharacters CharactersOfFile(std::span<const std::uint8_t> bytes, bool head) {
     FileCharacters f;
     std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     if (view.starts_with("\xEF\xBB\xBF")) view.remove_prefix(3);
-    if (DecodeUtf8(view, f.text, false)) return f;
+    if (DecodeUtf8(view, f.text, head)) return f;
     const Detection found = DetectCode(bytes.first(std::min(bytes.size(), kDetectBytes)));
     f.code = found.readCode();
     const CodeInfo& info = CodeOf(f.code);

@@ -22,6 +22,7 @@ namespace engine {
 // Western codes Russian text is commonly misread as.
 struct MisreadCode {
     std::string_view name;    // as recode-cli names codes; "latin1" and "cp1252" for the two
+    std::string_view title;   // Windows-1251, as messages name it ("Koi-8")
     const HighHalf* high;     // a one-byte code's upper half; null for UTF-8
     std::optional<Code> row;  // the table's row, if any
 };
@@ -56,18 +57,22 @@ struct RepairResult {
     std::u32string text;            // the repaired text, when repaired
     // "utf8 read as win, saved as utf8"; `savedAs` names the code the text is held in now.
     std::string describe(std::string_view savedAs) const;
+    // The same in the program's words, Windows-1251: "текст в коде UTF-8 прочитан как Windows и
+    // записан в коде UTF-8".
+    std::string describeInRussian(Code savedAs) const;
 };
 
 // The repair of a text as it stands (its characters).
 RepairResult RepairText(std::u32string_view text, const RepairSettings& settings = {});
 
 // The characters of a file's bytes for the repair: UTF-8 (a byte-order mark dropped) when the bytes
-// are well-formed UTF-8, else by the code the detector finds; `code` tells which.
+// are well-formed UTF-8, else by the code the detector finds; `code` tells which. `head`: the bytes
+// are the file's first block, whose last character may be cut.
 struct FileCharacters {
     std::u32string text;
     Code code = Code::Utf8;
 };
-FileCharacters CharactersOfFile(std::span<const std::uint8_t> bytes);
+FileCharacters CharactersOfFile(std::span<const std::uint8_t> bytes, bool head = false);
 
 // Text as UTF-8.
 std::string Utf8OfText(std::u32string_view text);
