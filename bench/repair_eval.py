@@ -11,6 +11,7 @@ are glibc iconv's, byte by byte; a byte a code leaves undefined reads as U+0080 
 Windows reads it.
 """
 
+import concurrent.futures
 import os
 import random
 import subprocess
@@ -53,18 +54,25 @@ def table(code):
 TABLES = {}
 
 
+def tables(code):
+    """The code's characters by byte, and its bytes by character."""
+    if code not in TABLES:
+        t = table(code)
+        TABLES[code] = t, {c: b for b, c in reversed(list(enumerate(t)))}
+    return TABLES[code]
+
+
 def decode(data, code):
     if code == "utf8":
         return data.decode("utf-8")
-    t = TABLES.setdefault(code, table(code))
+    t = tables(code)[0]
     return "".join(t[b] for b in data)
 
 
 def encode(text, code):
     if code == "utf8":
         return text.encode("utf-8")
-    t = TABLES.setdefault(code, table(code))
-    rev = TABLES.setdefault("rev:" + code, {c: b for b, c in reversed(list(enumerate(t)))})
+    rev = tables(code)[1]
     return bytes(rev[c] for c in text)  # KeyError: the code lacks a character
 
 
@@ -107,11 +115,13 @@ def run_repair(cli, texts, work):
         with open(path, "w", encoding="utf-8", newline="") as f:
             f.write(t)
         names.append(path)
-    out = []
-    for path in names:
+    def one(path):
         run = subprocess.run([cli, "repair", path], capture_output=True)
-        out.append(run.stdout.decode("utf-8", errors="replace"))
-    return out
+        return run.stdout.decode("utf-8", errors="replace")
+
+    # Each run is short: several at once keep the cores busy between process starts.
+    with concurrent.futures.ThreadPoolExecutor(max_workers=6) as pool:
+        return list(pool.map(one, names))
 
 
 def row(label, cells):

@@ -181,6 +181,13 @@ struct ByteCensus {
     std::array<std::size_t, 256> counts{};
 };
 
+// A Latin letter, or a byte of 0x60-0x7F, where BESM-6 has its letters.
+bool AnyLetter(const ByteCensus& c) {
+    for (int b = 'A'; b <= 'Z'; ++b)
+        if (c.counts[b] || c.counts[b + 0x20]) return true;
+    return c.besmLetters > 0;
+}
+
 ByteCensus Census(std::span<const std::uint8_t> bytes) {
     std::array<std::size_t, 256> counts{};
     for (std::uint8_t b : bytes) ++counts[b];
@@ -393,6 +400,11 @@ Detection DetectCode(std::span<const std::uint8_t> head) {
             c.why = "letter pairs of Russian, case folded";
             scored.push_back({&c, static_cast<double>(CostOf(tables.pairs[i], head))});
         }
+    } else if (!AnyLetter(census)) {
+        // Digits, signs and blanks: every code reads them alike, and no language is there to
+        // tell the transliteration from English.
+        r.add(Guess::Ascii, "no letter and no byte above 0x7F");
+        return r.decided(r.last(), "no letter to tell a code by");
     } else {
         latinCosts = LatinCostsOf(head);
         const LatinCosts& latin = latinCosts;

@@ -210,6 +210,10 @@ Oddness OddnessOf(std::u32string_view text) {
 constexpr double kMinGain = 6.0 * kNat;
 constexpr double kGainPerChanged = 1.5 * kNat;
 constexpr double kCertainMargin = 4.0 * kNat;
+// Characters above ASCII that the characters of a text, written in a one-byte code, make as
+// well-formed UTF-8 are themselves evidence of the misreading: clean text written so is almost
+// never UTF-8. Each counts this much for the reading.
+constexpr double kUtf8Evidence = 2.0 * kNat;
 // A second layer must beat the best single layer by this much.
 constexpr double kLayerMargin = 3.0 * kNat;
 // How many of the best single layers the second layer starts from.
@@ -218,8 +222,15 @@ constexpr std::size_t kBeam = 4;
 struct Reading {
     std::vector<Misreading> undo;  // the last misreading first
     std::u32string text;
-    std::uint64_t cost;
+    double model;     // the model's cost of the text
+    double evidence;  // of UTF-8, over the layers undone
+    double cost() const { return model - evidence; }
 };
+
+double HighCharacters(std::u32string_view text) {
+    return static_cast<double>(
+        std::count_if(text.begin(), text.end(), [](char32_t c) { return c >= 0x80; }));
+}
 
 // Every reading of `text` that undoes one more layer of `from`.
 void Expand(const Reading& from, std::vector<Reading>& out, bool sample) {
@@ -233,7 +244,9 @@ void Expand(const Reading& from, std::vector<Reading>& out, bool sample) {
             const bool seen = std::any_of(out.begin(), out.end(),
                                           [&](const Reading& c) { return c.text == read; });
             if (seen) continue;
-            Reading c{from.undo, read, CostOf(read)};
+            const double evidence =
+                from.evidence + (kMisread[a].high ? 0 : kUtf8Evidence * HighCharacters(read));
+            Reading c{from.undo, read, static_cast<double>(CostOf(read)), evidence};
             c.undo.push_back({static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(b)});
             out.push_back(std::move(c));
         }
@@ -308,49 +321,52 @@ RepairResult RepairText(std::u32string_view text, const RepairSettings& settings
     const std::u32string_view sample = SampleOf(text, settings.sampleChars);
     if (std::none_of(sample.begin(), sample.end(), [](char32_t c) { return c >= 0x80; }))
         return r;
-    const Reading asIs{{}, std::u32string(sample), CostOf(sample)};
+    const Reading asIs{{}, std::u32string(sample), static_cast<double>(CostOf(sample)), 0};
     std::vector<Reading> found;
-    Expand(asIs, found, true);
+    // Only a sample cut from a longer text may end in a cut character.
+    const bool cut = sample.size() < text.size();
+    Expand(asIs, found, cut);
     const std::size_t singles = found.size();
     if (settings.maxLayers > 1 && singles > 0) {
         std::vector<std::size_t> order(singles);
         for (std::size_t i = 0; i < singles; ++i) order[i] = i;
         std::sort(order.begin(), order.end(),
-                  [&](std::size_t x, std::size_t y) { return found[x].cost < found[y].cost; });
+                  [&](std::size_t x, std::size_t y) { return found[x].cost() < found[y].cost(); });
         for (std::size_t i = 0; i < order.size() && i < kBeam; ++i) {
-            if (found[order[i]].cost >= asIs.cost) break;
+            if (found[order[i]].cost() >= asIs.cost()) break;
             const Reading from = found[order[i]];
-            Expand(from, found, true);
+            Expand(from, found, cut);
         }
     }
     if (found.empty()) return r;
     // The best single layer, and the best of two layers where it is far better.
     auto best = std::min_element(found.begin(), found.begin() + static_cast<long>(singles),
                                  [](const Reading& x, const Reading& y) {
-                                     return x.cost < y.cost;
+                                     return x.cost() < y.cost();
                                  });
     for (auto it = found.begin() + static_cast<long>(singles); it != found.end(); ++it)
-        if (static_cast<double>(it->cost) + kLayerMargin < static_cast<double>(best->cost) &&
+        if (it->cost() + kLayerMargin < best->cost() &&
             it->text != asIs.text)
             best = it;
-    const double gain = static_cast<double>(asIs.cost) - static_cast<double>(best->cost);
+    const double gain = asIs.cost() - best->cost();
     const double needed =
         std::max(kMinGain, kGainPerChanged * static_cast<double>(Changed(asIs.text, best->text)));
     // A reading that is odd characters still (one odd Western reading scored against another)
-    // is no repair: a repaired text has fewer of them, and few in all.
+    // is no repair: a repaired text has fewer of them, and few in all. Characters that came out
+    // of well-formed UTF-8 (an arrow, a letter of another script) are exempt.
     const Oddness before = OddnessOf(asIs.text), after = OddnessOf(best->text);
-    if (gain < needed || after.foreign >= std::max<std::size_t>(before.foreign, 1) ||
-        after.foreign * 4 > after.high)
-        return r;
-    double runnerUp = -1;
+    const bool odd = best->evidence == 0 &&
+                     (after.foreign >= std::max<std::size_t>(before.foreign, 1) ||
+                      after.foreign * 4 > after.high);
+    if (gain < needed || odd) return r;
+    // The best other reading, or the text as it stands.
+    double runnerUp = asIs.cost();
     for (const Reading& c : found)
-        if (&c != &*best && c.text != best->text &&
-            (runnerUp < 0 || static_cast<double>(c.cost) < runnerUp))
-            runnerUp = static_cast<double>(c.cost);
+        if (&c != &*best && c.text != best->text) runnerUp = std::min(runnerUp, c.cost());
     r.gain = gain / kNat;
     r.chain.assign(best->undo.rbegin(), best->undo.rend());
     r.certain = gain >= 2 * needed &&
-                (runnerUp < 0 || runnerUp - static_cast<double>(best->cost) >= kCertainMargin);
+                runnerUp - best->cost() >= kCertainMargin;
     if (!Apply(text, best->undo, r.text)) {
         r.didNotFit = true;
         r.certain = false;

@@ -246,6 +246,9 @@ TEST(DetectCode, MarksEmptinessAndUtf8DecideAtOnce) {
         {"UTF-8 mark before plain ASCII", BytesOf("\xEF\xBB\xBFhello"), "utf8"},
         {"UTF-8 cut in the middle of its last letter", BytesOf("\xD0\x9F\xD1\x80\xD0"), "utf8"},
         {"empty", {}, "ascii"},
+        {"digits, signs and blanks", BytesOf("12.05.2023, 14:30; 1 234,56 + 7% = (8)\n"),
+         "ascii"},
+        {"a number", BytesOf("3.14159"), "ascii"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
