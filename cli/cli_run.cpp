@@ -1,6 +1,7 @@
 #include "cli_run.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <span>
 #include <optional>
 #include <vector>
 #include <string_view>
@@ -21,6 +23,7 @@
 #include "file_commands.h"
 #include "first_block_files.h"
 #include "io_error.h"
+#include "mapped_file.h"
 #include "notices.h"
 #include "repair.h"
 #include "std_streams.h"
@@ -176,8 +179,32 @@ int Detect(const CliOptions& o) {
     return status;
 }
 
+// The bytes of a whole file: a regular file mapped, anything else read.
+class WholeBytes {
+  public:
+    explicit WholeBytes(std::shared_ptr<const engine::MappedFile> mapped)
+        : mapped_(std::move(mapped)) {}
+    explicit WholeBytes(std::vector<std::uint8_t> read) : read_(std::move(read)) {}
+    const std::uint8_t* data() const { return mapped_ ? mapped_->data() : read_.data(); }
+    std::size_t size() const { return mapped_ ? mapped_->size() : read_.size(); }
+    operator std::span<const std::uint8_t>() const { return {data(), size()}; }
+
+  private:
+    std::shared_ptr<const engine::MappedFile> mapped_;
+    std::vector<std::uint8_t> read_;
+};
+
 // The whole of a file, or why it cannot be read.
-std::optional<std::vector<std::uint8_t>> WholeFile(const std::string& name) {
+std::optional<WholeBytes> WholeFile(const std::string& name) {
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        struct stat st {};
+        std::shared_ptr<const engine::MappedFile> mapped;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+            mapped = engine::MappedFile::Map(fd, static_cast<std::size_t>(st.st_size));
+        ::close(fd);
+        if (mapped) return WholeBytes(std::move(mapped));
+    }
     std::unique_ptr<engine::InputFile> file = engine::RealFileSystem().openForReading(name);
     if (!file) {
         PrintFailure(engine::CannotOpenNotice(name), std::strerror(errno != 0 ? errno : ENOENT));
@@ -192,7 +219,7 @@ std::optional<std::vector<std::uint8_t>> WholeFile(const std::string& name) {
         if (n == 0) break;
     } while (true);
     bytes.resize(got);
-    return bytes;
+    return WholeBytes(std::move(bytes));
 }
 
 // repair: each file's text with its misreadings undone, in UTF-8. 1 when a file cannot be read,
@@ -216,9 +243,9 @@ int Repair(const CliOptions& o) {
                 status = 1;
                 continue;
             }
-            const engine::FileCharacters text = engine::CharactersOfFile(*bytes);
-            const engine::RepairResult r = engine::RepairText(text.text);
-            const std::string savedAs(engine::CodeOf(text.code).name);
+            const engine::FileRepair repair = engine::RepairFile(*bytes);
+            const engine::RepairResult& r = repair.result;
+            const std::string savedAs(engine::CodeOf(repair.savedAs).name);
             std::string say = "recode-cli: " + Shown(name) + ": ";
             if (r.repaired)
                 say += r.describe(savedAs) + (r.certain ? "" : " (not certain)");
@@ -227,8 +254,14 @@ int Repair(const CliOptions& o) {
             else
                 say += "nothing to repair";
             PrintError(say);
-            out.buffer() += engine::Utf8OfText(r.repaired ? r.text : text.text);
             out.flush();
+            const std::string_view text =
+                repair.sameBytes ? std::string_view(reinterpret_cast<const char*>(bytes->data()),
+                                                    bytes->size())
+                                 : std::string_view(repair.utf8);
+            if (const int error = WriteAll(fd, text))
+                throw engine::IoError(std::string("Cannot write the output: ") +
+                                      std::strerror(error));
             if (o.strict && (r.repaired || r.didNotFit) && !r.certain && status == 0) status = 4;
         }
     }

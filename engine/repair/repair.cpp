@@ -424,3 +424,74 @@ std::string Utf8OfText(std::u32string_view text) {
 }
 
 }  // namespace engine
+
+namespace engine {
+
+std::u32string TextOfUtf8(std::string_view utf8) {
+    std::u32string out, line;
+    while (!utf8.empty()) {
+        const std::size_t nl = utf8.find('\n');
+        const std::size_t end = nl == std::string_view::npos ? utf8.size() : nl + 1;
+        if (DecodeUtf8(utf8.substr(0, end), line, false)) {
+            out += line;
+        } else {
+            // A line that is not well-formed: its bytes above ASCII each one U+FFFD.
+            for (char c : utf8.substr(0, end))
+                out += static_cast<std::uint8_t>(c) < 0x80 ? static_cast<char32_t>(c) : U'\uFFFD';
+        }
+        utf8.remove_prefix(end);
+    }
+    return out;
+}
+
+FileRepair RepairFile(std::span<const std::uint8_t> bytes) {
+    FileRepair f;
+    const std::span<const std::uint8_t> head = bytes.first(std::min(bytes.size(), kDetectBytes));
+    const FileCharacters start = CharactersOfFile(head, head.size() < bytes.size());
+    f.savedAs = start.code;
+    f.result = RepairText(start.text);
+    f.result.text.clear();
+    const std::string_view all(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    auto asItWas = [&] {
+        f.utf8.clear();
+        f.sameBytes = f.savedAs == Code::Utf8;
+        if (!f.sameBytes) f.utf8 = Utf8OfText(CharactersOfFile(bytes).text);
+    };
+    if (!f.result.repaired) {
+        asItWas();
+        return f;
+    }
+    const std::vector<Misreading> undo(f.result.chain.rbegin(), f.result.chain.rend());
+    const std::size_t code = [&] {
+        for (std::size_t k = 0; k < kMisreadCount; ++k)
+            if (kMisread[k].row == f.savedAs) return k;
+        return std::size_t{0};
+    }();
+    std::string_view rest = all;
+    if (f.savedAs == Code::Utf8 && rest.starts_with("\xEF\xBB\xBF")) rest.remove_prefix(3);
+    f.utf8.reserve(rest.size());
+    std::u32string chars, repaired;
+    constexpr std::size_t kStretch = 1 << 20;
+    while (!rest.empty()) {
+        // Whole lines: a line end is itself in every code and every layer.
+        std::size_t end = rest.size();
+        if (end > kStretch) {
+            const std::size_t nl = rest.find('\n', kStretch);
+            end = nl == std::string_view::npos ? rest.size() : nl + 1;
+        }
+        const bool ok = Decode(rest.substr(0, end), code, chars, false) &&
+                        Apply(chars, undo, repaired);
+        if (!ok) {
+            f.result.repaired = false;
+            f.result.didNotFit = true;
+            f.result.certain = false;
+            asItWas();
+            return f;
+        }
+        f.utf8 += Utf8OfText(repaired);
+        rest.remove_prefix(end);
+    }
+    return f;
+}
+
+}  // namespace engine

@@ -76,5 +76,19 @@ FileCharacters CharactersOfFile(std::span<const std::uint8_t> bytes, bool head =
 
 // Text as UTF-8.
 std::string Utf8OfText(std::u32string_view text);
+// Well-formed UTF-8 as its characters; an ill-formed byte becomes U+FFFD.
+std::u32string TextOfUtf8(std::string_view utf8);
+
+// The repair of a whole file: the chain is chosen on its first block, then undone over the file a
+// stretch of lines at a time, so that memory does not grow with the file.
+struct FileRepair {
+    RepairResult result;  // without its text
+    Code savedAs = Code::Utf8;
+    // The text in UTF-8: repaired, or else as it was; empty when `sameBytes`.
+    std::string utf8;
+    // Nothing repaired in a UTF-8 file: the text is the file's bytes as they are.
+    bool sameBytes = false;
+};
+FileRepair RepairFile(std::span<const std::uint8_t> bytes);
 
 }  // namespace engine

@@ -73,8 +73,9 @@ RepairCommandResult RepairCurrentFile(Session& s) {
         r.message = "Файл не удалось прочитать заново."_w;
         return r;
     }
-    const FileCharacters text = CharactersOfFile(*bytes);
-    const RepairResult found = RepairText(text.text);
+    const FileRepair repair = RepairFile(*bytes);
+    const RepairResult& found = repair.result;
+    const FileCharacters text{{}, repair.savedAs};
     r.certain = found.certain;
     if (found.didNotFit) {
         r.status = RepairStatus::DidNotFit;
@@ -87,7 +88,7 @@ RepairCommandResult RepairCurrentFile(Session& s) {
         r.message = "Исправлять нечего: текст не похож на прочитанный не в том коде."_w;
         return r;
     }
-    PutLines(s, found.text);
+    PutLines(s, TextOfUtf8(repair.utf8));  // repaired: never the same bytes
     s.state.TextChanged = true;
     ShowView(s, kTextView);
     r.status = RepairStatus::Repaired;
