@@ -84,9 +84,8 @@ std::string Usage() {
            "                 -o OUT FILE                        the lines written in CODE\n"
            "recode-cli convert (same options) (-d DIR | --in-place) [-r] [-j N] [--quiet]\n"
            "                 FILE...                            many files, on every core\n"
-           "recode-cli detect [--all] FILE...                   the code of each FILE: " +
-           from +
-           ",\n"
+           "recode-cli detect [--all] FILE...                   the code of each FILE (a --from "
+           "code),\n"
            "                 ascii or binary; --all ranks every candidate with its score and "
            "why,\n"
            "                 and a repair when the text was read in a wrong code before\n"

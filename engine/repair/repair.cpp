@@ -207,7 +207,7 @@ Oddness OddnessOf(std::u32string_view text) {
 
 // A reading must beat the text as it stands by this much in all and for each character of the
 // text that changed; the best must stand this far ahead of any other reading to be certain.
-constexpr double kMinGain = 6.0 * kNat;
+constexpr double kMinGain = 4.0 * kNat;
 constexpr double kGainPerChanged = 1.5 * kNat;
 constexpr double kCertainMargin = 4.0 * kNat;
 // Characters above ASCII that the characters of a text, written in a one-byte code, make as
