@@ -206,11 +206,12 @@ Oddness OddnessOf(std::u32string_view text) {
 }
 
 // A reading must beat the text as it stands by this much in all and for each character of the
-// text that changed; the best must stand this far ahead of any other reading to be certain.
-constexpr double kMinGain = 6.0 * kNat;
-// Less where the reading made well-formed UTF-8, which clean text written back almost never does.
-constexpr double kMinGainOfUtf8 = 4.0 * kNat;
-constexpr double kGainPerChanged = 1.5 * kNat;
+// text that changed (a sign read as a letter changes few characters, each for little); less where
+// the reading made well-formed UTF-8, which clean text written back almost never does. The best
+// must stand this far ahead of any other reading to be certain.
+constexpr double kMinGain = 4.0 * kNat;
+constexpr double kGainPerChanged = 3.0 * kNat;
+constexpr double kGainPerChangedOfUtf8 = 1.5 * kNat;
 constexpr double kCertainMargin = 4.0 * kNat;
 // Characters above ASCII that the characters of a text, written in a one-byte code, make as
 // well-formed UTF-8 are themselves evidence of the misreading: clean text written so is almost
@@ -352,8 +353,8 @@ RepairResult RepairText(std::u32string_view text, const RepairSettings& settings
             best = it;
     const double gain = asIs.cost() - best->cost();
     const double needed =
-        std::max(best->evidence > 0 ? kMinGainOfUtf8 : kMinGain,
-                 kGainPerChanged * static_cast<double>(Changed(asIs.text, best->text)));
+        std::max(kMinGain, (best->evidence > 0 ? kGainPerChangedOfUtf8 : kGainPerChanged) *
+                               static_cast<double>(Changed(asIs.text, best->text)));
     // A reading that is odd characters still (one odd Western reading scored against another)
     // is no repair: a repaired text has fewer of them, and few in all. Characters that came out
     // of well-formed UTF-8 (an arrow, a letter of another script) are exempt.
