@@ -369,8 +369,10 @@ RepairResult RepairText(std::u32string_view text, const RepairSettings& settings
         if (&c != &*best && c.text != best->text) runnerUp = std::min(runnerUp, c.cost());
     r.gain = gain / kNat;
     r.chain.assign(best->undo.rbegin(), best->undo.rend());
-    r.certain = gain >= 2 * needed &&
-                runnerUp - best->cost() >= kCertainMargin;
+    // Certain: twice the gain needed at the lower rate, and far ahead of any other reading.
+    const double sure = 2 * std::max(kMinGain, kGainPerChangedOfUtf8 *
+                                                   static_cast<double>(Changed(asIs.text, best->text)));
+    r.certain = gain >= sure && runnerUp - best->cost() >= kCertainMargin;
     if (!Apply(text, best->undo, r.text)) {
         r.didNotFit = true;
         r.certain = false;
