@@ -206,12 +206,12 @@ Oddness OddnessOf(std::u32string_view text) {
 }
 
 // A reading must beat the text as it stands by this much in all and for each character of the
-// text that changed (a sign read as a letter changes few characters, each for little); less where
-// the reading made well-formed UTF-8, which clean text written back almost never does. The best
-// must stand this far ahead of any other reading to be certain.
+// text that changed, and, in a text of no odd characters, more for each sign it makes a letter
+// (quotes read as letters in an English line are no repair). The best must stand this far ahead of any other reading to be
+// certain.
 constexpr double kMinGain = 4.0 * kNat;
-constexpr double kGainPerChanged = 3.0 * kNat;
-constexpr double kGainPerChangedOfUtf8 = 1.5 * kNat;
+constexpr double kGainPerChanged = 1.5 * kNat;
+constexpr double kGainPerNewLetter = 3.0 * kNat;
 constexpr double kCertainMargin = 4.0 * kNat;
 // Characters above ASCII that the characters of a text, written in a one-byte code, make as
 // well-formed UTF-8 are themselves evidence of the misreading: clean text written so is almost
@@ -272,6 +272,24 @@ std::size_t Changed(std::u32string_view a, std::u32string_view b) {
                                                       [](char32_t c) { return c >= 0x80; }));
     std::size_t n = 0;
     for (std::size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
+    return n;
+}
+
+constexpr bool IsLetter(char32_t c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 0x400 && c <= 0x4FF);
+}
+
+// Signs of ordinary text (ASCII, or marks Russian text holds: quotes, dashes, №) that a reading
+// of the same length makes letters. Box drawing and other odd characters read as letters are
+// what repairs are made of, and do not count.
+std::size_t NewLetters(std::u32string_view a, std::u32string_view b) {
+    if (a.size() != b.size()) return 0;
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (!IsLetter(b[i]) || IsLetter(a[i])) continue;
+        const Seen seen = a[i] < 0x500 ? SeenBelow0500()[a[i]] : SeenOf(a[i]);
+        n += seen.russian.symbol != kForeign;
+    }
     return n;
 }
 
@@ -352,13 +370,15 @@ RepairResult RepairText(std::u32string_view text, const RepairSettings& settings
             it->text != asIs.text)
             best = it;
     const double gain = asIs.cost() - best->cost();
+    const Oddness before = OddnessOf(asIs.text), after = OddnessOf(best->text);
     const double needed =
-        std::max(kMinGain, (best->evidence > 0 ? kGainPerChangedOfUtf8 : kGainPerChanged) *
-                               static_cast<double>(Changed(asIs.text, best->text)));
+        std::max(kMinGain, kGainPerChanged * static_cast<double>(Changed(asIs.text, best->text))) +
+        (before.foreign == 0
+             ? kGainPerNewLetter * static_cast<double>(NewLetters(asIs.text, best->text))
+             : 0);
     // A reading that is odd characters still (one odd Western reading scored against another)
     // is no repair: a repaired text has fewer of them, and few in all. Characters that came out
     // of well-formed UTF-8 (an arrow, a letter of another script) are exempt.
-    const Oddness before = OddnessOf(asIs.text), after = OddnessOf(best->text);
     const bool odd = best->evidence == 0 &&
                      (after.foreign >= std::max<std::size_t>(before.foreign, 1) ||
                       after.foreign * 4 > after.high);
@@ -369,10 +389,7 @@ RepairResult RepairText(std::u32string_view text, const RepairSettings& settings
         if (&c != &*best && c.text != best->text) runnerUp = std::min(runnerUp, c.cost());
     r.gain = gain / kNat;
     r.chain.assign(best->undo.rbegin(), best->undo.rend());
-    // Certain: twice the gain needed at the lower rate, and far ahead of any other reading.
-    const double sure = 2 * std::max(kMinGain, kGainPerChangedOfUtf8 *
-                                                   static_cast<double>(Changed(asIs.text, best->text)));
-    r.certain = gain >= sure && runnerUp - best->cost() >= kCertainMargin;
+    r.certain = gain >= 2 * needed && runnerUp - best->cost() >= kCertainMargin;
     if (!Apply(text, best->undo, r.text)) {
         r.didNotFit = true;
         r.certain = false;
