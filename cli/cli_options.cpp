@@ -20,7 +20,8 @@ const std::map<std::string, Verb> kVerbs = {{"view", Verb::View},
                                             {"hex", Verb::Hex},
                                             {"stats", Verb::Stats},
                                             {"convert", Verb::Convert},
-                                            {"detect", Verb::Detect}};
+                                            {"detect", Verb::Detect},
+                                            {"repair", Verb::Repair}};
 const std::map<std::string, engine::Unpacking> kUnpack = {
     {"none", engine::Unpacking::None},
     {"base64", engine::Unpacking::Base64},
@@ -83,11 +84,19 @@ std::string Usage() {
            "                 -o OUT FILE                        the lines written in CODE\n"
            "perekod-cli convert (same options) (-d DIR | --in-place) [-r] [-j N] [--quiet]\n"
            "                 FILE...                            many files, on every core\n"
-           "perekod-cli detect [--all] FILE...                   the code of each FILE: win, dos, "
-           "koi,\n"
-           "                 iso, mac, utf8, utf16, lat, besm, ascii or binary; --all ranks "
-           "every\n"
-           "                 candidate with its score and why\n"
+           "perekod-cli detect [--all] FILE...                   the code of each FILE (a --from "
+           "code),\n"
+           "                 ascii or binary; --all ranks every candidate with its score and "
+           "why,\n"
+           "                 and a repair when the text was read in a wrong code before\n"
+           "perekod-cli repair [--strict] [-o OUT] FILE...       the text of each FILE in UTF-8, "
+           "with\n"
+           "                 what was read in the wrong code and saved again undone; stderr\n"
+           "                 names the chain (\"utf8 read as win, saved as utf8\") or says "
+           "there\n"
+           "                 was nothing to repair; --strict: exit status 4 when a repair "
+           "was\n"
+           "                 needed and is not certain\n"
            "perekod-cli --version | --help\n"
            "After --, the next argument is the FILE even when it starts with -.\n"
            "\n"
@@ -139,18 +148,19 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         }
     }
     if (args.empty()) {
-        r.error = "missing command (view, hex, stats, convert or detect)";
+        r.error = "missing command (view, hex, stats, convert, detect or repair)";
         return r;
     }
     auto verb = Lookup(kVerbs, args[0]);
     if (!verb) {
-        r.error = "unknown command '" + args[0] + "' (view, hex, stats, convert or detect)";
+        r.error = "unknown command '" + args[0] + "' (view, hex, stats, convert, detect or repair)";
         return r;
     }
     CliOptions& o = r.options;
     o.verb = *verb;
     const bool convert = o.verb == Verb::Convert;
     const bool detect = o.verb == Verb::Detect;
+    const bool repair = o.verb == Verb::Repair;
     bool exact = false, classic = false;
     std::vector<std::string> files;
     bool optionsEnded = false;
@@ -194,6 +204,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
                           engine::CodeNames(writable) + ")";
             return code;
         };
+        if (repair && a != "-o" && a != "--strict" && a.size() > 1 && a[0] == '-') {
+            r.error = "unknown option " + a + " for repair (-o OUT and --strict)";
+            return r;
+        }
         if (a == "--all" && detect) {
             o.all = true;
         } else if (detect && a.size() > 1 && a[0] == '-') {
@@ -245,7 +259,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             o.tabs = true;
         } else if (a == "--bom" && convert) {
             o.byteOrderMark = true;
-        } else if (a == "-o" && convert) {
+        } else if (a == "-o" && (convert || repair)) {
             auto v = value("the output file, or - for standard output");
             ok = v.has_value();
             if (ok) o.output = *v;
@@ -280,9 +294,13 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         }
         if (!ok) return r;
     }
-    if (detect && !files.empty()) {
+    if ((detect || repair) && !files.empty()) {
         o.files = files;
         files.resize(1);
+    }
+    if (repair && !o.output.empty() && o.files.size() > 1) {
+        r.error = "-o OUT goes with one FILE";
+        return r;
     }
     const int targets = !o.output.empty() + !o.outputDir.empty() + o.inPlace;
     if (targets > 1) {

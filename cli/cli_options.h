@@ -9,7 +9,7 @@
 
 namespace cli {
 
-enum class Verb { View, Hex, Stats, Convert, Detect };
+enum class Verb { View, Hex, Stats, Convert, Detect, Repair };
 
 struct CliOptions {
     Verb verb = Verb::View;

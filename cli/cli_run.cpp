@@ -1,5 +1,6 @@
 #include "cli_run.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,16 +10,22 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <span>
+#include <optional>
+#include <vector>
 #include <string_view>
 
 #include "batch_convert.h"
+#include "codes.h"
 #include "cli_options.h"
 #include "cp1251.h"
 #include "detect_code.h"
 #include "file_commands.h"
 #include "first_block_files.h"
 #include "io_error.h"
+#include "mapped_file.h"
 #include "notices.h"
+#include "repair.h"
 #include "std_streams.h"
 #include "streamed_text_view.h"
 #include "work_file.h"
@@ -142,6 +149,16 @@ int DetectOne(const CliOptions& o, const std::string& name, Output& out) {
         out.buffer() += prefix + std::string(found.ranked.front().name());
         out.lineDone();
     } else {
+        // A text read in a wrong code before beats every plain reading: its repair comes first.
+        if (!found.binary()) {
+            const engine::FileCharacters text = engine::CharactersOfFile(first.firstBlock(), true);
+            const engine::RepairResult repair = engine::RepairText(text.text);
+            if (repair.repaired || repair.didNotFit) {
+                out.buffer() += prefix + "repair\t" + (repair.certain ? "certain" : "uncertain") +
+                                "\t" + repair.describe(engine::CodeOf(text.code).name);
+                out.lineDone();
+            }
+        }
         for (const engine::Candidate& c : found.ranked) {
             out.buffer() +=
                 prefix + std::string(c.name()) + "\t" + Score(c.score) + "\t" + std::string(c.why);
@@ -174,12 +191,106 @@ bool InputIsOutput(const std::string& in, const std::string& out) {
            written.st_ino == read.st_ino;
 }
 
+// The bytes of a whole file: a regular file mapped, anything else read.
+class WholeBytes {
+  public:
+    explicit WholeBytes(std::shared_ptr<const engine::MappedFile> mapped)
+        : mapped_(std::move(mapped)) {}
+    explicit WholeBytes(std::vector<std::uint8_t> read) : read_(std::move(read)) {}
+    const std::uint8_t* data() const { return mapped_ ? mapped_->data() : read_.data(); }
+    std::size_t size() const { return mapped_ ? mapped_->size() : read_.size(); }
+    operator std::span<const std::uint8_t>() const { return {data(), size()}; }
+
+  private:
+    std::shared_ptr<const engine::MappedFile> mapped_;
+    std::vector<std::uint8_t> read_;
+};
+
+// The whole of a file, or why it cannot be read.
+std::optional<WholeBytes> WholeFile(const std::string& name) {
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        struct stat st {};
+        std::shared_ptr<const engine::MappedFile> mapped;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+            mapped = engine::MappedFile::Map(fd, static_cast<std::size_t>(st.st_size));
+        ::close(fd);
+        if (mapped) return WholeBytes(std::move(mapped));
+    }
+    std::unique_ptr<engine::InputFile> file = engine::RealFileSystem().openForReading(name);
+    if (!file) {
+        PrintFailure(engine::CannotOpenNotice(name), std::strerror(errno != 0 ? errno : ENOENT));
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> bytes;
+    std::size_t got = 0;
+    do {
+        bytes.resize(got + (1 << 20));
+        const std::size_t n = file->readBlock(bytes.data() + got, bytes.size() - got);
+        got += n;
+        if (n == 0) break;
+    } while (true);
+    bytes.resize(got);
+    return WholeBytes(std::move(bytes));
+}
+
+// repair: each file's text with its misreadings undone, in UTF-8. 1 when a file cannot be read,
+// 4 under --strict when a repair was needed and is not certain.
+int Repair(const CliOptions& o) {
+    int fd = STDOUT_FILENO;
+    if (!o.output.empty() && o.output != "-") {
+        fd = ::open(o.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            PrintFailure(engine::CannotOpenNotice(o.output), std::strerror(errno));
+            return 1;
+        }
+    }
+    int status = 0;
+    {
+        Output out(fd);
+        for (const std::string& name : o.files) {
+            errno = 0;
+            const auto bytes = WholeFile(name);
+            if (!bytes) {
+                status = 1;
+                continue;
+            }
+            const engine::FileRepair repair = engine::RepairFile(*bytes);
+            const engine::RepairResult& r = repair.result;
+            const std::string savedAs(engine::CodeOf(repair.savedAs).name);
+            std::string say = "perekod-cli: " + Shown(name) + ": ";
+            if (r.repaired)
+                say += r.describe(savedAs) + (r.certain ? "" : " (not certain)");
+            else if (r.didNotFit)
+                say += r.describe(savedAs) + " in its start, but not in the rest: left as it was";
+            else
+                say += "nothing to repair";
+            PrintError(say);
+            out.flush();
+            const std::string_view text =
+                repair.sameBytes ? std::string_view(reinterpret_cast<const char*>(bytes->data()),
+                                                    bytes->size())
+                                 : std::string_view(repair.utf8);
+            if (const int error = WriteAll(fd, text))
+                throw engine::IoError(std::string("Cannot write the output: ") +
+                                      std::strerror(error));
+            if (o.strict && (r.repaired || r.didNotFit) && !r.certain && status == 0) status = 4;
+        }
+    }
+    if (fd != STDOUT_FILENO && ::close(fd) != 0) {
+        PrintError("perekod-cli: " + Shown(o.output) + ": " + std::strerror(errno));
+        return 1;
+    }
+    return status;
+}
+
 int Run(const CliOptions& o) {
     if (o.verb == Verb::Detect) return Detect(o);
     if (InputIsOutput(o.file, o.verb == Verb::Convert ? o.output : "-")) {
         PrintError("perekod-cli: " + Shown(o.file) + ": input file is output file");
         return 1;
     }
+    if (o.verb == Verb::Repair) return Repair(o);
     if (o.verb == Verb::Convert) return ConvertFile(o, o.file, o.output, PrintError);
     // A letter is taken whole; any other file is shown as it is read.
     if (o.verb == Verb::View && o.unpack != engine::Unpacking::Mail)
@@ -205,6 +316,7 @@ int Run(const CliOptions& o) {
             break;
         case Verb::Convert:
         case Verb::Detect:
+        case Verb::Repair:
             break;
     }
     out.flush();

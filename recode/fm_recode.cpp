@@ -28,6 +28,7 @@
 #include "codes.h"
 #include "cp1251.h"
 #include "detect_command.h"
+#include "repair_command.h"
 #include "dialog_port.h"
 #include "dialogs/dialog_kit.h"
 #include "find_bar.h"
@@ -256,6 +257,7 @@ void TfmRecode::createActions() {
     mnuStatist = addItem(mnuOptions, QStringLiteral("Статистика по файлу"));
     mnuExact = addItem(mnuOptions, QStringLiteral("Все знаки без потерь и без старых ограничений"));
     mnuExact->setCheckable(true);
+    mnuRepair = addItem(mnuOptions, QStringLiteral("Исправить текст, прочитанный не в том коде"));
     mnuNumerate->setCheckable(true);
     mnuClearCol->setCheckable(true);
     N1->setEnabled(false);
@@ -294,6 +296,7 @@ void TfmRecode::createActions() {
                                                       {mnuStatist, "mnuStatist"},
                                                       {mnuAutoRead, "mnuAutoRead"},
                                                       {mnuExact, "mnuExact"},
+                                                      {mnuRepair, "mnuRepair"},
                                                       {mnuWrite, "mnuWrite"},
                                                       {mnuWW, "mnuWW"},
                                                       {mnuWD, "mnuWD"},
@@ -329,6 +332,7 @@ void TfmRecode::createActions() {
     connect(mnuAsHex, &QAction::triggered, this, &TfmRecode::mnuAsHexClick);
     connect(mnuStatist, &QAction::triggered, this, &TfmRecode::mnuStatistClick);
     connect(mnuExact, &QAction::triggered, this, &TfmRecode::mnuExactClick);
+    connect(mnuRepair, &QAction::triggered, this, &TfmRecode::mnuRepairClick);
     for (QAction* item : writeItems_)
         connect(item, &QAction::triggered, this, [this, item] { mnuWriteClick(item); });
     connect(mnuFinish, &QAction::triggered, this, [this] { mnuFinishClick(mnuFinish); });
@@ -524,6 +528,7 @@ void TfmRecode::mnuReadClick(QAction* sender) {
     if (!lastReadDone_) lastCommand_ = before;
     if (lastReadDone_) rememberRead();
     if (!choosingCode_) suggestOtherCode();
+    if (!choosingCode_ && !suggesting_ && !messageBar->isVisible()) offerRepair();
 }
 
 QAction* TfmRecode::readItemOf(engine::Code code) const {
@@ -551,6 +556,23 @@ void TfmRecode::suggestOtherCode() {
         {recode::FromCp1251(engine::ReadInCodeCaption(*other)), [this] { readDetected(); }});
     messageBar->showMessage(recode::FromCp1251(engine::SuggestionMessage(*other)),
                             std::move(actions));
+}
+
+// After a read, when the text is clearly one read in a wrong code before, the message bar
+// offers its repair with a button.
+void TfmRecode::offerRepair() {
+    std::optional<std::string> offer = engine::RepairOffer(*session_);
+    if (!offer) return;
+    std::vector<recode::MessageAction> actions;
+    actions.push_back(
+        {recode::FromCp1251(engine::RepairButtonCaption()), [this] { mnuRepairClick(); }});
+    messageBar->showMessage(recode::FromCp1251(*offer), std::move(actions));
+}
+
+void TfmRecode::mnuRepairClick() {
+    engine::RepairCommandResult r;
+    guarded([&] { r = engine::RepairCurrentFile(*session_); });
+    if (!r.message.empty()) messageBar->showMessage(recode::FromCp1251(r.message));
 }
 
 // Reads the file in the code of the ranking that DetectedIndex points at and says which.

@@ -83,7 +83,7 @@ class TfmRecode : public QMainWindow {
     QAction *mnuDosLines = nullptr, *mnuUnixLines = nullptr, *N1 = nullptr,
             *mnuCutSelected = nullptr, *mnuTabs = nullptr, *mnuNumerate = nullptr,
             *mnuClearCol = nullptr, *mnuBackToLatin = nullptr, *N2 = nullptr, *mnuAsText = nullptr,
-            *mnuAsHex = nullptr, *mnuStatist = nullptr, *mnuExact = nullptr;
+            *mnuAsHex = nullptr, *mnuStatist = nullptr, *mnuExact = nullptr, *mnuRepair = nullptr;
     QMenu* mnuWrite = nullptr;
     QAction *mnuWW = nullptr, *mnuWD = nullptr, *mnuWK = nullptr, *mnuWL = nullptr;
     QAction* mnuFinish = nullptr;
@@ -106,6 +106,7 @@ class TfmRecode : public QMainWindow {
     void mnuNumerateClick();
     void mnuClearColClick();
     void mnuExactClick();
+    void mnuRepairClick();
     void setRules(engine::Rules rules);
     void mnuAutoReadClick();
     void mnuPreambClick(QAction* sender);
@@ -168,6 +169,7 @@ class TfmRecode : public QMainWindow {
 
     QAction* readItemOf(engine::Code code) const;
     void suggestOtherCode();
+    void offerRepair();
     void readDetected();
     void readNextDetected();
     bool choosingCode_ = false;  // a read in a code of the detector's ranking is under way

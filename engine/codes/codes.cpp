@@ -12,6 +12,16 @@ constexpr bool RowsInIdOrder() {
 }
 static_assert(RowsInIdOrder(), "CodeOf indexes the table by id");
 
+// A family is named by its first row, which is of the family itself.
+constexpr bool FamiliesNamedByFirst() {
+    for (const CodeInfo& c : kCodes) {
+        const CodeInfo& head = kCodes[static_cast<std::size_t>(c.family)];
+        if (head.family != head.id || head.id > c.id || head.decoding != c.decoding) return false;
+    }
+    return true;
+}
+static_assert(FamiliesNamedByFirst());
+
 // That every row has its tables is checked by the tests, not here: GCC's null-pointer sanitizer
 // keeps it from taking the address of a table as non-null at compile time.
 

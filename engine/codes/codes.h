@@ -32,6 +32,11 @@ struct CodeInfo {
     Code id;
     std::string_view name;          // perekod-cli's name
     std::string_view aliases;       // other names accepted, lower case, separated by blanks
+    std::string_view iconvName;     // glibc iconv's name; empty where glibc has no such code
+    // The row of the code this one varies (KOI8-U and KOI8-RU vary KOI8-R, CP1125 varies DOS);
+    // the row itself for the others. Of the family's codes that read a text alike, the detector
+    // names the first.
+    Code family;
     std::string_view readCaption;   // Windows-1251; empty when the code cannot be read
     std::string_view writeCaption;  // Windows-1251; empty when the code cannot be written
     std::string_view suffix;        // of the default output name
@@ -95,56 +100,79 @@ inline constexpr MultiByteTable kTrueLatinWrite = TrueLatinWrite();
 inline constexpr LossyTable kIsoRead = MarkedRead(kIso88595Read.bytes, kIso88595High, false);
 inline constexpr LossyTable kMacRead = MarkedRead(kMacCyrillicRead.bytes, kMacCyrillicHigh, false);
 
+// A later one-byte code by the characters of its upper half, Ё and ё kept.
+template <const HighHalf& High>
+inline constexpr LossyTable kReadOfHigh = MarkedRead(ReadTableOf(High).bytes, High, false);
+inline constexpr LossyTable kKoi8uRead = kReadOfHigh<kKoi8uHigh>;
+inline constexpr LossyTable kKoi8ruRead = kReadOfHigh<kKoi8ruHigh>;
+inline constexpr LossyTable kCp1125Read = kReadOfHigh<kCp1125High>;
+inline constexpr LossyTable kKoi8uWrite = WriteTableOf(kKoi8uHigh);
+inline constexpr LossyTable kKoi8ruWrite = WriteTableOf(kKoi8ruHigh);
+inline constexpr LossyTable kCp1125Write = WriteTableOf(kCp1125High);
+
 }  // namespace detail
 
 // clang-format off
 inline constexpr CodeInfo kCodes[] = {
-    {Code::Windows, "win", "windows-1251 cp1251 1251 x-cp1251",
+    {Code::Windows, "win", "windows-1251 cp1251 1251 x-cp1251", "CP1251", Code::Windows,
      "в коде Windows"_w, "в коде Windows"_w, "win", "Windows"_w, false, Decoding::Bytes,
      &detail::kReadByRules<Identity, kCp1251HighHalf, true>,
      &detail::kFlattenedThen<Identity, kCp1251HighHalf>, nullptr,
      &detail::kTrueRead<kCp1251HighHalf, true>, &detail::kTrueWrite<kCp1251HighHalf>, nullptr,
      &kCp1251HighHalf},
-    {Code::Dos, "dos", "ibm866 cp866 866 csibm866",
+    {Code::Dos, "dos", "ibm866 cp866 866 csibm866", "CP866", Code::Dos,
      "в коде Dos"_w, "в коде Dos"_w, "dos", "Dos"_w, false, Decoding::Bytes,
      &detail::kReadByRules<DosToWin, kCp866High>,
      &detail::kFlattenedThen<WinToDos, kCp866High>, nullptr,
      &detail::kTrueRead<kCp866High>, &detail::kTrueWrite<kCp866High>, nullptr,
      &kCp866High},
-    {Code::Koi8, "koi", "koi8-r koi8r koi8 cskoi8r",
+    {Code::Koi8, "koi", "koi8-r koi8r koi8 cskoi8r", "KOI8-R", Code::Koi8,
      "в коде Koi-8"_w, "в коде Koi-8"_w, "koi", "Koi-8"_w, false, Decoding::Bytes,
      &detail::kReadByRules<KoiToWin, kKoi8rHigh>,
      &detail::kFlattenedThen<WinToKoi, kKoi8rHigh>, nullptr,
      &detail::kTrueRead<kKoi8rHigh>, &detail::kTrueWrite<kKoi8rHigh>, nullptr,
      &kKoi8rHigh},
-    {Code::Latin, "lat", "latin translit",
+    {Code::Latin, "lat", "latin translit", {}, Code::Latin,
      "в латинице"_w, "латиницей"_w, "lat", "латиница"_w, false, Decoding::Latin,
      &kLosslessTableOf<Identity>, nullptr, &detail::kLatinWrite,
      nullptr, nullptr, &detail::kTrueLatinWrite},
-    {Code::Besm6, "besm", "besm-6 besm6 iso-besm",
+    {Code::Besm6, "besm", "besm-6 besm6 iso-besm", {}, Code::Besm6,
      "в коде ISO БЭСМ-6"_w, {}, "besm", "ISO БЭСМ-6"_w, false, Decoding::Besm6,
      &kLosslessTableOf<BesmByte>, nullptr, nullptr},
-    {Code::Utf8, "utf8", "utf-8",
+    {Code::Utf8, "utf8", "utf-8", "UTF-8", Code::Utf8,
      "в коде UTF-8"_w, "в коде UTF-8"_w, "utf8", "UTF-8"_w, true, Decoding::Utf8,
      &kLosslessTableOf<detail::AsciiOrDot>, nullptr, &detail::kUtf8Write},
-    {Code::Utf16, "utf16", "utf-16 utf-16le ucs-2",
+    {Code::Utf16, "utf16", "utf-16 utf-16le ucs-2", "UTF-16LE", Code::Utf16,
      "в коде UTF-16"_w, "в коде UTF-16"_w, "utf16", "UTF-16"_w, true, Decoding::Utf16,
      &kLosslessTableOf<detail::AsciiOrDot>, nullptr, nullptr},
     {Code::Iso88595, "iso", "iso-8859-5 iso8859-5 iso_8859-5 cyrillic csisolatincyrillic",
+     "ISO-8859-5", Code::Iso88595,
      "в коде ISO 8859-5"_w, "в коде ISO 8859-5"_w, "iso", "ISO 8859-5"_w, true, Decoding::Bytes,
      &detail::kIsoRead, &kIso88595Write, nullptr,
      &detail::kTrueRead<kIso88595High>, &detail::kTrueWrite<kIso88595High>, nullptr,
      &kIso88595High},
-    {Code::Mac, "mac", "x-mac-cyrillic mac-cyrillic maccyrillic",
+    {Code::Mac, "mac", "x-mac-cyrillic mac-cyrillic maccyrillic", "MAC-CYRILLIC", Code::Mac,
      "в коде Mac"_w, "в коде Mac"_w, "mac", "Mac"_w, true, Decoding::Bytes,
      &detail::kMacRead, &kMacCyrillicWrite, nullptr,
      &detail::kTrueRead<kMacCyrillicHigh>, &detail::kTrueWrite<kMacCyrillicHigh>, nullptr,
      &kMacCyrillicHigh},
     // Read by its byte-order mark as "utf16"; a row of its own only to be written so.
-    {Code::Utf16Be, "utf16be", "utf-16be",
+    {Code::Utf16Be, "utf16be", "utf-16be", "UTF-16BE", Code::Utf16,
      {}, "в коде UTF-16BE"_w, "utf16be", "UTF-16BE"_w, true, Decoding::Utf16,
      &kLosslessTableOf<detail::AsciiOrDot>, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
      true},
+    {Code::Koi8U, "koi8u", "koi8-u cskoi8u", "KOI8-U", Code::Koi8,
+     "в коде KOI8-U"_w, "в коде KOI8-U"_w, "koi8u", "KOI8-U"_w, true, Decoding::Bytes,
+     &detail::kKoi8uRead, &detail::kKoi8uWrite, nullptr,
+     &detail::kTrueRead<kKoi8uHigh>, &detail::kTrueWrite<kKoi8uHigh>, nullptr, &kKoi8uHigh},
+    {Code::Koi8Ru, "koi8ru", "koi8-ru", "KOI8-RU", Code::Koi8,
+     "в коде KOI8-RU"_w, "в коде KOI8-RU"_w, "koi8ru", "KOI8-RU"_w, true, Decoding::Bytes,
+     &detail::kKoi8ruRead, &detail::kKoi8ruWrite, nullptr,
+     &detail::kTrueRead<kKoi8ruHigh>, &detail::kTrueWrite<kKoi8ruHigh>, nullptr, &kKoi8ruHigh},
+    {Code::Cp1125, "cp1125", "ibm1125 1125 ruscii", "CP1125", Code::Dos,
+     "в коде CP1125"_w, "в коде CP1125"_w, "cp1125", "CP1125"_w, true, Decoding::Bytes,
+     &detail::kCp1125Read, &detail::kCp1125Write, nullptr,
+     &detail::kTrueRead<kCp1125High>, &detail::kTrueWrite<kCp1125High>, nullptr, &kCp1125High},
 };
 // clang-format on
 

@@ -93,6 +93,46 @@ inline constexpr HighHalf kKoi8rHigh = [] {
     return t;
 }();
 
+// The Ukrainian and Belarusian codes, as glibc has them. KOI8-U puts the Ukrainian letters in
+// eight of KOI8-R's box drawing places; KOI8-RU adds Belarusian ў and Ў and fills KOI8-R's signs
+// with quotes and dashes; CP1125 is DOS with Ґґ Єє Іі Її in 0xF2-0xF9.
+inline constexpr HighHalf kKoi8uHigh = [] {
+    HighHalf t = kKoi8rHigh;
+    t[0xA4 - 0x80] = 0x0454;  // є
+    t[0xA6 - 0x80] = 0x0456;  // і
+    t[0xA7 - 0x80] = 0x0457;  // ї
+    t[0xAD - 0x80] = 0x0491;  // ґ
+    t[0xB4 - 0x80] = 0x0404;
+    t[0xB6 - 0x80] = 0x0406;
+    t[0xB7 - 0x80] = 0x0407;
+    t[0xBD - 0x80] = 0x0490;
+    return t;
+}();
+
+inline constexpr HighHalf kKoi8ruHigh = [] {
+    HighHalf t = kKoi8uHigh;
+    t[0x93 - 0x80] = 0x201C;
+    t[0x96 - 0x80] = 0x201D;
+    t[0x97 - 0x80] = 0x2014;
+    t[0x98 - 0x80] = 0x2116;
+    t[0x99 - 0x80] = 0x2122;
+    t[0x9B - 0x80] = 0x00BB;
+    t[0x9C - 0x80] = 0x00AE;
+    t[0x9D - 0x80] = 0x00AB;
+    t[0x9F - 0x80] = 0x00A4;
+    t[0xAE - 0x80] = 0x045E;  // ў
+    t[0xBE - 0x80] = 0x040E;
+    return t;
+}();
+
+inline constexpr HighHalf kCp1125High = [] {
+    HighHalf t = kCp866High;
+    constexpr char32_t f2ToF9[8] = {0x0490, 0x0491, 0x0404, 0x0454,
+                                    0x0406, 0x0456, 0x0407, 0x0457};
+    for (int i = 0; i < 8; ++i) t[0x72 + i] = f2ToF9[i];
+    return t;
+}();
+
 constexpr char32_t CodePointIn(const HighHalf& high, std::uint8_t b) {
     return b < 0x80 ? b : high[b - 0x80];
 }

@@ -12,32 +12,14 @@
 
 #include "codes.h"
 #include "detect_model.h"
+#include "letter_symbols.h"
 #include "utf_decoders.h"
 
 namespace engine {
 namespace {
 
-namespace model = detect_model;
+using namespace letters;
 
-// Symbols of the Russian model past the 32 letters; then one for each of model::kMarkBytes.
-constexpr std::uint8_t kYe = 5, kLatin = 32, kGap = 33, kForeign = 34, kFirstMark = 35;
-static_assert(model::kRussianSymbols == kFirstMark + std::size(model::kMarkBytes),
-              "the symbols above match the generated model");
-
-constexpr std::array<std::uint8_t, 256> kMarkSymbol = [] {
-    std::array<std::uint8_t, 256> t{};
-    for (std::size_t i = 0; i < std::size(model::kMarkBytes); ++i)
-        t[model::kMarkBytes[i]] = static_cast<std::uint8_t>(kFirstMark + i);
-    return t;
-}();
-// Symbols of the Latin models past a-z.
-constexpr std::uint8_t kApostrophe = 26, kLatinGap = 27, kOdd = 28;
-static_assert(model::kLatinSymbols == 29, "the symbols above match the generated model");
-
-constexpr int kNat = model::kScale;
-// The case folded model cannot see case; this is the one pattern that Russian text lacks and
-// a wrong code makes in every word: a capital right after a small letter.
-constexpr int kCaseCost = 4 * kNat;
 // A BESM-6 byte of 0x80 and above packs 1 to 128 blanks; without this a text full of bytes above
 // 0x7F would read cheaply as blanks.
 constexpr int kBlankRunCost = 5 * kNat;
@@ -56,36 +38,6 @@ constexpr double kEnglishLineCost = 2.0 * kNat;
 constexpr int kBesmMixedCost = 4 * kNat;
 // A text whose best reading costs more than this per byte is taken for random or compressed data.
 constexpr double kRandomCostPerByte = 4.6 * kNat;
-
-enum class Case : std::uint8_t { None, Small, Capital };
-
-struct Symbol {
-    std::uint8_t symbol;
-    Case letterCase;
-};
-
-// A Windows-1251 byte as the Russian model sees it.
-constexpr Symbol RussianSymbolOf(std::uint8_t w, bool lost) {
-    if (lost) return {kForeign, Case::None};
-    if (w >= 0xC0)
-        return {static_cast<std::uint8_t>(w & 0x1F), w >= 0xE0 ? Case::Small : Case::Capital};
-    if (w == 0xA8) return {kYe, Case::Capital};
-    if (w == 0xB8) return {kYe, Case::Small};
-    if (w < 0x80) {
-        bool letter = (w >= 'a' && w <= 'z') || (w >= 'A' && w <= 'Z');
-        return {letter ? kLatin : kGap, Case::None};
-    }
-    if (kMarkSymbol[w] != 0) return {kMarkSymbol[w], Case::None};
-    return {kForeign, Case::None};
-}
-
-constexpr std::uint8_t LatinSymbolOf(std::uint8_t b) {
-    if (b >= 'a' && b <= 'z') return static_cast<std::uint8_t>(b - 'a');
-    if (b >= 'A' && b <= 'Z') return static_cast<std::uint8_t>(b - 'A');
-    if (b == '\'') return kApostrophe;
-    if (b == '`' || (b >= '{' && b <= 0x7F)) return kOdd;
-    return kLatinGap;
-}
 
 using PairCosts = std::array<std::uint8_t, 256 * 256>;  // [previous byte * 256 + byte]
 
@@ -137,15 +89,61 @@ struct Tables {
     std::array<PairCosts, kBesmTable + 1> pairs;
 };
 
+constexpr bool IsRussianLetter(char32_t c) {
+    return (c >= 0x410 && c <= 0x44F) || c == 0x401 || c == 0x451;
+}
+constexpr bool IsCyrillicLetter(char32_t c) {
+    return c >= 0x400 && c <= 0x491 && (c <= 0x45F || c >= 0x490);
+}
+// Ukrainian і ї є ґ and their capitals.
+constexpr bool IsUkrainianLetter(char32_t c) {
+    return c == 0x404 || c == 0x454 || c == 0x406 || c == 0x456 || c == 0x407 || c == 0x457 ||
+           c == 0x490 || c == 0x491;
+}
+
+// The Russian model sees the letters of Ukrainian and Belarusian as foreign alike, and the
+// box drawing of KOI-8 in their places as lost bytes, which cost it the same: a code that reads
+// a Russian text as the head of its family does merges into it, but where the family's codes
+// read a byte differently, the Ukrainian letters decide. The price of a reading in such a place,
+// in nats: a Ukrainian letter nothing, another Cyrillic letter (Belarusian ў) a little, any
+// other character more.
+constexpr int kOtherLetterCost = 2 * kNat;
+constexpr int kNotALetterCost = 3 * kNat;
+
+int FamilyPrice(char32_t c) {
+    if (IsUkrainianLetter(c)) return 0;
+    if (IsCyrillicLetter(c) && !IsRussianLetter(c)) return kOtherLetterCost;
+    return kNotALetterCost;
+}
+
+// What a byte costs in code `code` beyond its letter pairs: the price of its reading over the
+// cheapest reading in the family, where the family's codes differ.
+int FamilyCost(Code code, std::uint8_t b) {
+    const CodeInfo& info = CodeOf(code);
+    if (b < 0x80 || !info.unicode) return 0;
+    const char32_t mine = (*info.unicode)[b - 0x80];
+    int cheapest = FamilyPrice(mine);
+    bool differs = false;
+    for (const CodeInfo& other : AllCodes()) {
+        if (other.family != info.family || !other.unicode || !other.readable()) continue;
+        const char32_t theirs = (*other.unicode)[b - 0x80];
+        differs |= theirs != mine;
+        cheapest = std::min(cheapest, FamilyPrice(theirs));
+    }
+    return differs ? FamilyPrice(mine) - cheapest : 0;
+}
+
 std::unique_ptr<Tables> BuildTables() {
     auto t = std::make_unique<Tables>();
     for (std::size_t i = 0; i < std::size(kOneByteCodes); ++i) {
         const LossyTable& read = *CodeOf(kOneByteCodes[i]).readTable;
         // The program passes DOS's pseudo-graphics as the Windows bytes they are, capitals among
         // them; in a DOS file they draw frames, and text in capitals must not look like DOS.
-        const bool dos = kOneByteCodes[i] == Code::Dos;
+        const bool dos = CodeOf(kOneByteCodes[i]).family == Code::Dos;
+        const Code code = kOneByteCodes[i];
         t->pairs[i] = RussianPairs([&](std::uint8_t b) {
-            return ByteReading{read.bytes[b], read.lost[b] || (dos && b >= 0xB0 && b <= 0xDF), 0};
+            return ByteReading{read.bytes[b], read.lost[b] || (dos && b >= 0xB0 && b <= 0xDF),
+                               FamilyCost(code, b)};
         });
     }
     t->pairs[kBesmTable] = RussianPairs([](std::uint8_t b) {
@@ -178,21 +176,29 @@ struct ByteCensus {
     // Other than tab, LF, FF and CR, and a DOS end-of-file mark at the end. DEL is not among
     // them: it is a letter of BESM-6.
     std::size_t controls = 0;
-    std::size_t high = 0;          // above 0x7F
-    std::size_t besmLetters = 0;   // 0x60-0x7F: the letters of BESM-6
-    std::size_t latinLetters = 0;  // A-Z and a-z
+    std::size_t high = 0;         // above 0x7F
+    std::size_t besmLetters = 0;  // 0x60-0x7F: the letters of BESM-6
+    std::array<std::size_t, 256> counts{};
 };
+
+// A Latin letter. The few signs that BESM-6 reads as letters ({ | } ~ `) do not count: no text
+// is made of them, and a table of numbers often holds them.
+bool AnyLetter(const ByteCensus& c) {
+    for (int b = 'A'; b <= 'Z'; ++b)
+        if (c.counts[b] || c.counts[b + 0x20]) return true;
+    return false;
+}
 
 ByteCensus Census(std::span<const std::uint8_t> bytes) {
     std::array<std::size_t, 256> counts{};
     for (std::uint8_t b : bytes) ++counts[b];
     ByteCensus c;
+    c.counts = counts;
     for (int b = 0; b < 0x20; ++b)
         if (IsStrayControl(static_cast<char32_t>(b))) c.controls += counts[b];
     if (bytes.back() == 0x1A) --c.controls;
     for (int b = 0x80; b < 0x100; ++b) c.high += counts[b];
     for (int b = 0x60; b < 0x80; ++b) c.besmLetters += counts[b];
-    for (int b = 'A'; b <= 'Z'; ++b) c.latinLetters += counts[b] + counts[b + 0x20];
     return c;
 }
 
@@ -261,20 +267,34 @@ LatinCosts LatinCostsOf(std::span<const std::uint8_t> bytes) {
     return out;
 }
 
+// The first one-byte code of the table that reads every byte of the text as `code` does.
+std::optional<Code> EarlierAlike(Code code, const ByteCensus& census) {
+    const HighHalf* mine = CodeOf(code).unicode;
+    for (Code earlier : kOneByteCodes) {
+        if (earlier == code) return std::nullopt;
+        const HighHalf* theirs = CodeOf(earlier).unicode;
+        bool alike = mine && theirs;
+        for (int b = 0x80; b < 0x100 && alike; ++b)
+            alike = census.counts[b] == 0 || (*mine)[b - 0x80] == (*theirs)[b - 0x80];
+        if (alike) return earlier;
+    }
+    return std::nullopt;
+}
+
 class Ranking {
   public:
     // Every code of the table takes part, with no chance until a hypothesis gives it one.
     Ranking() {
         out_.ranked.reserve(16);  // the hypotheses keep pointers to their candidates
         for (const CodeInfo& c : AllCodes())
-            if (c.readable()) out_.ranked.push_back({Guess::Code, c.id, 0, {}});
+            if (c.readable()) out_.ranked.push_back({Guess::Code, c.id, 0, {}, std::nullopt});
     }
     Candidate& code(Code c) {
         for (Candidate& k : out_.ranked)
             if (k.guess == Guess::Code && k.code == c) return k;
         return out_.ranked.front();  // not reached: every readable code is there
     }
-    void add(Guess g, std::string_view why) { out_.ranked.push_back({g, Code::Windows, 0, why}); }
+    void add(Guess g, std::string_view why) { out_.ranked.push_back({g, Code::Windows, 0, why, std::nullopt}); }
     Candidate& last() { return out_.ranked.back(); }
     void whyOthers(std::string_view why) {
         for (Candidate& k : out_.ranked)
@@ -326,8 +346,18 @@ std::string_view Candidate::name() const {
 
 const Candidate* Detection::runnerUp() const {
     for (std::size_t i = 1; i < ranked.size(); ++i)
-        if (ranked[i].guess == Guess::Code && ranked[i].code != readCode()) return &ranked[i];
+        if (ranked[i].guess == Guess::Code && !readAlike(ranked[i].code, readCode()))
+            return &ranked[i];
     return nullptr;
+}
+
+bool Detection::readAlike(Code a, Code b) const {
+    auto head = [&](Code c) {
+        for (const Candidate& k : ranked)
+            if (k.guess == Guess::Code && k.code == c && k.readsAs) return *k.readsAs;
+        return c;
+    };
+    return head(a) == head(b);
 }
 
 Detection DetectCode(std::span<const std::uint8_t> head) {
@@ -350,12 +380,6 @@ Detection DetectCode(std::span<const std::uint8_t> head) {
         r.add(Guess::Binary, "control bytes");
         return r.decided(r.last(), "control bytes: not a text");
     }
-    // Digits, signs and blanks (a table of numbers): without a letter, no language shows, and
-    // every code reads them alike. (A few signs are BESM-6 letters; no text is made of them.)
-    if (census.high == 0 && census.latinLetters == 0) {
-        r.add(Guess::Ascii, "no letter: any code reads it");
-        return r.decided(r.last(), "no letter");
-    }
     if (census.high > 0 && IsUtf8(head)) {
         r.code(Code::Utf8).why = "well-formed UTF-8 with multi-byte sequences";
         return r.decided(r.code(Code::Utf8), "well-formed UTF-8");
@@ -369,9 +393,19 @@ Detection DetectCode(std::span<const std::uint8_t> head) {
         r.code(Code::Latin).why = "bytes above 0x7F";
         for (std::size_t i = 0; i < std::size(kOneByteCodes); ++i) {
             Candidate& c = r.code(kOneByteCodes[i]);
+            if (const std::optional<Code> alike = EarlierAlike(kOneByteCodes[i], census)) {
+                c.readsAs = alike;
+                c.why = "reads the text as an earlier code does";
+                continue;
+            }
             c.why = "letter pairs of Russian, case folded";
             scored.push_back({&c, static_cast<double>(CostOf(tables.pairs[i], head))});
         }
+    } else if (!AnyLetter(census)) {
+        // Digits, signs and blanks: every code reads them alike, and no language is there to
+        // tell the transliteration from English.
+        r.add(Guess::Ascii, "no letter and no byte above 0x7F");
+        return r.decided(r.last(), "no letter to tell a code by");
     } else {
         latinCosts = LatinCostsOf(head);
         const LatinCosts& latin = latinCosts;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,9 @@ struct Candidate {
     Code code = Code::Windows;  // for Guess::Code
     double score = 0;           // 0 to 1; the scores of a ranking add up to 1
     std::string_view why;       // a few words, in English
+    // A code that reads the text just as an earlier code of the table does is no hypothesis of
+    // its own: it takes no score, and this names the code it reads the text as.
+    std::optional<Code> readsAs;
     // The code's name in the table, "ascii" or "binary".
     std::string_view name() const;
 };
@@ -50,6 +54,8 @@ struct Detection {
     }
     // The best candidate that reads the text in another code than readCode(), if any.
     const Candidate* runnerUp() const;
+    // Whether two codes read the text alike.
+    bool readAlike(Code a, Code b) const;
 };
 
 Detection DetectCode(std::span<const std::uint8_t> head);

@@ -80,7 +80,7 @@ std::vector<Code> RankedCodes(const Detection& found) {
     // A code that scored nothing cannot read the file (UTF-16 without its byte-order mark,
     // UTF-8 over ill-formed bytes): offering it would only lead to a failed read.
     for (const Candidate& c : found.ranked)
-        if (c.guess == Guess::Code && c.score > 0 &&
+        if (c.guess == Guess::Code && c.score > 0 && !c.readsAs &&
             std::find(codes.begin(), codes.end(), c.code) == codes.end())
             codes.push_back(c.code);
     return codes;
@@ -89,7 +89,7 @@ std::vector<Code> RankedCodes(const Detection& found) {
 std::optional<Code> ConfidentOtherCode(const Detection& found, Code read) {
     // Sure: the best guess is a code, far ahead of the rest, and reads otherwise than `read`.
     const Candidate& best = found.ranked.front();
-    if (best.guess != Guess::Code || best.code == read || best.score < kSureScore)
+    if (best.guess != Guess::Code || found.readAlike(best.code, read) || best.score < kSureScore)
         return std::nullopt;
     return best.code;
 }

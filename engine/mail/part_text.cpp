@@ -227,6 +227,10 @@ std::optional<Code> CodeBehindLabel(std::string_view bytes, std::string_view cha
     const std::optional<Code> other =
         engine::ConfidentOtherCode(found, labelled ? *labelled : Code::Utf16);
     if (!other) return std::nullopt;
+    // A label of the same family (KOI8-U on what the detector takes for KOI8-RU) says more than
+    // letter pairs can: those codes differ in a few letters only.
+    if (labelled && engine::CodeOf(*other).family == engine::CodeOf(*labelled).family)
+        return std::nullopt;
     const Decoding d = engine::CodeOf(*other).decoding;
     if (d != Decoding::Bytes && d != Decoding::Utf8) return std::nullopt;
     return other;

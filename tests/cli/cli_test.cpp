@@ -853,6 +853,59 @@ TEST(Cli, DetectAllRanksEveryCandidate) {
     }
 }
 
+// ---------------------------------------------------------------------------------------------
+// Repair of text read in the wrong code.
+
+TEST(Cli, RepairUndoesAMisreadingAndNamesIt) {
+    ScratchDir dir;
+    const std::string damaged =
+        dir.write("damaged.txt", "РџСЂРёРІРµС‚, РјРёСЂ!\nР’С‚РѕСЂР°СЏ СЃС‚СЂРѕРєР°.\n");
+    const std::string clean = dir.write("clean.txt", "Привет, мир!\r\nHello.\r\n");
+    Outcome o = RunCli({"repair", damaged});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, "Привет, мир!\nВторая строка.\n");
+    EXPECT_EQ(o.err, "perekod-cli: " + damaged + ": utf8 read as win, saved as utf8\n");
+
+    // A clean text comes out as it was, line ends and all.
+    o = RunCli({"repair", "--strict", clean});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, "Привет, мир!\r\nHello.\r\n");
+    EXPECT_EQ(o.err, "perekod-cli: " + clean + ": nothing to repair\n");
+
+    // -o writes the file; several files follow one another; one that is missing gives 1.
+    const std::string out = dir.file("out.txt");
+    o = RunCli({"repair", "-o", out, damaged});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(ReadAll(out), "Привет, мир!\nВторая строка.\n");
+    o = RunCli({"repair", damaged, dir.file("missing"), clean});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, "Привет, мир!\nВторая строка.\nПривет, мир!\r\nHello.\r\n");
+    EXPECT_EQ(RunCli({"repair", "-o", out, damaged, clean}).status, 2);
+    EXPECT_EQ(RunCli({"repair", "--all", damaged}).status, 2);
+
+    // detect --all puts the repair above the plain readings.
+    o = RunCli({"detect", "--all", damaged});
+    EXPECT_TRUE(o.out.starts_with("repair\tcertain\tutf8 read as win, saved as utf8\nutf8\t"))
+        << o.out;
+    EXPECT_EQ(RunCli({"detect", "--all", clean}).out.find("repair"), std::string::npos);
+}
+
+// Damage in the start that the rest of the text cannot have: left as it was, and under --strict
+// that is exit status 4.
+TEST(Cli, RepairThatDoesNotFitTheWholeTextIsNotCertain) {
+    ScratchDir dir;
+    std::string text;
+    while (text.size() < 80000) text += "РџСЂРёРІРµС‚, РјРёСЂ!\n";
+    text += "Ĳ\n";
+    const std::string file = dir.write("long.txt", text);
+    Outcome o = RunCli({"repair", file});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, text);
+    EXPECT_NE(o.err.find("but not in the rest"), std::string::npos) << o.err;
+    EXPECT_EQ(RunCli({"repair", "--strict", file}).status, 4);
+}
+
 TEST(Cli, FromAutoReadsInTheDetectedCodeAndSaysWhich) {
     ScratchDir dir;
     const std::string koi = kData + "/koi/privet.txt";

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "code_lists.h"
 #include "document.h"
 #include "iconv_check.h"
 #include "memory_files.h"
@@ -20,6 +21,9 @@ namespace {
 using namespace std::string_literals;
 using testing::MemorySession;
 using testing::W;
+using testing::CodeParamName;
+using testing::OneByteIconvCodes;
+using testing::UnicodeCode;
 
 using testing::Byte;
 using testing::Hex;
@@ -151,15 +155,6 @@ void ExpectLosses(const LossReport& got, const LossReport& want) {
 // ---------------------------------------------------------------------------------------------
 // The one-byte codes defined by their Unicode characters, byte for byte against glibc.
 
-struct UnicodeCode {
-    Code code;
-    const char* iconvName;
-};
-
-void PrintTo(const UnicodeCode& c, std::ostream* os) {
-    *os << c.iconvName;
-}
-
 class OneByteCode : public ::testing::TestWithParam<UnicodeCode> {};
 
 TEST_P(OneByteCode, ReadsEveryByteAsIconv) {
@@ -183,8 +178,10 @@ TEST_P(OneByteCode, ReadsEveryByteAsIconv) {
             continue;
         }
         if (b == '\r') continue;
+        // Box drawing, which KOI-8's variants hold, is told as such.
         if (!w)
-            losses.note(LossKind::NoEquivalent, static_cast<std::int64_t>(lines.size()),
+            losses.note(IsBoxDrawing(cp) ? LossKind::BoxDrawing : LossKind::NoEquivalent,
+                        static_cast<std::int64_t>(lines.size()),
                         static_cast<std::int64_t>(lines.back().size()) + 1, cp);
         lines.back() += static_cast<char>(want);
     }
@@ -219,12 +216,8 @@ TEST_P(OneByteCode, WritesEveryByteAsIconv) {
     ExpectLosses(result.losses, losses);
 }
 
-INSTANTIATE_TEST_SUITE_P(Iconv, OneByteCode,
-                         ::testing::Values(UnicodeCode{Code::Iso88595, "ISO-8859-5"},
-                                           UnicodeCode{Code::Mac, "MAC-CYRILLIC"}),
-                         [](const auto& info) {
-                             return std::string(CodeOf(info.param.code).name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Iconv, OneByteCode, ::testing::ValuesIn(OneByteIconvCodes(true)),
+                         CodeParamName);
 
 // ---------------------------------------------------------------------------------------------
 // UTF-8 and UTF-16 reads: every ill-formed byte is one "?" (cut at the maximal subpart), every
@@ -567,7 +560,10 @@ TEST(CodeTable, FindsCodesByNameOrAliasInAnyCase) {
         {"utf", std::nullopt},
         {"utf-", std::nullopt},
         {"windows-1252", std::nullopt},
-        {"koi8-u", std::nullopt},
+        {"koi8-u", Code::Koi8U},
+        {"KOI8-RU", Code::Koi8Ru},
+        {"cp1125", Code::Cp1125},
+        {"koi8-t", std::nullopt},
         {"cp1251 ", std::nullopt},
         {" cp1251", std::nullopt},
         {"windows-1251 cp1251", std::nullopt},

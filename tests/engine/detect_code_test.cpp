@@ -39,10 +39,10 @@ Bytes Written(std::string_view win, Code code) {
     return out;
 }
 
-// The text a one-byte code gives; what the detector's answer must agree with.
-std::string ReadAs(const Bytes& bytes, Code code) {
-    std::string out;
-    for (std::uint8_t b : bytes) out += static_cast<char>(CodeOf(code).readTable->bytes[b]);
+// The characters a one-byte code reads; what the detector's answer must agree with.
+std::u32string ReadAs(const Bytes& bytes, Code code) {
+    std::u32string out;
+    for (std::uint8_t b : bytes) out += CodePointIn(*CodeOf(code).unicode, b);
     return out;
 }
 
@@ -93,8 +93,14 @@ constexpr std::string_view kPhrases[] = {
     "Прибываю завтра поездом, встречайте."_w,
 };
 
-constexpr Code kCyrillicCodes[] = {Code::Windows,  Code::Dos, Code::Koi8,
-                                   Code::Iso88595, Code::Mac, Code::Utf8};
+// Every code of the table that writes Russian letters as bytes of their own.
+const std::vector<Code> kCyrillicCodes = [] {
+    std::vector<Code> codes;
+    for (const CodeInfo& c : AllCodes())
+        if (c.readable() && (c.decoding == Decoding::Bytes || c.decoding == Decoding::Utf8))
+            codes.push_back(c.id);
+    return codes;
+}();
 
 TEST(DetectCode, ShortPhrasesInEveryCodeAndCaseForm) {
     struct Form {
@@ -139,6 +145,34 @@ TEST(DetectCode, MacAndWindowsThatDifferOnlyInCapitalsAndYa) {
             ASSERT_NE(ReadAs(bytes, Code::Windows), ReadAs(bytes, Code::Mac));
             EXPECT_EQ(Detect(bytes).readCode(), code);
         }
+    }
+}
+
+// A Russian text reads alike in KOI-8 and KOI8-U, in DOS and CP1125: the family's first code is
+// the answer, with the whole score; Ukrainian and Belarusian letters pick the code that has them.
+TEST(DetectCode, FamiliesMergeAndTheirOwnLettersDecide) {
+    struct Case {
+        std::string_view text;
+        Code written, expected;
+    };
+    const std::string_view russian = "Прибываю завтра поездом, встречайте."_w;
+    const std::string_view ukrainian = "Київ є столицею України, а ґанок біля їхнього дому."_w;
+    const std::string_view shortUkrainian = "Привіт, як справи?"_w;
+    const std::string_view belarusian = "Беларусь у сэрцы Еўропы, і мова ўсё жыве."_w;
+    const Case cases[] = {
+        {russian, Code::Koi8U, Code::Koi8},        {russian, Code::Koi8Ru, Code::Koi8},
+        {russian, Code::Cp1125, Code::Dos},        {ukrainian, Code::Koi8U, Code::Koi8U},
+        {ukrainian, Code::Koi8Ru, Code::Koi8U},    {ukrainian, Code::Cp1125, Code::Cp1125},
+        {ukrainian, Code::Windows, Code::Windows}, {shortUkrainian, Code::Koi8U, Code::Koi8U},
+        {shortUkrainian, Code::Cp1125, Code::Cp1125}, {belarusian, Code::Koi8Ru, Code::Koi8Ru},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(MessageToUtf8(std::string(c.text)) + " / " +
+                     std::string(CodeOf(c.written).name));
+        const Detection d = Detect(Written(c.text, c.written));
+        EXPECT_EQ(d.readCode(), c.expected) << "answered " << d.ranked.front().name();
+        EXPECT_GE(d.ranked.front().score, 0.8);
+        EXPECT_TRUE(d.readAlike(c.written, c.expected));
     }
 }
 
@@ -218,6 +252,9 @@ TEST(DetectCode, MarksEmptinessAndUtf8DecideAtOnce) {
          "ascii"},
         {"numbers between signs that BESM-6 reads as letters", BytesOf("1|2|3\n{4,5}~`6`\n"),
          "ascii"},
+        {"digits, signs and blanks", BytesOf("12.05.2023, 14:30; 1 234,56 + 7% = (8)\n"),
+         "ascii"},
+        {"a number", BytesOf("3.14159"), "ascii"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "code_lists.h"
 #include "codes.h"
 #include "document.h"
 #include "iconv_check.h"
@@ -24,6 +25,9 @@ namespace {
 using namespace std::string_literals;
 using testing::MemorySession;
 using testing::W;
+using testing::CodeParamName;
+using testing::OneByteIconvCodes;
+using testing::UnicodeCode;
 
 constexpr auto kNoEq = LossKind::NoEquivalent;
 constexpr auto kUndefined = LossKind::Undefined;
@@ -473,16 +477,7 @@ void ExpectSensibleStandIn(char32_t cp, std::string_view ours) {
     ADD_FAILURE() << "glibc gives \"" << glibc << "\"";
 }
 
-struct UnicodeCode {
-    Code code;
-    const char* iconvName;
-};
-
 class ExactRecoding : public ::testing::TestWithParam<UnicodeCode> {};
-
-void PrintTo(const UnicodeCode& c, std::ostream* os) {
-    *os << c.iconvName;
-}
 
 // Every byte from 0x20 up, in lines of 32 bytes: a text, as controls would make it none.
 std::string PrintableBytesIn32ByteLines() {
@@ -567,12 +562,8 @@ TEST_P(ExactRecoding, WriteOfEveryByteAsIconv) {
     ExpectSameReport(w.result.losses, want);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Iconv, ExactRecoding,
-    ::testing::Values(UnicodeCode{Code::Windows, "CP1251"}, UnicodeCode{Code::Dos, "CP866"},
-                      UnicodeCode{Code::Koi8, "KOI8-R"}, UnicodeCode{Code::Iso88595, "ISO-8859-5"},
-                      UnicodeCode{Code::Mac, "MAC-CYRILLIC"}),
-    [](const auto& info) { return std::string(CodeOf(info.param.code).name); });
+INSTANTIATE_TEST_SUITE_P(Iconv, ExactRecoding, ::testing::ValuesIn(OneByteIconvCodes()),
+                         CodeParamName);
 
 // ---------------------------------------------------------------------------------------------
 // A write held back for its losses.
@@ -659,7 +650,7 @@ TEST(LossMessage, NamesTheCharactersInTheFormTheyNeed) {
 namespace engine {
 namespace {
 
-// recode-cli's line: what the classic rules change is said so, neither "lost" nor "replaced".
+// perekod-cli's line: what the classic rules change is said so, neither "lost" nor "replaced".
 TEST(LossLine, SaysWhatTheClassicRulesChange) {
     LossReport losses;
     losses.note(LossKind::ClassicRule, 1, 1, U'Ё');

@@ -108,28 +108,34 @@ struct Target {
     std::string start;      // the byte-order mark
 };
 
-const Source kSources[] = {
-    {"win", Code::Windows, "CP1251", true},
-    {"dos", Code::Dos, "CP866", true},
-    {"koi", Code::Koi8, "KOI8-R", true},
-    {"iso", Code::Iso88595, "ISO-8859-5", true},
-    {"mac", Code::Mac, "MAC-CYRILLIC", true},
-    {"utf8", Code::Utf8, "UTF-8", false},
-    {"utf16", Code::Utf16, "UTF-16LE", false, "\xFF\xFE"},  // as glibc's "UTF-16" here
-    {"utf16be", Code::Utf16, "UTF-16BE", false, "\xFE\xFF"},
-};
+// The byte-order mark a UTF-16 file starts with.
+std::string MarkOf(const CodeInfo& c) {
+    if (c.decoding != Decoding::Utf16) return "";
+    return c.bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+}
 
-const Target kTargets[] = {
-    {"win", Code::Windows, "CP1251", ""},
-    {"dos", Code::Dos, "CP866", ""},
-    {"koi", Code::Koi8, "KOI8-R", ""},
-    {"iso", Code::Iso88595, "ISO-8859-5", ""},
-    {"mac", Code::Mac, "MAC-CYRILLIC", ""},
-    {"utf8", Code::Utf8, "UTF-8", ""},
-    {"utf16", Code::Utf16, "UTF-16LE", "\xFF\xFE"},
-    {"utf16be", Code::Utf16Be, "UTF-16BE", "\xFE\xFF"},
-    {"lat", Code::Latin, nullptr, ""},
-};
+// Every code of the table that glibc knows, read; UTF-16 by either byte-order mark.
+std::vector<Source> Sources() {
+    std::vector<Source> out;
+    for (const CodeInfo& c : AllCodes()) {
+        if (c.iconvName.empty()) continue;
+        const bool oneByte = c.decoding == Decoding::Bytes;
+        if (c.readable()) out.push_back({c.name.data(), c.id, c.iconvName.data(), oneByte, MarkOf(c)});
+        else if (c.decoding == Decoding::Utf16)  // read by its mark as the little-endian row
+            out.push_back({c.name.data(), c.family, c.iconvName.data(), oneByte, MarkOf(c)});
+    }
+    return out;
+}
+
+// Every writable code; the transliteration, which glibc does not know, by its own rules.
+std::vector<Target> Targets() {
+    std::vector<Target> out;
+    for (const CodeInfo& c : AllCodes())
+        if (c.writable())
+            out.push_back({c.name.data(), c.id, c.iconvName.empty() ? nullptr : c.iconvName.data(),
+                           MarkOf(c)});
+    return out;
+}
 
 // The characters a UTF source carries, a line each: stray controls (few against the letters, so
 // that the file stays a text), every letter of the Cyrillic block, signs the one-byte codes
@@ -278,8 +284,8 @@ TEST_P(EveryCodeIntoEveryCode, AsIconvElseAStandInThatIsCounted) {
 
 std::vector<Pair> AllPairs() {
     std::vector<Pair> out;
-    for (const auto& s : kSources)
-        for (const auto& t : kTargets) out.emplace_back(s, t);
+    for (const auto& s : Sources())
+        for (const auto& t : Targets()) out.emplace_back(s, t);
     return out;
 }
 

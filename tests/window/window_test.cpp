@@ -266,6 +266,7 @@ class WindowTest : public QObject {
     void droppedAndRecentFilesAreRead();
     void choicesAreKeptForTheNextRun();
     void suggestionFollowsEveryReadAsItsTextIs();
+    void repairOfferedAfterAReadOfDamagedText();
     void mailItemRereadsAsLetter();
 };
 
@@ -409,6 +410,8 @@ void WindowTest::menuItems_data() {
         {"mnuAsHex", "mnuOptions", "в шестнадцатиричном виде", false, true, "mnuAsText", ""},
         {"mnuStatist", "mnuOptions", "Статистика по файлу", false, true, "", ""},
         {"mnuExact", "mnuOptions", "Все знаки без потерь и без старых ограничений", false, true, "",
+         ""},
+        {"mnuRepair", "mnuOptions", "Исправить текст, прочитанный не в том коде", false, true, "",
          ""},
         {"mnuWrite", "", "Записать файл", false, false, "", ""},
         {"mnuWW", "mnuWrite", "в коде Windows", true, true, "mnuWW", "win"},
@@ -1266,6 +1269,46 @@ void WindowTest::choicesAreKeptForTheNextRun() {
     QVERIFY(h.w->mnuUnixLines->isChecked());
     QCOMPARE(h.base(h.w->Memo1), helpColor);
     QCOMPARE(h.w->width(), 700);
+}
+
+// A UTF-8 file that holds text once read as Windows-1251: after its read the bar offers the
+// repair, whose button puts the text right; the item says when there is nothing to repair.
+void WindowTest::repairOfferedAfterAReadOfDamagedText() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("damaged.txt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("РџСЂРёРІРµС‚, РјРёСЂ!\nР’С‚РѕСЂР°СЏ СЃС‚СЂРѕРєР°.\n").toUtf8());
+    file.close();
+    Harness h;
+    QVERIFY(h.start());
+    auto* readUtf8 = h.w->findChild<QAction*>(QStringLiteral("mnuRead_utf8"));
+    QVERIFY(readUtf8);
+    h.read(readUtf8, path);
+    recode::MessageBar* bar = h.w->messageBar;
+    QCOMPARE(bar->text(), QStringLiteral("Похоже, текст в коде UTF-8 прочитан как Windows и "
+                                         "записан в коде UTF-8."));
+    QCOMPARE(bar->buttons().size(), 1);
+    QCOMPARE(bar->buttons()[0]->text(), QStringLiteral("Исправить текст"));
+    bar->buttons()[0]->click();
+    QCOMPARE(h.w->textModel().index(0).data().toString(), QStringLiteral("Привет, мир!"));
+    QCOMPARE(h.w->textModel().index(1).data().toString(), QStringLiteral("Вторая строка."));
+    QVERIFY(h.st().TextChanged);
+    QCOMPARE(bar->text().left(30), QStringLiteral("Исправлено: текст в коде UTF-8"));
+
+    // The repaired file itself needs nothing: no offer after its read, and the item says so.
+    const QString clean = dir.filePath(QStringLiteral("clean.txt"));
+    QFile cleanFile(clean);
+    QVERIFY(cleanFile.open(QIODevice::WriteOnly));
+    cleanFile.write(QStringLiteral("Привет, мир!\n").toUtf8());
+    cleanFile.close();
+    h.dialogs.inputAnswers.push_back(Name(clean));
+    h.w->mnuNewFile->trigger();
+    QVERIFY(!bar->isVisible() || !bar->text().startsWith(QStringLiteral("Похоже, текст")));
+    h.w->mnuRepair->trigger();
+    QVERIFY(bar->text().startsWith(QStringLiteral("Исправлять нечего")));
+    QCOMPARE(h.w->textModel().index(0).data().toString(), QStringLiteral("Привет, мир!"));
 }
 
 // The mail item reads the chosen file again as a letter, and a file that is none leaves the

@@ -1,0 +1,520 @@
+// The repair search. Each candidate layer is undone on a sample of the text: its characters are
+// written back in the code they were misread as (every character must be there, else the layer
+// cannot have happened) and those bytes are read in the code they were saved in. The letter-pair
+// model of the detector scores each reading; the best reading must beat the text as it stands by
+// a wide margin.
+
+#include "repair.h"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+
+#include "codes.h"
+#include "cp1251.h"
+#include "detect_code.h"
+#include "letter_symbols.h"
+#include "true_tables.h"
+
+namespace engine {
+namespace {
+
+using namespace letters;
+
+// Latin-1: every byte is the character of its number.
+constexpr HighHalf kLatin1High = [] {
+    HighHalf t{};
+    for (int b = 0x80; b < 0x100; ++b) t[b - 0x80] = static_cast<char32_t>(b);
+    return t;
+}();
+
+// Windows-1252; the five bytes it leaves free read as U+0080 + byte, as Windows reads them.
+constexpr HighHalf kCp1252High = [] {
+    constexpr char32_t x80ToX9f[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    HighHalf t{};
+    for (int i = 0; i < 32; ++i) t[i] = x80ToX9f[i];
+    for (int b = 0xA0; b < 0x100; ++b) t[b - 0x80] = static_cast<char32_t>(b);
+    return t;
+}();
+
+constexpr std::size_t kOneByteRows = [] {
+    std::size_t n = 0;
+    for (const CodeInfo& c : kCodes) n += c.decoding == Decoding::Bytes;
+    return n;
+}();
+constexpr std::size_t kMisreadCount = 1 + kOneByteRows + 2;
+
+const std::array<MisreadCode, kMisreadCount> kMisread = [] {
+    std::array<MisreadCode, kMisreadCount> t{};
+    std::size_t n = 0;
+    t[n++] = {CodeOf(Code::Utf8).name, CodeOf(Code::Utf8).title, nullptr, Code::Utf8};
+    for (const CodeInfo& c : kCodes)
+        if (c.decoding == Decoding::Bytes) t[n++] = {c.name, c.title, c.unicode, c.id};
+    t[n++] = {"latin1", "Latin-1", &kLatin1High, std::nullopt};
+    t[n++] = {"cp1252", "Windows-1252", &kCp1252High, std::nullopt};
+    return t;
+}();
+
+// Every character of the one-byte codes lies below U+2600.
+constexpr char32_t kEncodable = 0x2600;
+
+struct EncodeTables {
+    std::array<std::array<std::int16_t, kEncodable>, kMisreadCount> byteOf;
+};
+
+std::unique_ptr<EncodeTables> BuildEncodeTables() {
+    auto t = std::make_unique<EncodeTables>();
+    for (std::size_t k = 0; k < kMisreadCount; ++k) {
+        auto& to = t->byteOf[k];
+        to.fill(-1);
+        if (!kMisread[k].high) continue;
+        for (int b = 0; b < 0x80; ++b) to[b] = static_cast<std::int16_t>(b);
+        for (int b = 0x80; b < 0x100; ++b) {
+            const char32_t cp = (*kMisread[k].high)[b - 0x80];
+            if (cp < kEncodable && to[cp] < 0) to[cp] = static_cast<std::int16_t>(b);
+        }
+    }
+    return t;
+}
+
+const EncodeTables& Encoders() {
+    static const std::unique_ptr<EncodeTables> tables = BuildEncodeTables();
+    return *tables;
+}
+
+// The text's characters in one-byte code `k`; false when one of them is not there.
+bool Encode(std::u32string_view text, std::size_t k, std::string& out) {
+    const auto& to = Encoders().byteOf[k];
+    out.resize(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char32_t cp = text[i];
+        if (cp >= kEncodable) return false;
+        const std::int16_t b = to[cp];
+        if (b < 0) return false;
+        out[i] = static_cast<char>(b);
+    }
+    return true;
+}
+
+// Well-formed UTF-8 only; `cutEnd`: a sequence cut by the end of a sample is dropped.
+bool DecodeUtf8(std::string_view bytes, std::u32string& out, bool cutEnd) {
+    out.clear();
+    out.reserve(bytes.size());
+    const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    const std::size_t n = bytes.size();
+    std::size_t i = 0;
+    while (i < n) {
+        const std::uint8_t b = p[i];
+        if (b < 0x80) {
+            out += b;
+            ++i;
+            continue;
+        }
+        int length;
+        char32_t cp, least;
+        if (b >= 0xC2 && b <= 0xDF) {
+            length = 2, cp = b & 0x1F, least = 0x80;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            length = 3, cp = b & 0x0F, least = 0x800;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            length = 4, cp = b & 0x07, least = 0x10000;
+        } else {
+            return false;
+        }
+        if (i + length > n) {
+            for (std::size_t k = i + 1; k < n; ++k)
+                if ((p[k] & 0xC0) != 0x80) return false;
+            return cutEnd;
+        }
+        for (int k = 1; k < length; ++k) {
+            if ((p[i + k] & 0xC0) != 0x80) return false;
+            cp = cp << 6 | (p[i + k] & 0x3F);
+        }
+        if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        out += cp;
+        i += length;
+    }
+    return true;
+}
+
+bool Decode(std::string_view bytes, std::size_t k, std::u32string& out, bool cutEnd) {
+    const HighHalf* high = kMisread[k].high;
+    if (!high) return DecodeUtf8(bytes, out, cutEnd);
+    out.resize(bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        out[i] = CodePointIn(*high, static_cast<std::uint8_t>(bytes[i]));
+    return true;
+}
+
+// One character as the letter-pair model sees it.
+struct Seen {
+    Symbol russian;
+    std::uint8_t latin;
+};
+
+Seen SeenOf(char32_t cp) {
+    const int w = WindowsByteOf(cp);
+    const bool lost = w < 0 || cp == 0x98;
+    const auto byte = static_cast<std::uint8_t>(w < 0 ? '?' : w);
+    return {RussianSymbolOf(byte, lost), LatinSymbolOf(byte)};
+}
+
+const std::array<Seen, 0x500>& SeenBelow0500() {
+    static const std::array<Seen, 0x500> t = [] {
+        std::array<Seen, 0x500> s{};
+        for (char32_t cp = 0; cp < 0x500; ++cp) s[cp] = SeenOf(cp);
+        return s;
+    }();
+    return t;
+}
+
+// The text's cost under the model, in its units (1/16 nat).
+std::uint64_t CostOf(std::u32string_view text) {
+    const auto& below = SeenBelow0500();
+    std::uint64_t cost = 0;
+    Seen prev = below['\n'];
+    for (char32_t cp : text) {
+        const Seen cur = cp < 0x500 ? below[cp] : SeenOf(cp);
+        cost += model::kRussianCosts[prev.russian.symbol * model::kRussianSymbols +
+                                     cur.russian.symbol];
+        if (cur.russian.symbol == kLatin)
+            cost += model::kEnglishCosts[prev.latin * model::kLatinSymbols + cur.latin];
+        if (prev.russian.letterCase == Case::Small && cur.russian.letterCase == Case::Capital)
+            cost += kCaseCost;
+        prev = cur;
+    }
+    return cost;
+}
+
+// Characters the Russian model has no symbol for (letters of other scripts, box drawing,
+// controls), and characters above ASCII.
+struct Oddness {
+    std::size_t foreign = 0, high = 0;
+};
+Oddness OddnessOf(std::u32string_view text) {
+    const auto& below = SeenBelow0500();
+    Oddness o;
+    for (char32_t cp : text) {
+        if (cp < 0x80) continue;
+        ++o.high;
+        o.foreign += (cp < 0x500 ? below[cp] : SeenOf(cp)).russian.symbol == kForeign;
+    }
+    return o;
+}
+
+// A reading must beat the text as it stands by this much in all and for each character of the
+// text that changed, and, in a text of no odd characters, more for each sign it makes a letter
+// (quotes read as letters in an English line are no repair). The best must stand this far ahead of any other reading to be
+// certain.
+constexpr double kMinGain = 4.0 * kNat;
+constexpr double kGainPerChanged = 1.5 * kNat;
+constexpr double kGainPerNewLetter = 3.0 * kNat;
+constexpr double kCertainMargin = 4.0 * kNat;
+// Characters above ASCII that the characters of a text, written in a one-byte code, make as
+// well-formed UTF-8 are themselves evidence of the misreading: clean text written so is almost
+// never UTF-8. Each counts this much for the reading.
+constexpr double kUtf8Evidence = 2.0 * kNat;
+// A second layer must beat the best single layer by this much.
+constexpr double kLayerMargin = 3.0 * kNat;
+// How many of the best single layers the second layer starts from.
+constexpr std::size_t kBeam = 4;
+
+struct Reading {
+    std::vector<Misreading> undo;  // the last misreading first
+    std::u32string text;
+    double model;     // the model's cost of the text
+    double evidence;  // of UTF-8, over the layers undone
+    double cost() const { return model - evidence; }
+};
+
+double HighCharacters(std::u32string_view text) {
+    return static_cast<double>(
+        std::count_if(text.begin(), text.end(), [](char32_t c) { return c >= 0x80; }));
+}
+
+// Every reading of `text` that undoes one more layer of `from`.
+void Expand(const Reading& from, std::vector<Reading>& out, bool sample) {
+    std::string bytes;
+    std::u32string read;
+    for (std::size_t b = 0; b < kMisreadCount; ++b) {
+        if (!kMisread[b].high || !Encode(from.text, b, bytes)) continue;
+        for (std::size_t a = 0; a < kMisreadCount; ++a) {
+            if (a == b || !Decode(bytes, a, read, sample)) continue;
+            if (read == from.text) continue;
+            const bool seen = std::any_of(out.begin(), out.end(),
+                                          [&](const Reading& c) { return c.text == read; });
+            if (seen) continue;
+            const double evidence =
+                from.evidence + (kMisread[a].high ? 0 : kUtf8Evidence * HighCharacters(read));
+            Reading c{from.undo, read, static_cast<double>(CostOf(read)), evidence};
+            c.undo.push_back({static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(b)});
+            out.push_back(std::move(c));
+        }
+    }
+}
+
+std::u32string_view SampleOf(std::u32string_view text, std::size_t chars) {
+    if (text.size() <= chars) return text;
+    std::u32string_view sample = text.substr(0, chars);
+    // Whole lines, where the sample holds more than one.
+    const std::size_t end = sample.rfind(U'\n');
+    if (end != std::u32string_view::npos && end > chars / 2) sample = sample.substr(0, end + 1);
+    return sample;
+}
+
+std::size_t Changed(std::u32string_view a, std::u32string_view b) {
+    // Texts of different lengths (a layer of UTF-8): count the characters above ASCII.
+    if (a.size() != b.size())
+        return static_cast<std::size_t>(std::count_if(a.begin(), a.end(),
+                                                      [](char32_t c) { return c >= 0x80; }));
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
+    return n;
+}
+
+constexpr bool IsLetter(char32_t c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 0x400 && c <= 0x4FF);
+}
+
+// Signs of ordinary text (ASCII, or marks Russian text holds: quotes, dashes, №) that a reading
+// of the same length makes letters. Box drawing and other odd characters read as letters are
+// what repairs are made of, and do not count.
+std::size_t NewLetters(std::u32string_view a, std::u32string_view b) {
+    if (a.size() != b.size()) return 0;
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (!IsLetter(b[i]) || IsLetter(a[i])) continue;
+        const Seen seen = a[i] < 0x500 ? SeenBelow0500()[a[i]] : SeenOf(a[i]);
+        n += seen.russian.symbol != kForeign;
+    }
+    return n;
+}
+
+// Undoes the chain on the whole text; false when it does not fit.
+bool Apply(std::u32string_view text, const std::vector<Misreading>& undo, std::u32string& out) {
+    std::u32string current(text);
+    std::string bytes;
+    for (const Misreading& m : undo) {
+        if (!Encode(current, m.readAs, bytes) || !Decode(bytes, m.savedIn, out, false))
+            return false;
+        current.swap(out);
+    }
+    out.swap(current);
+    return true;
+}
+
+}  // namespace
+
+std::span<const MisreadCode> MisreadCodes() {
+    return kMisread;
+}
+
+std::string RepairResult::describe(std::string_view savedAs) const {
+    std::string out;
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+        if (i == 0) out += std::string(kMisread[chain[i].savedIn].name) + " ";
+        else out += ", ";
+        out += "read as " + std::string(kMisread[chain[i].readAs].name) + ", saved as ";
+        out += i + 1 < chain.size() ? kMisread[chain[i + 1].savedIn].name : savedAs;
+    }
+    return out;
+}
+
+std::string RepairResult::describeInRussian(Code savedAs) const {
+    std::string out;
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+        if (i == 0)
+            out += std::string("текст в коде "_w) + std::string(kMisread[chain[i].savedIn].title);
+        out += std::string(i == 0 ? " прочитан как "_w : ", прочитан как "_w) +
+               std::string(kMisread[chain[i].readAs].title);
+        out += std::string(i + 1 < chain.size() ? ", записан в коде "_w : " и записан в коде "_w) +
+               std::string(i + 1 < chain.size() ? kMisread[chain[i + 1].savedIn].title
+                                                : CodeOf(savedAs).title);
+    }
+    return out;
+}
+
+RepairResult RepairText(std::u32string_view text, const RepairSettings& settings) {
+    RepairResult r;
+    const std::u32string_view sample = SampleOf(text, settings.sampleChars);
+    if (std::none_of(sample.begin(), sample.end(), [](char32_t c) { return c >= 0x80; }))
+        return r;
+    const Reading asIs{{}, std::u32string(sample), static_cast<double>(CostOf(sample)), 0};
+    std::vector<Reading> found;
+    // Only a sample cut from a longer text may end in a cut character.
+    const bool cut = sample.size() < text.size();
+    Expand(asIs, found, cut);
+    const std::size_t singles = found.size();
+    if (settings.maxLayers > 1 && singles > 0) {
+        std::vector<std::size_t> order(singles);
+        for (std::size_t i = 0; i < singles; ++i) order[i] = i;
+        std::sort(order.begin(), order.end(),
+                  [&](std::size_t x, std::size_t y) { return found[x].cost() < found[y].cost(); });
+        for (std::size_t i = 0; i < order.size() && i < kBeam; ++i) {
+            if (found[order[i]].cost() >= asIs.cost()) break;
+            const Reading from = found[order[i]];
+            Expand(from, found, cut);
+        }
+    }
+    if (found.empty()) return r;
+    // The best single layer, and the best of two layers where it is far better.
+    auto best = std::min_element(found.begin(), found.begin() + static_cast<long>(singles),
+                                 [](const Reading& x, const Reading& y) {
+                                     return x.cost() < y.cost();
+                                 });
+    for (auto it = found.begin() + static_cast<long>(singles); it != found.end(); ++it)
+        if (it->cost() + kLayerMargin < best->cost() &&
+            it->text != asIs.text)
+            best = it;
+    const double gain = asIs.cost() - best->cost();
+    const Oddness before = OddnessOf(asIs.text), after = OddnessOf(best->text);
+    const double needed =
+        std::max(kMinGain, kGainPerChanged * static_cast<double>(Changed(asIs.text, best->text))) +
+        (before.foreign == 0
+             ? kGainPerNewLetter * static_cast<double>(NewLetters(asIs.text, best->text))
+             : 0);
+    // A reading that is odd characters still (one odd Western reading scored against another)
+    // is no repair: a repaired text has fewer of them, and few in all. Characters that came out
+    // of well-formed UTF-8 (an arrow, a letter of another script) are exempt.
+    const bool odd = best->evidence == 0 &&
+                     (after.foreign >= std::max<std::size_t>(before.foreign, 1) ||
+                      after.foreign * 4 > after.high);
+    if (gain < needed || odd) return r;
+    // The best other reading, or the text as it stands.
+    double runnerUp = asIs.cost();
+    for (const Reading& c : found)
+        if (&c != &*best && c.text != best->text) runnerUp = std::min(runnerUp, c.cost());
+    r.gain = gain / kNat;
+    r.chain.assign(best->undo.rbegin(), best->undo.rend());
+    r.certain = gain >= 2 * needed && runnerUp - best->cost() >= kCertainMargin;
+    if (!Apply(text, best->undo, r.text)) {
+        r.didNotFit = true;
+        r.certain = false;
+        r.text.clear();
+        return r;
+    }
+    r.repaired = true;
+    return r;
+}
+
+FileCharacters CharactersOfFile(std::span<const std::uint8_t> bytes, bool head) {
+    FileCharacters f;
+    std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (view.starts_with("\xEF\xBB\xBF")) view.remove_prefix(3);
+    if (DecodeUtf8(view, f.text, head)) return f;
+    const Detection found = DetectCode(bytes.first(std::min(bytes.size(), kDetectBytes)));
+    f.code = found.readCode();
+    const CodeInfo& info = CodeOf(f.code);
+    if (info.decoding == Decoding::Utf16) {
+        const bool big = bytes.size() >= 2 && bytes[0] == 0xFE;
+        f.text.clear();
+        for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+            char32_t unit = big ? (bytes[i] << 8 | bytes[i + 1]) : (bytes[i + 1] << 8 | bytes[i]);
+            if (unit >= 0xD800 && unit <= 0xDBFF && i + 3 < bytes.size()) {
+                const char32_t low =
+                    big ? (bytes[i + 2] << 8 | bytes[i + 3]) : (bytes[i + 3] << 8 | bytes[i + 2]);
+                if (low >= 0xDC00 && low <= 0xDFFF) {
+                    unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+                    i += 2;
+                }
+            }
+            f.text += unit;
+        }
+        return f;
+    }
+    // The transliteration and BESM-6 hold no misread Cyrillic: their bytes as Windows-1251.
+    const HighHalf& high = info.unicode ? *info.unicode : kCp1251HighHalf;
+    f.text.resize(bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i) f.text[i] = CodePointIn(high, bytes[i]);
+    return f;
+}
+
+std::string Utf8OfText(std::u32string_view text) {
+    std::string out;
+    out.reserve(text.size() * 2);
+    for (char32_t cp : text) {
+        if (cp < 0x80) {
+            out += static_cast<char>(cp);
+            continue;
+        }
+        const WriteBytes w = Utf8Of(cp);
+        out.append(reinterpret_cast<const char*>(w.bytes.data()), w.count);
+    }
+    return out;
+}
+
+}  // namespace engine
+
+namespace engine {
+
+std::u32string TextOfUtf8(std::string_view utf8) {
+    std::u32string out, line;
+    while (!utf8.empty()) {
+        const std::size_t nl = utf8.find('\n');
+        const std::size_t end = nl == std::string_view::npos ? utf8.size() : nl + 1;
+        if (DecodeUtf8(utf8.substr(0, end), line, false)) {
+            out += line;
+        } else {
+            // A line that is not well-formed: its bytes above ASCII each one U+FFFD.
+            for (char c : utf8.substr(0, end))
+                out += static_cast<std::uint8_t>(c) < 0x80 ? static_cast<char32_t>(c) : U'\uFFFD';
+        }
+        utf8.remove_prefix(end);
+    }
+    return out;
+}
+
+FileRepair RepairFile(std::span<const std::uint8_t> bytes) {
+    FileRepair f;
+    const std::span<const std::uint8_t> head = bytes.first(std::min(bytes.size(), kDetectBytes));
+    const FileCharacters start = CharactersOfFile(head, head.size() < bytes.size());
+    f.savedAs = start.code;
+    f.result = RepairText(start.text);
+    f.result.text.clear();
+    const std::string_view all(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    auto asItWas = [&] {
+        f.utf8.clear();
+        f.sameBytes = f.savedAs == Code::Utf8;
+        if (!f.sameBytes) f.utf8 = Utf8OfText(CharactersOfFile(bytes).text);
+    };
+    if (!f.result.repaired) {
+        asItWas();
+        return f;
+    }
+    const std::vector<Misreading> undo(f.result.chain.rbegin(), f.result.chain.rend());
+    const std::size_t code = [&] {
+        for (std::size_t k = 0; k < kMisreadCount; ++k)
+            if (kMisread[k].row == f.savedAs) return k;
+        return std::size_t{0};
+    }();
+    std::string_view rest = all;
+    if (f.savedAs == Code::Utf8 && rest.starts_with("\xEF\xBB\xBF")) rest.remove_prefix(3);
+    f.utf8.reserve(rest.size());
+    std::u32string chars, repaired;
+    constexpr std::size_t kStretch = 1 << 20;
+    while (!rest.empty()) {
+        // Whole lines: a line end is itself in every code and every layer.
+        std::size_t end = rest.size();
+        if (end > kStretch) {
+            const std::size_t nl = rest.find('\n', kStretch);
+            end = nl == std::string_view::npos ? rest.size() : nl + 1;
+        }
+        const bool ok = Decode(rest.substr(0, end), code, chars, false) &&
+                        Apply(chars, undo, repaired);
+        if (!ok) {
+            f.result.repaired = false;
+            f.result.didNotFit = true;
+            f.result.certain = false;
+            asItWas();
+            return f;
+        }
+        f.utf8 += Utf8OfText(repaired);
+        rest.remove_prefix(end);
+    }
+    return f;
+}
+
+}  // namespace engine

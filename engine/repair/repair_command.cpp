@@ -1,0 +1,114 @@
+#include "repair_command.h"
+
+#include <vector>
+
+#include "codes.h"
+#include "cp1251.h"
+#include "detect_code.h"
+#include "repair.h"
+#include "true_tables.h"
+
+namespace engine {
+namespace {
+
+std::optional<std::vector<std::uint8_t>> ReadWhole(Session& s, std::size_t most) {
+    std::unique_ptr<InputFile> file = s.block.files().openForReading(s.state.InputFileName);
+    if (!file) return std::nullopt;
+    std::vector<std::uint8_t> bytes;
+    std::size_t got = 0;
+    try {
+        while (got < most) {
+            bytes.resize(std::min(most, got + (std::size_t{1} << 20)));
+            const std::size_t n = file->readBlock(bytes.data() + got, bytes.size() - got);
+            got += n;
+            if (n == 0) break;
+        }
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    bytes.resize(got);
+    return bytes;
+}
+
+// The repaired text as the view's lines: the Windows form where the line allows it, else UTF-8
+// by the true rules, or "?" for each character Windows-1251 lacks by the classic ones.
+void PutLines(Session& s, std::u32string_view text) {
+    s.text.clear();
+    const bool utf8Allowed = s.state.options.rules == Rules::True;
+    std::string windows, utf8;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find(U'\n', start);
+        if (end == std::u32string_view::npos) end = text.size();
+        std::u32string_view line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == U'\r') line.remove_suffix(1);
+        windows.clear();
+        bool wide = false;
+        for (char32_t cp : line) {
+            const int w = WindowsByteOf(cp);
+            wide |= w < 0 || cp == 0x98;
+            windows += static_cast<char>(w < 0 ? '?' : w);
+        }
+        if (wide && utf8Allowed) {
+            utf8 = Utf8OfText(line);
+            s.text.appendLine({utf8, LineForm::Utf8});
+        } else {
+            s.text.appendLine({windows, LineForm::Windows});
+        }
+        start = end + 1;
+    }
+}
+
+}  // namespace
+
+RepairCommandResult RepairCurrentFile(Session& s) {
+    RepairCommandResult r;
+    if (!s.state.FileLoaded || s.state.InputFileName.empty()) {
+        r.message = "Сначала прочитайте файл."_w;
+        return r;
+    }
+    const auto bytes = ReadWhole(s, SIZE_MAX);
+    if (!bytes) {
+        r.status = RepairStatus::CannotRead;
+        r.message = "Файл не удалось прочитать заново."_w;
+        return r;
+    }
+    const FileRepair repair = RepairFile(*bytes);
+    const RepairResult& found = repair.result;
+    const FileCharacters text{{}, repair.savedAs};
+    r.certain = found.certain;
+    if (found.didNotFit) {
+        r.status = RepairStatus::DidNotFit;
+        r.message = std::string("Начало файла похоже на "_w) + found.describeInRussian(text.code) +
+                    std::string(", но остальной текст так не исправить; текст оставлен как был."_w);
+        return r;
+    }
+    if (!found.repaired) {
+        r.status = RepairStatus::NothingToRepair;
+        r.message = "Исправлять нечего: текст не похож на прочитанный не в том коде."_w;
+        return r;
+    }
+    PutLines(s, TextOfUtf8(repair.utf8));  // repaired: never the same bytes
+    s.state.TextChanged = true;
+    ShowView(s, kTextView);
+    r.status = RepairStatus::Repaired;
+    r.message = std::string("Исправлено: "_w) + found.describeInRussian(text.code) + "." +
+                (found.certain ? "" : std::string(" Исправление сомнительно: проверьте текст."_w));
+    return r;
+}
+
+std::optional<std::string> RepairOffer(Session& s) {
+    if (!s.state.FileLoaded || s.state.InputFileName.empty()) return std::nullopt;
+    const auto head = ReadWhole(s, kDetectBytes);
+    if (!head || head->empty()) return std::nullopt;
+    const FileCharacters text = CharactersOfFile(*head, true);
+    const RepairResult found = RepairText(text.text, {.sampleChars = 4096});
+    if (!found.repaired || !found.certain) return std::nullopt;
+    return std::string("Похоже, "_w) + found.describeInRussian(text.code) + ".";
+}
+
+std::string RepairButtonCaption() {
+    return std::string("Исправить текст"_w);
+}
+
+}  // namespace engine

@@ -1,0 +1,137 @@
+// The repair of text read in the wrong code: the common damages of Russian archives undone
+// exactly and named, clean texts left alone, bytes a code leaves undefined brought back.
+
+#include "repair.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "iconv_check.h"
+
+namespace engine {
+namespace {
+
+using testing::Iconv;
+
+std::u32string U32(const std::string& utf8) {
+    const std::string ucs4 = Iconv("UTF-8", "UTF-32LE", utf8).value();
+    std::u32string out;
+    for (std::size_t i = 0; i + 3 < ucs4.size(); i += 4)
+        out += static_cast<char32_t>(static_cast<std::uint8_t>(ucs4[i]) |
+                                     static_cast<std::uint8_t>(ucs4[i + 1]) << 8 |
+                                     static_cast<std::uint8_t>(ucs4[i + 2]) << 16 |
+                                     static_cast<std::uint8_t>(ucs4[i + 3]) << 24);
+    return out;
+}
+
+// `text` saved in `saved` (glibc's name) and read as `read`: the characters a misreading gives.
+// A byte glibc leaves undefined reads as U+0080 + byte, as Windows reads it.
+std::string Misread(const std::string& utf8, const char* saved, const char* read) {
+    const std::string bytes = Iconv("UTF-8", saved, utf8).value();
+    std::string out;
+    for (char c : bytes) {
+        auto got = Iconv(read, "UTF-8", std::string(1, c));
+        out += got ? *got : Utf8OfText(std::u32string(1, static_cast<std::uint8_t>(c)));
+    }
+    return out;
+}
+
+TEST(Repair, UndoesTheCommonDamagesAndNamesThem) {
+    const std::string text = "Привет, как дела? Всё хорошо, спасибо.";
+    struct Case {
+        std::string damaged;
+        const char* chain;
+    };
+    const Case cases[] = {
+        {"РџСЂРёРІРµС‚, РєР°Рє РґРµР»Р°? Р’СЃС‘ С…РѕСЂРѕС€Рѕ, СЃРїР°СЃРёР±Рѕ.",
+         "utf8 read as win, saved as utf8"},
+        {Misread(text, "UTF-8", "KOI8-R"), "utf8 read as koi, saved as utf8"},
+        {Misread(text, "UTF-8", "LATIN1"), "utf8 read as latin1, saved as utf8"},
+        {Misread(text, "UTF-8", "CP1252"), "utf8 read as cp1252, saved as utf8"},
+        {Misread(text, "CP1251", "KOI8-R"), "win read as koi, saved as utf8"},
+        {Misread(text, "CP866", "CP1251"), "dos read as win, saved as utf8"},
+        {Misread(Misread(text, "UTF-8", "CP1251"), "UTF-8", "CP1251"),
+         "utf8 read as win, saved as utf8, read as win, saved as utf8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.damaged);
+        const RepairResult r = RepairText(U32(c.damaged));
+        ASSERT_TRUE(r.repaired);
+        EXPECT_TRUE(r.certain);
+        EXPECT_EQ(Utf8OfText(r.text), text);
+        EXPECT_EQ(r.describe("utf8"), c.chain);
+    }
+}
+
+TEST(Repair, TheIssuesShortExamples) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"РџСЂРёРІРµС‚", "Привет"},
+        // The issue's "п я─п╦п╡п╣я┌" lost its © (0xBF) on the way: no exact repair gives it back.
+        {"п©я─п╦п╡п╣я┌", "привет"},
+        {"Ð¿Ñ€Ð¸Ð²ÐµÑ‚", "привет"},
+        {"оПХБЕР", "Привет"},
+        {"ЏаЁўҐв", "Привет"},
+    };
+    for (const auto& [damaged, text] : cases) {
+        SCOPED_TRACE(damaged);
+        const RepairResult r = RepairText(U32(damaged));
+        ASSERT_TRUE(r.repaired);
+        EXPECT_EQ(Utf8OfText(r.text), text);
+    }
+}
+
+// U+0098 stands for Windows-1251's free byte 0x98, the second byte of "И" in UTF-8.
+TEST(Repair, AnUndefinedByteComesBack) {
+    const std::string text = "ИЗМЕНЕНИЯ И ИСПРАВЛЕНИЯ";
+    const std::string damaged = Misread(text, "UTF-8", "CP1251");
+    ASSERT_NE(damaged.find("\xC2\x98"), std::string::npos);
+    const RepairResult r = RepairText(U32(damaged));
+    ASSERT_TRUE(r.repaired);
+    EXPECT_EQ(Utf8OfText(r.text), text);
+}
+
+TEST(Repair, LeavesCleanTextsAlone) {
+    const char* texts[] = {
+        "Привет, как дела? Всё хорошо.",
+        "Ёлка",
+        "Hello, world. Plain ASCII.",
+        "Café, naïve, Müller — «Цитата» № 5, 25 °C, ± 3 €.",
+        "Київ є столицею України.",
+        "─────┼───── ╔══╗",
+        "",
+        "п я─п╦п╡п╣я┌",  // damage with a byte lost: no reading of it is a text
+    };
+    for (const char* t : texts) {
+        SCOPED_TRACE(t);
+        const RepairResult r = RepairText(U32(t));
+        EXPECT_FALSE(r.repaired) << r.describe("utf8");
+        EXPECT_FALSE(r.didNotFit);
+    }
+}
+
+// The chain is chosen on the start; where the rest cannot have been so damaged, nothing changes.
+TEST(Repair, AChainThatDoesNotFitTheRestIsNotApplied) {
+    std::string damaged;
+    for (int i = 0; i < 20; ++i) damaged += Misread("Строка текста номер один.\n", "UTF-8", "CP1251");
+    damaged += "Ĳ\n";  // no one-byte code has it
+    const RepairResult r = RepairText(U32(damaged), {.sampleChars = 200});
+    EXPECT_FALSE(r.repaired);
+    EXPECT_TRUE(r.didNotFit);
+    EXPECT_FALSE(r.certain);
+}
+
+TEST(Repair, FileCharactersByUtf8OrTheDetectedCode) {
+    const std::string utf8 = "\xEF\xBB\xBFПривет";
+    FileCharacters f = CharactersOfFile(
+        {reinterpret_cast<const std::uint8_t*>(utf8.data()), utf8.size()});
+    EXPECT_EQ(f.code, Code::Utf8);
+    EXPECT_EQ(Utf8OfText(f.text), "Привет");
+    const std::string koi = Iconv("UTF-8", "KOI8-R", "Съешь же ещё этих мягких булок").value();
+    f = CharactersOfFile({reinterpret_cast<const std::uint8_t*>(koi.data()), koi.size()});
+    EXPECT_EQ(f.code, Code::Koi8);
+    EXPECT_EQ(Utf8OfText(f.text), "Съешь же ещё этих мягких булок");
+}
+
+}  // namespace
+}  // namespace engine
