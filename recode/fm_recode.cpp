@@ -528,7 +528,6 @@ void TfmRecode::mnuReadClick(QAction* sender) {
     if (!lastReadDone_) lastCommand_ = before;
     if (lastReadDone_) rememberRead();
     if (!choosingCode_) suggestOtherCode();
-    if (!choosingCode_ && !suggesting_ && !messageBar->isVisible()) offerRepair();
 }
 
 QAction* TfmRecode::readItemOf(engine::Code code) const {
@@ -543,12 +542,17 @@ void TfmRecode::suggestOtherCode() {
     suggesting_ = false;
     state_.DetectedCodes.clear();
     if (!state_.FileLoaded || !lastReadDone_ || state_.InputFileName.empty()) return;
-    std::optional<engine::Detection> found =
-        engine::DetectFileCode(*session_, state_.InputFileName, state_.options.unpacking);
-    if (!found) return;
-    std::optional<engine::Code> other = engine::ConfidentOtherCode(*found, state_.options.readCode);
-    if (!other) return;
-    state_.DetectedCodes = engine::RankedCodes(*found);
+    // One look at the text the read showed serves the suggestion and the repair's offer.
+    const std::optional<std::vector<std::uint8_t>> head =
+        engine::ShownHead(*session_, state_.InputFileName, state_.options.unpacking);
+    if (!head) return;
+    const engine::Detection found = engine::DetectCode(*head);
+    std::optional<engine::Code> other = engine::ConfidentOtherCode(found, state_.options.readCode);
+    if (!other) {
+        if (!messageBar->isVisible()) offerRepair(*head);
+        return;
+    }
+    state_.DetectedCodes = engine::RankedCodes(found);
     state_.DetectedIndex = 0;
     suggesting_ = true;
     std::vector<recode::MessageAction> actions;
@@ -560,8 +564,8 @@ void TfmRecode::suggestOtherCode() {
 
 // After a read, when the text is clearly one read in a wrong code before, the message bar
 // offers its repair with a button.
-void TfmRecode::offerRepair() {
-    std::optional<std::string> offer = engine::RepairOffer(*session_);
+void TfmRecode::offerRepair(std::span<const std::uint8_t> head) {
+    std::optional<std::string> offer = engine::RepairOffer(head);
     if (!offer) return;
     std::vector<recode::MessageAction> actions;
     actions.push_back(

@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <span>
 
 #include "block_file.h"
 #include "ports.h"
@@ -169,7 +170,7 @@ class TfmRecode : public QMainWindow {
 
     QAction* readItemOf(engine::Code code) const;
     void suggestOtherCode();
-    void offerRepair();
+    void offerRepair(std::span<const std::uint8_t> head);
     void readDetected();
     void readNextDetected();
     bool choosingCode_ = false;  // a read in a code of the detector's ranking is under way

@@ -8,69 +8,43 @@
 
 namespace engine {
 
-namespace {
-
-int HexValue(std::uint8_t b) {
-    if (b >= '0' && b <= '9') return b - '0';
-    if (b >= 'A' && b <= 'F') return b - 'A' + 10;
-    if (b >= 'a' && b <= 'f') return b - 'a' + 10;
-    return -1;
-}
-
-// Quoted-printable is undone byte by byte in the read itself, not by the block file: the same
-// here, "=XX" to its byte and a soft line break to nothing, every other byte as it is.
-std::vector<std::uint8_t> UnquotePrintable(const std::vector<std::uint8_t>& in) {
-    std::vector<std::uint8_t> out;
-    out.reserve(in.size());
-    const std::size_t n = in.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        if (in[i] == '=' && i + 1 < n && in[i + 1] == '\n') {
-            i += 1;
-        } else if (in[i] == '=' && i + 2 < n && in[i + 1] == '\r' && in[i + 2] == '\n') {
-            i += 2;
-        } else if (in[i] == '=' && i + 2 < n && HexValue(in[i + 1]) >= 0 &&
-                   HexValue(in[i + 2]) >= 0) {
-            out.push_back(static_cast<std::uint8_t>(HexValue(in[i + 1]) * 16 + HexValue(in[i + 2])));
-            i += 2;
-        } else {
-            out.push_back(in[i]);
-        }
-    }
-    return out;
-}
-
-}  // namespace
-
-std::optional<Detection> DetectFileCode(Session& s, const std::string& path,
-                                        Unpacking unpacking) {
+std::optional<std::vector<std::uint8_t>> ShownHead(Session& s, const std::string& path,
+                                                   Unpacking unpacking) {
     // A letter's parts name their own charsets; the file's bytes say nothing of the text shown.
     if (unpacking == Unpacking::Mail) return std::nullopt;
     std::unique_ptr<InputFile> file = s.block.files().openForReading(path);
     if (!file) return std::nullopt;
     std::vector<std::uint8_t> head;
+    head.reserve(kDetectBytes);
     try {
-        if (unpacking == Unpacking::Base64 || unpacking == Unpacking::Uu) {
-            // The detector must see the text the read shows, so the first blocks are unpacked
-            // as the read unpacks them, by a block file of its own.
-            BlockFile unpacked(s.block.files());
-            unpacked.startReading(*file, unpacking);
-            while (head.size() < kDetectBytes) {
-                unpacked.FillBuffer();
-                if (unpacked.RawCount == 0) break;
-                head.insert(head.end(), unpacked.BlockBuffer + 1,
-                            unpacked.BlockBuffer + 1 + unpacked.BufferCount);
+        // The detector must see the text the read shows: the bytes come through a block file of
+        // its own, unpacked as the read unpacks them, "=XX" taken as the read takes it.
+        BlockFile unpacked(s.block.files());
+        unpacked.startReading(*file, unpacking);
+        const bool qp = unpacking == Unpacking::QuotedPrintable;
+        unpacked.FillBuffer();
+        while (unpacked.BufferCount > 0 && head.size() < kDetectBytes) {
+            std::uint8_t b = unpacked.NextByte();
+            if (qp && b == '=') {
+                const unsigned high = unpacked.NextHexDigit();
+                const unsigned low = unpacked.NextHexDigit();
+                b = static_cast<std::uint8_t>((high << 4) | low);
             }
-            unpacked.stopReading();
-        } else {
-            head.resize(kDetectBytes);
-            head.resize(file->readBlock(head.data(), head.size()));
-            if (unpacking == Unpacking::QuotedPrintable) head = UnquotePrintable(head);
+            head.push_back(b);
         }
+        unpacked.stopReading();
     } catch (const std::exception&) {
         return std::nullopt;  // the read that follows reports it
     }
     if (head.empty()) return std::nullopt;
-    return DetectCode(head);
+    return head;
+}
+
+std::optional<Detection> DetectFileCode(Session& s, const std::string& path,
+                                        Unpacking unpacking) {
+    const std::optional<std::vector<std::uint8_t>> head = ShownHead(s, path, unpacking);
+    if (!head) return std::nullopt;
+    return DetectCode(*head);
 }
 
 std::vector<Code> RankedCodes(const Detection& found) {

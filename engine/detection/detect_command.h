@@ -12,8 +12,11 @@
 
 namespace engine {
 
-// The first block of the file as the read unpacks it, ranked; none when it cannot be opened or
-// read, and none for a letter, whose parts name their own charsets.
+// The first block of the file as the read shows it (unpacked as the read unpacks it); none when
+// it cannot be opened or read, and none for a letter, whose parts name their own charsets.
+std::optional<std::vector<std::uint8_t>> ShownHead(Session& s, const std::string& path,
+                                                   Unpacking unpacking = Unpacking::None);
+// That block, ranked.
 std::optional<Detection> DetectFileCode(Session& s, const std::string& path,
                                         Unpacking unpacking = Unpacking::None);
 

@@ -10,6 +10,7 @@
 #include "codes.h"
 #include "cp1251.h"
 #include "hex_rows.h"
+#include "utf_decoders.h"
 
 namespace engine {
 namespace {
@@ -30,33 +31,28 @@ bool IsWordChar(char32_t c) {
            (c >= 0x400 && c <= 0x52F);
 }
 
-// One character of UTF-8 at p (< end); a byte that starts no sequence stands for itself.
-char32_t DecodeUtf8(const unsigned char* p, const unsigned char* end, std::size_t& size) {
-    const unsigned char b = p[0];
-    int n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 1;
-    if (end - p < n) n = 1;
-    char32_t c = n == 1 ? b : n == 2 ? (b & 0x1F) : n == 3 ? (b & 0x0F) : (b & 0x07);
-    for (int k = 1; k < n; ++k) {
-        if ((p[k] & 0xC0) != 0x80) {
-            size = 1;
-            return b;
-        }
-        c = (c << 6) | (p[k] & 0x3F);
-    }
-    size = static_cast<std::size_t>(n);
-    return c;
-}
-
+// The characters of a text typed or passed in, which nothing has checked: by the project's
+// decoder, an ill-formed byte as U+FFFD, as a read gives it.
 std::vector<char32_t> Utf8Characters(std::string_view text) {
     std::vector<char32_t> out;
-    auto p = reinterpret_cast<const unsigned char*>(text.data());
-    const auto end = p + text.size();
-    while (p < end) {
-        std::size_t size = 1;
-        out.push_back(DecodeUtf8(p, end, size));
-        p += size;
+    Utf8Decoder decoder;
+    for (char ch : text) {
+        const DecodeStep step = decoder.feed(static_cast<std::uint8_t>(ch));
+        out.insert(out.end(), step.abandoned, U'\uFFFD');
+        if (step.kind == DecodeStep::Char) out.push_back(step.cp);
+        if (step.kind == DecodeStep::Bad) out.push_back(U'\uFFFD');
     }
+    out.insert(out.end(), static_cast<std::size_t>(decoder.finish()), U'\uFFFD');
     return out;
+}
+
+// The character of a line the views hold in UTF-8 (well-formed) at byte `at`; `at` moves past it.
+char32_t NextInLine(std::string_view bytes, std::size_t& at) {
+    auto p = reinterpret_cast<const std::uint8_t*>(bytes.data()) + at;
+    const auto begin = p;
+    const char32_t c = NextOfValidUtf8(p);
+    at += static_cast<std::size_t>(p - begin);
+    return c;
 }
 
 class TextSearch {
@@ -89,14 +85,13 @@ class TextSearch {
         to = std::min(to, bytes.size());
         if (from >= to) return std::string_view::npos;
         if (text.wide()) {
-            auto p = reinterpret_cast<const unsigned char*>(bytes.data());
+            // From a character's first byte: a place just past a match may fall inside one.
             std::size_t at = from;
+            while (at < bytes.size() && (static_cast<std::uint8_t>(bytes[at]) & 0xC0) == 0x80) ++at;
             while (at < to) {
-                std::size_t size = 1;
-                if (Fold(DecodeUtf8(p + at, p + bytes.size(), size), s_.yoIsYe) == pattern_[0] &&
-                    matchAt(line, at))
-                    return at;
-                at += size;
+                const std::size_t here = at;
+                if (Fold(NextInLine(bytes, at), s_.yoIsYe) == pattern_[0] && matchAt(line, here))
+                    return here;
             }
             return std::string_view::npos;
         }
@@ -188,14 +183,11 @@ class TextSearch {
             if (text.bytes().empty()) return false;
         }
         const std::string_view bytes = text.bytes();
-        auto p = reinterpret_cast<const unsigned char*>(bytes.data());
         char32_t ch;
         if (text.wide()) {
-            std::size_t size = 1;
-            ch = DecodeUtf8(p + c.byte, p + bytes.size(), size);
-            c.byte += size;
+            ch = NextInLine(bytes, c.byte);
         } else {
-            ch = Cp1251CodePoint(p[c.byte]);
+            ch = Cp1251CodePoint(static_cast<std::uint8_t>(bytes[c.byte]));
             ++c.byte;
         }
         if (out) *out = ch;
@@ -215,9 +207,7 @@ class TextSearch {
         if (!text.wide()) return Cp1251CodePoint(static_cast<std::uint8_t>(bytes[byte - 1]));
         std::size_t start = byte - 1;
         while (start > 0 && (static_cast<unsigned char>(bytes[start]) & 0xC0) == 0x80) --start;
-        std::size_t size = 1;
-        auto p = reinterpret_cast<const unsigned char*>(bytes.data());
-        return DecodeUtf8(p + start, p + bytes.size(), size);
+        return NextInLine(bytes, start);
     }
 
     bool matchAt(std::int64_t line, std::size_t byte) {

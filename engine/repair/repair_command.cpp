@@ -97,11 +97,9 @@ RepairCommandResult RepairCurrentFile(Session& s) {
     return r;
 }
 
-std::optional<std::string> RepairOffer(Session& s) {
-    if (!s.state.FileLoaded || s.state.InputFileName.empty()) return std::nullopt;
-    const auto head = ReadWhole(s, kDetectBytes);
-    if (!head || head->empty()) return std::nullopt;
-    const FileCharacters text = CharactersOfFile(*head, true);
+std::optional<std::string> RepairOffer(std::span<const std::uint8_t> head) {
+    if (head.empty()) return std::nullopt;
+    const FileCharacters text = CharactersOfFile(head, true);
     const RepairResult found = RepairText(text.text, {.sampleChars = 4096});
     if (!found.repaired || !found.certain) return std::nullopt;
     return std::string("Похоже, "_w) + found.describeInRussian(text.code) + ".";

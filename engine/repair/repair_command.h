@@ -3,6 +3,7 @@
 // the text view, and the offer of it after a read when the text is clearly such damage.
 
 #include <optional>
+#include <span>
 #include <string>
 
 #include "session.h"
@@ -21,9 +22,9 @@ struct RepairCommandResult {
 // text view as changed lines, to be written in any code.
 RepairCommandResult RepairCurrentFile(Session& s);
 
-// After a read: the message bar's offer, when the first block of the current file is certainly
-// text read in a wrong code before.
-std::optional<std::string> RepairOffer(Session& s);
+// After a read: the message bar's offer, when the first block of the text read (`head`, the
+// bytes the read showed) is certainly text read in a wrong code before.
+std::optional<std::string> RepairOffer(std::span<const std::uint8_t> head);
 
 // The offer's button.
 std::string RepairButtonCaption();

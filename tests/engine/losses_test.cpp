@@ -4,6 +4,8 @@
 #include "losses.h"
 
 #include <gtest/gtest.h>
+
+#include "loss_expect.h"
 #include <iconv.h>
 
 #include <cstdio>
@@ -39,11 +41,6 @@ constexpr auto kRule = LossKind::ClassicRule;
 using testing::Byte;
 using testing::Hex;
 
-std::string U(char32_t cp) {
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(cp));
-    return hex;
-}
 
 using testing::Iconv;
 
@@ -138,19 +135,7 @@ Written WriteLines(const std::vector<std::string>& lines, Code code, bool exact)
 }
 
 void ExpectSameReport(const LossReport& got, const LossReport& want) {
-    const char* names[] = {"no equivalent", "undefined", "ill-formed", "box drawing", "Yo",
-                           "replaced"};
-    for (std::size_t k = 0; k < kLossKinds; ++k)
-        EXPECT_EQ(got.counts[k], want.counts[k]) << names[k];
-    ASSERT_EQ(got.first.size(), want.first.size());
-    for (std::size_t k = 0; k < got.first.size(); ++k) {
-        SCOPED_TRACE("loss place " + std::to_string(k));
-        EXPECT_EQ(got.first[k].line, want.first[k].line);
-        EXPECT_EQ(got.first[k].column, want.first[k].column);
-        EXPECT_EQ(U(got.first[k].character), U(want.first[k].character));
-        EXPECT_EQ(names[static_cast<int>(got.first[k].kind)],
-                  names[static_cast<int>(want.first[k].kind)]);
-    }
+    ExpectSameLosses(got, want);
     std::vector<std::string> gotChars, wantChars;
     for (char32_t c : got.characters) gotChars.push_back(U(c));
     for (char32_t c : want.characters) wantChars.push_back(U(c));

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "loss_expect.h"
+
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -27,11 +29,6 @@ using testing::Iconv;
 using testing::MemorySession;
 using testing::W;
 
-std::string U(char32_t cp) {
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(cp));
-    return hex;
-}
 
 std::string Ucs4(std::u32string_view text) {
     std::string out;
@@ -72,22 +69,6 @@ std::vector<std::string> ShownLines(const MemorySession& m) {
         out.push_back(std::move(line));
     }
     return out;
-}
-
-void ExpectSameLosses(const LossReport& got, const LossReport& want) {
-    const char* names[] = {"no equivalent", "undefined",   "ill-formed",
-                           "box drawing",   "Ё flattened", "replaced"};
-    for (std::size_t k = 0; k < kLossKinds; ++k)
-        EXPECT_EQ(got.counts[k], want.counts[k]) << names[k];
-    ASSERT_EQ(got.first.size(), want.first.size());
-    for (std::size_t k = 0; k < got.first.size(); ++k) {
-        SCOPED_TRACE("loss place " + std::to_string(k));
-        EXPECT_EQ(got.first[k].line, want.first[k].line);
-        EXPECT_EQ(got.first[k].column, want.first[k].column);
-        EXPECT_EQ(U(got.first[k].character), U(want.first[k].character));
-        EXPECT_EQ(names[static_cast<int>(got.first[k].kind)],
-                  names[static_cast<int>(want.first[k].kind)]);
-    }
 }
 
 // ---------------------------------------------------------------------------------------------
