@@ -103,7 +103,9 @@ std::string Usage() {
            "--from: " +
            from +
            " (default win), or auto: the code\n"
-           "        detected, named on stderr\n"
+           "        detected, named on stderr; or auto-lines: each run of lines in the code\n"
+           "        detected for it, the runs named on stderr (\"lines 1-40: koi; 41-97: win\");\n"
+           "        a file in one code is read as with auto\n"
            "--to:   " +
            to +
            "\n"
@@ -213,8 +215,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         } else if (detect && a.size() > 1 && a[0] == '-') {
             r.error = "unknown option " + a + " for detect (only --all)";
             return r;
-        } else if (a == "--from" && i + 1 < args.size() && args[i + 1] == "auto") {
+        } else if (a == "--from" && i + 1 < args.size() &&
+                   (args[i + 1] == "auto" || args[i + 1] == "auto-lines")) {
             o.fromAuto = true;
+            o.byLines = args[i + 1] == "auto-lines";
             ++i;
         } else if (a == "--from") {
             auto code = chooseCode(false);
@@ -222,6 +226,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             if (ok) {
                 o.from = *code;
                 o.fromAuto = false;
+                o.byLines = false;
             }
         } else if (a == "--unpack") {
             ok = choose(o.unpack, kUnpack, "none, base64, uu, qp or mail");

@@ -15,6 +15,9 @@ struct CliOptions {
     Verb verb = Verb::View;
     engine::ReadCode from = engine::ReadCode::Windows;
     bool fromAuto = false;  // --from auto: the detector chooses `from`
+    // --from auto-lines: the detector chooses a code for each run of lines (and `from` for a
+    // file in one code, as --from auto does).
+    bool byLines = false;
     engine::Unpacking unpack = engine::Unpacking::None;
     bool numerate = false;
     bool clearColumns = false;

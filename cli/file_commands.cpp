@@ -9,6 +9,7 @@
 
 #include "codes.h"
 #include "detect_code.h"
+#include "line_codes.h"
 #include "document.h"
 #include "held_output.h"
 #include "io_error.h"
@@ -105,7 +106,26 @@ FileRead ReadFile(CliSession& session, const CliOptions& o, const std::string& f
         }
         const engine::Detection found = engine::DetectCode(session.first().firstBlock());
         read.code = found.readCode();
-        say("perekod-cli: reading " + file + " in " + std::string(engine::CodeOf(read.code).name) +
+        if (o.byLines && o.unpack != engine::Unpacking::Mail &&
+            engine::LineCodesApply(session.first().firstBlock(), found)) {
+            std::optional<engine::LineCodes> lines;
+            if (session.first().size() >= 0) {
+                lines = engine::DetectFileLineCodes(session.files(), file, o.unpack);
+            } else if (o.unpack == engine::Unpacking::None) {
+                // A stream is read once: held whole, looked at, then read from memory.
+                session.first().takeRest();
+                lines = engine::DetectLineCodes(session.first().firstBlock());
+            }
+            // A file in one code is read as --from auto reads it.
+            if (lines && lines->mixed()) {
+                read.lineCodes = lines->runs;
+                read.code = lines->runs.front().code;
+                say("perekod-cli: reading " + file + " line by line: " +
+                    engine::LineCodesLine(*lines));
+            }
+        }
+        if (read.lineCodes.empty())
+            say("perekod-cli: reading " + file + " in " + std::string(engine::CodeOf(read.code).name) +
             " (detected " + std::string(found.ranked.front().name()) + " " +
             Score(found.ranked.front().score) +
             (found.runnerUp() ? "; runner-up " + std::string(found.runnerUp()->name()) + " " +

@@ -27,6 +27,8 @@ class CliSession {
     engine::MemorySession& run() { return *run_; }
     // The files the session reads, which can hand out a file's first block in advance.
     engine::FirstBlockFiles& first() { return *first_; }
+    // The files as they are, without the first block held.
+    engine::FileSystem& files() { return *files_; }
     // What the commands take: the in-memory views, or `lines` in place of the text view once
     // streamLinesTo was called.
     engine::Session& session() { return streamed_ ? *streamed_ : run_->s; }

@@ -20,7 +20,9 @@ void SetHints(Session& s, const ReadSettings& settings, std::int64_t size) {
                        std::string(" байт)"_w));
     } else {
         const std::string codeCaption =
-            StripFirstAmpersand(s.window.readCodeCaption(settings.code));
+            settings.lineCodes.size() > 1
+                ? std::string(LineCodesHint())
+                : StripFirstAmpersand(s.window.readCodeCaption(settings.code));
         s.text.setHint(std::string("Файл "_w) + settings.path + "  " + codeCaption + sizeText);
     }
     s.hex.setHint(std::string("Файл "_w) + settings.path + std::string("  в 16-коде"_w) +

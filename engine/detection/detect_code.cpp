@@ -436,3 +436,28 @@ Detection DetectCode(std::span<const std::uint8_t> head) {
 }
 
 }  // namespace engine
+
+namespace engine {
+
+std::span<const Code> PairScoredCodes() {
+    return kOneByteCodes;
+}
+
+const PairCostLanes& ThePairCostLanes() {
+    static_assert(kOneByteCount <= kPairLanes, "a lane for every one-byte code");
+    static const std::unique_ptr<PairCostLanes> lanes = [] {
+        auto l = std::make_unique<PairCostLanes>();
+        const Tables& t = TheTables();
+        for (std::size_t pair = 0; pair < 256 * 256; ++pair)
+            for (std::size_t i = 0; i < kOneByteCount; ++i)
+                (*l)[pair * kPairLanes + i] = t.pairs[i][pair];
+        return l;
+    }();
+    return *lanes;
+}
+
+int PairCostUnitsPerNat() {
+    return kNat;
+}
+
+}  // namespace engine

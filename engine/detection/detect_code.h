@@ -3,6 +3,7 @@
 // ASCII (which any code reads alike) and "not a text", ranked with a score each.
 
 #include <cstddef>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -59,5 +60,18 @@ struct Detection {
 };
 
 Detection DetectCode(std::span<const std::uint8_t> head);
+
+}  // namespace engine
+
+namespace engine {
+
+// The letter-pair costs of every one-byte code side by side, for a look at each line of a text
+// (line_codes.h): the lanes of a pair, previous byte * 256 + byte, hold its cost in each code
+// of PairScoredCodes(), in the detector's units (PairCostUnitsPerNat() to a nat), unused lanes 0.
+inline constexpr std::size_t kPairLanes = 8;
+using PairCostLanes = std::array<std::uint8_t, 256 * 256 * kPairLanes>;
+std::span<const Code> PairScoredCodes();
+const PairCostLanes& ThePairCostLanes();
+int PairCostUnitsPerNat();
 
 }  // namespace engine

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "code_id.h"
+#include "line_codes.h"
 #include "line_text.h"
 #include "losses.h"
 #include "rules.h"
@@ -35,6 +36,9 @@ struct ReadSettings {
     // Mail: every text part read in the charset it names, even where the detector is sure the
     // label is wrong.
     bool trustCharset = false;
+    // A read by lines (line_codes.h): with more than one run, each run of lines is read in its
+    // own code, the first in place of `code`.
+    std::vector<CodeRun> lineCodes;
 };
 
 // Mail: the text parts read in another code than the charset they name.

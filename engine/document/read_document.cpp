@@ -160,7 +160,8 @@ class Reader {
           block_(block),
           hex_(sinks.hex.rows()),
           settings_(settings),
-          code_(CodeOf(settings.code)),
+          code_(&CodeOf(settings.lineCodes.size() > 1 ? settings.lineCodes.front().code
+                                                           : settings.code)),
           input_(input),
           size_(size),
           mail_(settings.unpacking == Unpacking::Mail) {}
@@ -230,6 +231,7 @@ class Reader {
     }
     void trueLineEnd() {
         ++LineEnds;
+        lineBegins();
         trueEmitLine();
     }
     void trueEmitLine();
@@ -302,6 +304,7 @@ class Reader {
     }
     void noteLineEnd() {
         ++LineEnds;
+        lineBegins();
         textLimit_ = std::max<std::int64_t>(1000, 200 * LineEnds);
         noteIfCertainlyText();
     }
@@ -331,7 +334,8 @@ class Reader {
     BlockFile& block_;
     HexRows& hex_;
     const ReadSettings& settings_;
-    const CodeInfo& code_;
+    // The code being read in: the settings' code, or the run's of a read by lines.
+    const CodeInfo* code_;
     CountedInput& input_;
     const std::int64_t size_;  // -1: a stream, whose size is known only at its end
     const bool mail_;          // the views hold the letter reader's lines, not the file's
@@ -350,7 +354,32 @@ class Reader {
     ReadResult result_;
 
     const bool true_ = settings_.rules == Rules::True;
-    const TrueReadTable* trueRead_ = true_ ? code_.trueRead : nullptr;
+    const TrueReadTable* trueRead_ = true_ ? code_->trueRead : nullptr;
+    // A read by lines: each run of lines in its own code, taken up where its first line begins.
+    const std::vector<CodeRun>& runs_ = settings_.lineCodes;
+    const bool mixed_ = !mail_ && runs_.size() > 1;
+    std::size_t nextRun_ = 1;
+    void lineBegins() {
+        if (!mixed_ || nextRun_ >= runs_.size() || runs_[nextRun_].firstLine != LineEnds + 1) return;
+        code_ = &CodeOf(runs_[nextRun_++].code);
+        trueRead_ = true_ ? code_->trueRead : nullptr;
+        // A byte-order mark counts only at the start of the file.
+        atStart_ = false;
+        multi_.atStart = false;
+    }
+    // UTF-8 and UTF-16 by the classic rules, a byte at a time: the decoder and what it needs.
+    struct MultiByte {
+        Utf8Decoder utf8;
+        Utf16Decoder utf16{false};
+        bool isUtf16 = false;
+        std::int64_t units = 0;  // characters and ill-formed bytes: what the text test weighs
+        bool atStart = true;     // a byte-order mark is looked for here
+        // The last four bytes fed, the latest lowest: a sequence found ill-formed only later
+        // names its bytes from here.
+        std::uint32_t recent = 0;
+    } multi_;
+    void decodeByte(std::uint8_t b);
+    void finishDecoding();
     // The read's tables with CR dropped (no byte of UTF-8, -2 for the Windows form), so that
     // the byte loops need no test of their own for it.
     static constexpr std::int16_t kDropped = -2;
@@ -396,10 +425,10 @@ DumpSettings Reader::dumpSettings() const {
     d.chars = mail_ ? DumpChars::Utf8 : DumpChars::Windows1251;
     d.knownSize = settings_.unpacking == Unpacking::None ? size_ : -1;
     if (mail_) return d;
-    switch (code_.decoding) {
+    switch (code_->decoding) {
         case Decoding::Bytes:
             d.chars = DumpChars::OneByte;
-            d.high = code_.unicode;
+            d.high = code_->unicode;
             break;
         case Decoding::Utf8:
             d.chars = DumpChars::Utf8;
@@ -426,12 +455,12 @@ void Reader::setUp() {
     if (mail_)
         hex_.StartDump(kLosslessTableOf<Identity>.bytes, nullptr, dumpSettings());
     else
-        hex_.StartDump(code_.readTable->bytes,
+        hex_.StartDump(code_->readTable->bytes,
                        settings_.unpacking == Unpacking::None ? input_.map() : nullptr,
                        dumpSettings());
     // The true rules work out a character column from the bytes; only the transliteration's
     // look-ahead and BESM-6's blanks need theirs kept.
-    if (!mail_ && (code_.decoding == Decoding::Latin || (!true_ && code_.multiByte())))
+    if (!mail_ && (code_->decoding == Decoding::Latin || (!true_ && (code_->multiByte() || mixed_))))
         hex_.useExplicitChars();
     if (!true_) noteIfCertainlyText();
 }
@@ -505,12 +534,21 @@ std::uint8_t Reader::nextByte(bool qp) {
 
 bool Reader::generalLoop() {
     const bool qp = settings_.unpacking == Unpacking::QuotedPrintable;
-    const auto& table = code_.readTable->bytes;
     // A file that gave nothing at all has no byte to hand out, not even the buffer's old one.
     block_.FillBuffer();
     if (block_.RawCount == 0) return false;
     do {
         std::uint8_t b = nextByte(qp);
+        // A read by lines has runs of UTF-8 among the one-byte codes: their bytes go through
+        // the decoder, line ends too, so that a sequence cut by one is told.
+        if (mixed_ && code_->decoding == Decoding::Utf8) {
+            decodeByte(b);
+            if (!looksLikeText(BytesRead)) {
+                stopAsNotText();
+                return true;
+            }
+            continue;
+        }
         if (b == 0x0D) continue;
         if (b == 0x0A) {
             noteLineEnd();
@@ -518,7 +556,7 @@ bool Reader::generalLoop() {
             sinks_.progress.reached(BytesRead);
             continue;
         }
-        switch (code_.decoding) {
+        switch (code_->decoding) {
             case Decoding::Latin: {
                 int next = block_.BufferCount > 0 ? block_.NextByte() : -1;
                 LatinResult r = LatinToWin(b, next);
@@ -535,9 +573,9 @@ bool Reader::generalLoop() {
             case Decoding::Bytes:
             case Decoding::Utf8:
             case Decoding::Utf16:
-                if (code_.readTable->lost[b])
-                    noteLoss(code_.readTable->kind[b], code_.readTable->meaning[b]);
-                b = table[b];
+                if (code_->readTable->lost[b])
+                    noteLoss(code_->readTable->kind[b], code_->readTable->meaning[b]);
+                b = code_->readTable->bytes[b];
                 break;
         }
         hex_.SetDumpChar(b);
@@ -548,6 +586,7 @@ bool Reader::generalLoop() {
             return true;
         }
     } while (block_.BufferCount > 0 || PendingByte >= 0);
+    if (mixed_) finishDecoding();
     return false;
 }
 
@@ -556,20 +595,10 @@ bool Reader::generalLoop() {
 // the bytes that continue it show ".", and ill-formed bytes "?".
 bool Reader::decodingLoop() {
     const bool qp = settings_.unpacking == Unpacking::QuotedPrintable;
-    const bool utf16 = code_.decoding == Decoding::Utf16;
-    Utf8Decoder utf8;
-    Utf16Decoder utf16Decoder(false);
-    std::int64_t units = 0;  // characters and ill-formed bytes: what the text test weighs
-    bool atStart = true;     // a byte-order mark is looked for here
-    // The last four bytes fed, the latest lowest: a sequence found ill-formed only later names
-    // its bytes from here.
-    std::uint32_t recent = 0;
-    auto recentByte = [&recent](std::size_t back) {
-        return static_cast<char32_t>((recent >> (8 * back)) & 0xFF);
-    };
+    multi_.isUtf16 = code_->decoding == Decoding::Utf16;
 
     block_.FillBuffer();
-    if (utf16) {
+    if (multi_.isUtf16) {
         // The mark decides the order; without one the file is not UTF-16 to us.
         std::uint8_t first = 0, second = 0;
         if (moreBytes()) {
@@ -589,61 +618,75 @@ bool Reader::decodingLoop() {
             hexView_.clear();
             return true;
         }
-        utf16Decoder = Utf16Decoder(be);
-        atStart = false;
+        multi_.utf16 = Utf16Decoder(be);
+        multi_.atStart = false;
     }
 
     while (moreBytes()) {
-        std::uint8_t b = nextByte(qp);
-        hex_.SetDumpChar('.');
-        recent = (recent << 8) | b;
-        DecodeStep step = utf16 ? utf16Decoder.feed(b) : utf8.feed(b);
-        for (int k = 0; k < step.abandoned; ++k) {
-            const auto back = static_cast<std::size_t>(step.skipped + step.abandoned - k);
-            hex_.SetDumpCharBack(back, '?');
-            appendLost(LossKind::IllFormed, recentByte(back));
-            ++units;
-            splitIfLong();
-        }
-        if (step.kind == DecodeStep::Pending) continue;
-        ++units;
-        if (step.kind == DecodeStep::Bad) {
-            hex_.SetDumpChar('?');
-            appendLost(LossKind::IllFormed, b);
-        } else if (atStart && step.cp == 0xFEFF) {
-            // The UTF-8 byte-order mark is skipped.
-        } else if (step.cp == 0x0D) {
-            hex_.SetDumpCharBack(step.length - 1u, 0x0D);
-        } else if (step.cp == 0x0A) {
-            hex_.SetDumpCharBack(step.length - 1u, 0x0A);
-            noteLineEnd();
-            EmitLine();
-            sinks_.progress.reached(BytesRead);
-        } else {
-            int w = step.cp < 0x10000 ? detail::Cp1251ByteOf(step.cp) : -1;
-            if (w < 0) {
-                hex_.SetDumpCharBack(step.length - 1u, '?');
-                appendLost(LossKind::NoEquivalent, step.cp);
-            } else {
-                hex_.SetDumpCharBack(step.length - 1u, static_cast<std::uint8_t>(w));
-                append(static_cast<std::uint8_t>(w));
-            }
-        }
-        atStart = false;
-        splitIfLong();
-        if (!looksLikeText(units)) {
+        decodeByte(nextByte(qp));
+        if (!looksLikeText(multi_.units)) {
             stopAsNotText();
             return true;
         }
     }
-    // A sequence the file ends in the middle of.
-    int cut = utf16 ? utf16Decoder.finish() : utf8.finish();
-    for (int k = cut; k > 0; --k) {
-        hex_.SetDumpCharBack(static_cast<std::size_t>(k - 1), '?');
-        appendLost(LossKind::IllFormed, recentByte(static_cast<std::size_t>(k - 1)));
+    finishDecoding();
+    return false;
+}
+
+void Reader::decodeByte(std::uint8_t b) {
+    MultiByte& m = multi_;
+    auto recentByte = [&m](std::size_t back) {
+        return static_cast<char32_t>((m.recent >> (8 * back)) & 0xFF);
+    };
+    hex_.SetDumpChar('.');
+    m.recent = (m.recent << 8) | b;
+    DecodeStep step = m.isUtf16 ? m.utf16.feed(b) : m.utf8.feed(b);
+    for (int k = 0; k < step.abandoned; ++k) {
+        const auto back = static_cast<std::size_t>(step.skipped + step.abandoned - k);
+        hex_.SetDumpCharBack(back, '?');
+        appendLost(LossKind::IllFormed, recentByte(back));
+        ++m.units;
         splitIfLong();
     }
-    return false;
+    if (step.kind == DecodeStep::Pending) return;
+    ++m.units;
+    if (step.kind == DecodeStep::Bad) {
+        hex_.SetDumpChar('?');
+        appendLost(LossKind::IllFormed, b);
+    } else if (m.atStart && step.cp == 0xFEFF) {
+        // The UTF-8 byte-order mark is skipped.
+    } else if (step.cp == 0x0D) {
+        hex_.SetDumpCharBack(step.length - 1u, 0x0D);
+    } else if (step.cp == 0x0A) {
+        hex_.SetDumpCharBack(step.length - 1u, 0x0A);
+        m.atStart = false;
+        noteLineEnd();
+        EmitLine();
+        sinks_.progress.reached(BytesRead);
+        return;
+    } else {
+        int w = step.cp < 0x10000 ? detail::Cp1251ByteOf(step.cp) : -1;
+        if (w < 0) {
+            hex_.SetDumpCharBack(step.length - 1u, '?');
+            appendLost(LossKind::NoEquivalent, step.cp);
+        } else {
+            hex_.SetDumpCharBack(step.length - 1u, static_cast<std::uint8_t>(w));
+            append(static_cast<std::uint8_t>(w));
+        }
+    }
+    m.atStart = false;
+    splitIfLong();
+}
+
+// A sequence the input ends in the middle of.
+void Reader::finishDecoding() {
+    const std::uint32_t recent = multi_.recent;
+    int cut = multi_.isUtf16 ? multi_.utf16.finish() : multi_.utf8.finish();
+    for (int k = cut; k > 0; --k) {
+        hex_.SetDumpCharBack(static_cast<std::size_t>(k - 1), '?');
+        appendLost(LossKind::IllFormed, static_cast<char32_t>((recent >> (8 * (k - 1))) & 0xFF));
+        splitIfLong();
+    }
 }
 
 // Takes the block's bytes from `from` on into lines: CR is dropped, LF ends a line, a line
@@ -653,7 +696,7 @@ bool Reader::decodingLoop() {
 template <bool Besm, bool Places>
 std::size_t Reader::scanBlock(const std::uint8_t* buf, std::size_t from, std::size_t n,
                               bool& stopped) {
-    const std::uint8_t* convert = code_.readTable->bytes.data();
+    const std::uint8_t* convert = code_->readTable->bytes.data();
     // The block index from which a byte is past the text limit; it moves at every LF.
     auto limitIndex = [this] {
         return static_cast<std::size_t>(std::max<std::int64_t>(textLimit_ - BytesRead, 0));
@@ -687,7 +730,7 @@ std::size_t Reader::scanBlock(const std::uint8_t* buf, std::size_t from, std::si
         }
         if constexpr (Places) {
             // Only the places: the counts come from the byte counts when the read ends.
-            const LossyTable& t = *code_.readTable;
+            const LossyTable& t = *code_->readTable;
             if (t.lost[b])
                 result_.losses.notePlace(t.kind[b], LinesAdded + 1,
                                          static_cast<std::int64_t>(length) + 1, t.meaning[b]);
@@ -721,7 +764,7 @@ bool Reader::fastLoopFor() {
     std::array<std::int64_t, 256> blockCounts;
     std::vector<std::uint8_t> eBytes;
     for (std::size_t b = 0; b < 256; ++b)
-        if (code_.readTable->bytes[b] == 'E' || code_.readTable->bytes[b] == 'e')
+        if (code_->readTable->bytes[b] == 'E' || code_->readTable->bytes[b] == 'e')
             eBytes.push_back(static_cast<std::uint8_t>(b));
     bool eBefore = false;
     block_.FillBuffer();
@@ -733,7 +776,7 @@ bool Reader::fastLoopFor() {
         bool places = false;
         if constexpr (Lossy) {
             for (std::size_t b = 0x80; b < 256 && !places; ++b)
-                places = blockCounts[b] > 0 && code_.readTable->lost[b];
+                places = blockCounts[b] > 0 && code_->readTable->lost[b];
             places = places && !result_.losses.placesFull();
         }
         bool eHere = false;
@@ -762,13 +805,13 @@ bool Reader::fastLoopFor() {
 }
 
 bool Reader::fastLoop() {
-    const bool lossy = code_.readTable->anyLost;
-    if (code_.decoding == Decoding::Besm6) return fastLoopFor<true, false>();
+    const bool lossy = code_->readTable->anyLost;
+    if (code_->decoding == Decoding::Besm6) return fastLoopFor<true, false>();
     bool stopped = lossy ? fastLoopFor<false, true>() : fastLoopFor<false, false>();
     // Every byte counted went through the table (CR and LF are never lost), so the byte counts
     // give the losses of each kind.
     if (lossy && !stopped) {
-        const LossyTable& t = *code_.readTable;
+        const LossyTable& t = *code_->readTable;
         for (std::size_t b = 0; b < 256; ++b) {
             if (!t.lost[b] || st_.ByteCounts[b] == 0) continue;
             result_.losses.counts[static_cast<std::size_t>(t.kind[b])] += st_.ByteCounts[b];
@@ -1270,7 +1313,7 @@ bool Reader::trueGeneralLoop() {
     if (block_.RawCount == 0) return false;
     Utf16Decoder utf16(false);
     std::uint8_t unitStart = 0;
-    if (code_.decoding == Decoding::Utf16) {
+    if (code_->decoding == Decoding::Utf16) {
         // The byte-order mark says the order; without one there is nothing to read.
         std::uint8_t first = nextByte(qp), second = 0;
         if (moreBytes()) second = nextByte(qp);
@@ -1295,7 +1338,7 @@ bool Reader::trueGeneralLoop() {
     while (moreBytes() || PendingByte >= 0) {
         std::uint8_t b = nextByte(qp);
         if (binary_) continue;
-        switch (code_.decoding) {
+        switch (code_->decoding) {
             case Decoding::Bytes:
                 if (trueRead_->undefined[b])
                     result_.losses.note(LossKind::Undefined, LinesAdded + 1, column(),
@@ -1310,7 +1353,7 @@ bool Reader::trueGeneralLoop() {
                     break;
                 }
                 if (b == '\r') break;
-                if (code_.decoding == Decoding::Latin) {
+                if (code_->decoding == Decoding::Latin) {
                     const int next = block_.BufferCount > 0 ? block_.NextByte() : -1;
                     const LatinResult r = LatinToWin(b, next);
                     b = r.byte;
@@ -1344,8 +1387,8 @@ bool Reader::trueGeneralLoop() {
             }
         }
     }
-    if (code_.decoding == Decoding::Utf8 && utf8_.finish() > 0) trueIllFormed(sequenceStart_);
-    if (code_.decoding == Decoding::Utf16 && utf16.finish() > 0) trueIllFormed(unitStart);
+    if (code_->decoding == Decoding::Utf8 && utf8_.finish() > 0) trueIllFormed(sequenceStart_);
+    if (code_->decoding == Decoding::Utf16 && utf16.finish() > 0) trueIllFormed(unitStart);
     return binary_;
 }
 
@@ -1362,19 +1405,21 @@ ReadResult Reader::run() {
     setUp();
     bool stopped;
     try {
-        const bool plain = settings_.fastPath && settings_.unpacking == Unpacking::None;
+        // A read by lines changes its code between lines: the loops that take a byte at a time
+        // follow it.
+        const bool plain =
+            settings_.fastPath && settings_.unpacking == Unpacking::None && !mixed_;
         if (mail_)
             stopped = letterLoop();
-        else if (true_ && plain && code_.decoding == Decoding::Bytes)
+        else if (true_ && plain && code_->decoding == Decoding::Bytes)
             stopped = trueBytesLoop();
-        else if (true_ && plain && code_.decoding == Decoding::Utf8)
+        else if (true_ && plain && code_->decoding == Decoding::Utf8)
             stopped = trueUtf8Loop();
         else if (true_)
             stopped = trueGeneralLoop();
-        else if (code_.multiByte())
+        else if (code_->multiByte() && !mixed_)
             stopped = decodingLoop();
-        else if (settings_.fastPath && code_.decoding != Decoding::Latin &&
-                 settings_.unpacking == Unpacking::None)
+        else if (plain && code_->decoding != Decoding::Latin)
             // Unpacking can leave a first block empty, whose stale first byte the general loop
             // still takes; the fast loop is kept to plain input, where that cannot happen.
             stopped = fastLoop();
@@ -1384,7 +1429,7 @@ ReadResult Reader::run() {
         // What was held goes, so that the window can go on.
         text_.clear();
         hexView_.clear();
-        hex_.StartDump(code_.readTable->bytes);
+        hex_.StartDump(code_->readTable->bytes);
         throw OutOfMemory("Not enough memory to hold " +
                           std::to_string(std::max<std::int64_t>(size_, input_.taken())) +
                           " bytes of " + settings_.path);

@@ -45,6 +45,17 @@ bool FirstBlockFiles::takeFirstBlock(const std::string& name, std::size_t max) {
     return true;
 }
 
+void FirstBlockFiles::takeRest() {
+    constexpr std::size_t kStep = std::size_t{1} << 20;
+    while (file_ && !ended_) {
+        const std::size_t had = block_.size();
+        block_.resize(had + kStep);
+        const std::size_t got = file_->readBlock(block_.data() + had, kStep);
+        block_.resize(had + got);
+        ended_ = got < kStep;
+    }
+}
+
 std::unique_ptr<InputFile> FirstBlockFiles::openForReading(const std::string& name) {
     if (!file_ || name != name_) return inner_.openForReading(name);
     auto replay = std::make_unique<Replay>(std::move(file_), std::move(block_), size_);

@@ -20,6 +20,9 @@ class FirstBlockFiles : public FileSystem {
     // Opens `name` and takes up to `max` bytes. False when it cannot be opened; errno then says
     // why, as for openForReading. Throws IoError when the read fails.
     bool takeFirstBlock(const std::string& name, std::size_t max);
+    // The rest of the file taken too, for a look at the whole text before its read: a stream
+    // is held whole, since it cannot be read twice. Throws IoError when the read fails.
+    void takeRest();
     // Until the file is opened for reading, which takes the block back.
     std::span<const std::uint8_t> firstBlock() const { return block_; }
     // The file's size (-1 for a stream), once taken.
