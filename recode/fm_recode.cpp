@@ -26,6 +26,7 @@
 
 #include "access_keys.h"
 #include "codes.h"
+#include "line_codes.h"
 #include "cp1251.h"
 #include "detect_command.h"
 #include "repair_command.h"
@@ -238,6 +239,7 @@ void TfmRecode::createActions() {
     readItems_ =
         addCodeItems(mnuRead, false, exclusive(), {&mnuRW, &mnuRD, &mnuRK, &mnuRL, &mnuRISO});
     mnuAutoRead = addItem(mnuRead, QStringLiteral("определить код автоматически"));
+    mnuLinesRead = addItem(mnuRead, recode::FromCp1251(engine::LineCodesItemCaption()));
 
     mnuOptions = MainMenu1->addMenu(QStringLiteral("Дополнительно..."));
     QActionGroup* lineEnds = exclusive();
@@ -295,6 +297,7 @@ void TfmRecode::createActions() {
                                                       {mnuAsHex, "mnuAsHex"},
                                                       {mnuStatist, "mnuStatist"},
                                                       {mnuAutoRead, "mnuAutoRead"},
+                                                      {mnuLinesRead, "mnuLinesRead"},
                                                       {mnuExact, "mnuExact"},
                                                       {mnuRepair, "mnuRepair"},
                                                       {mnuWrite, "mnuWrite"},
@@ -321,6 +324,7 @@ void TfmRecode::createActions() {
     for (QAction* item : readItems_)
         connect(item, &QAction::triggered, this, [this, item] { mnuReadClick(item); });
     connect(mnuAutoRead, &QAction::triggered, this, &TfmRecode::mnuAutoReadClick);
+    connect(mnuLinesRead, &QAction::triggered, this, &TfmRecode::mnuLinesReadClick);
     for (QAction* item : {mnuDosLines, mnuUnixLines})
         connect(item, &QAction::triggered, this, [this, item] { mnuLinesStyleClick(item); });
     connect(mnuCutSelected, &QAction::triggered, this, &TfmRecode::mnuCutSelectedClick);
@@ -498,7 +502,9 @@ void TfmRecode::showMessage(const QString& text, bool offerExact) {
     if (offerExact && repeat)
         actions.push_back({QStringLiteral("Перекодировать точно"), [this, repeat] {
                                setRules(engine::Rules::True);
-                               if (readItems_.contains(repeat))
+                               if (repeat == mnuLinesRead)
+                                   mnuLinesReadClick();
+                               else if (readItems_.contains(repeat))
                                    mnuReadClick(repeat);
                                else
                                    mnuWriteClick(repeat);
@@ -613,6 +619,42 @@ void TfmRecode::mnuAutoReadClick() {
         return;
     }
     readDetected();
+}
+
+// Each run of lines in its own code, the runs named in the message bar; a file in one code is
+// read as the automatic item reads it.
+void TfmRecode::mnuLinesReadClick() {
+    guarded([&] {
+        if (state_.InputFileName.empty()) engine::mnuNewFileClick(*session_, false);
+    });
+    if (state_.InputFileName.empty()) return;
+    std::optional<engine::LineCodes> found;
+    guarded([&] {
+        found = engine::FileLineCodes(*session_, state_.InputFileName, state_.options.unpacking);
+    });
+    if (!found || !found->mixed()) {
+        mnuAutoReadClick();
+        return;
+    }
+    state_.DetectedCodes.clear();
+    suggesting_ = false;
+    QAction* before = lastCommand_;
+    lastCommand_ = mnuLinesRead;
+    lastReadDone_ = false;
+    found_ = {};
+    guarded([&] {
+        const engine::ReadOutcome outcome = engine::mnuReadByLinesClick(*session_, found->runs);
+        lastReadDone_ = outcome == engine::ReadOutcome::Completed ||
+                        outcome == engine::ReadOutcome::NotText;
+    });
+    if (!lastReadDone_) {
+        lastCommand_ = before;
+        return;
+    }
+    rememberRead();
+    // What the read could not carry over is told first.
+    if (state_.FileLoaded && !messageBar->isVisible())
+        messageBar->showMessage(recode::FromCp1251(engine::LineCodesMessage(*found)));
 }
 
 // F6: the code the message bar suggests, or the next one of the ranking (wrapping).

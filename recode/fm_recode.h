@@ -79,7 +79,7 @@ class TfmRecode : public QMainWindow {
             *mnuMIMEQP = nullptr, *mnuMail = nullptr;
     QMenu* mnuRead = nullptr;
     QAction *mnuRW = nullptr, *mnuRD = nullptr, *mnuRK = nullptr, *mnuRL = nullptr,
-            *mnuRISO = nullptr, *mnuAutoRead = nullptr;
+            *mnuRISO = nullptr, *mnuAutoRead = nullptr, *mnuLinesRead = nullptr;
     QMenu* mnuOptions = nullptr;
     QAction *mnuDosLines = nullptr, *mnuUnixLines = nullptr, *N1 = nullptr,
             *mnuCutSelected = nullptr, *mnuTabs = nullptr, *mnuNumerate = nullptr,
@@ -110,6 +110,7 @@ class TfmRecode : public QMainWindow {
     void mnuRepairClick();
     void setRules(engine::Rules rules);
     void mnuAutoReadClick();
+    void mnuLinesReadClick();
     void mnuPreambClick(QAction* sender);
     void FormShow();
     void mnuNewFileClick(QAction* sender);

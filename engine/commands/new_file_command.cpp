@@ -23,6 +23,7 @@ void mnuNewFileClick(Session& s, bool fromNewFileItem) {
 
 void ChooseInputFile(Session& s, const std::string& name) {
     s.state.ShowHeaderNotice = true;
+    s.state.LineRuns.clear();
     s.state.InputFileName = name;
     std::string caption = std::string("Просмотр и перекодировка файла "_w) + name;
     s.window.setCaption(caption);

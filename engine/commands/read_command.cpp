@@ -22,8 +22,8 @@ MessageText ReadMessage(const ReadResult& read) {
 
 }  // namespace
 
-ReadOutcome mnuReadClick(Session& s, std::optional<ReadCode> sender, bool fastPath,
-                         ReadResult* result) {
+// The read in `sender`'s code, or again in the checked one; by lines while the state holds runs.
+static ReadOutcome Read(Session& s, std::optional<ReadCode> sender, bool fastPath, ReadResult* result) {
     ViewerState& st = s.state;
     // The options hold exactly one checked read code, which is the first checked one.
     ReadCode code = sender ? *sender : st.options.readCode;
@@ -48,6 +48,7 @@ ReadOutcome mnuReadClick(Session& s, std::optional<ReadCode> sender, bool fastPa
     settings.rules = st.options.rules;
     settings.fastPath = fastPath;
     settings.trustCharset = st.options.trustCharset;
+    settings.lineCodes = st.LineRuns;
     s.window.clearMessage();
     ReadResult read = ReadDocument(s, settings);
     if (result) *result = read;
@@ -97,6 +98,19 @@ ReadOutcome mnuReadClick(Session& s, std::optional<ReadCode> sender, bool fastPa
     if (!read.losses.empty() || read.relabelled.parts > 0)
         s.window.showMessage(ReadMessage(read), ExactOffer(s.state, read.losses));
     return read.status == ReadStatus::NotText ? ReadOutcome::NotText : ReadOutcome::Completed;
+}
+
+ReadOutcome mnuReadClick(Session& s, std::optional<ReadCode> sender, bool fastPath,
+                         ReadResult* result) {
+    if (sender) s.state.LineRuns.clear();
+    return Read(s, sender, fastPath, result);
+}
+
+ReadOutcome mnuReadByLinesClick(Session& s, std::vector<CodeRun> runs, ReadResult* result) {
+    if (runs.empty()) return mnuReadClick(s, std::nullopt, true, result);
+    const ReadCode first = runs.front().code;
+    s.state.LineRuns = std::move(runs);
+    return Read(s, first, true, result);
 }
 
 }  // namespace engine

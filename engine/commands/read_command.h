@@ -22,6 +22,10 @@ enum class ReadOutcome {
 ReadOutcome mnuReadClick(Session& s, std::optional<ReadCode> sender, bool fastPath = true,
                          ReadResult* result = nullptr);
 
+// Reads the file with each run of lines in its own code (line_codes.h); the first run's code is
+// checked in the menu. Reads again keep the runs until a code is chosen or another file.
+ReadOutcome mnuReadByLinesClick(Session& s, std::vector<CodeRun> runs, ReadResult* result = nullptr);
+
 // Asks for the next input file and makes it current. fromNewFileItem: started by the menu item
 // itself (which then reads the new file), not by the read command asking for a name.
 void mnuNewFileClick(Session& s, bool fromNewFileItem);

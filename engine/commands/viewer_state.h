@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "code_id.h"
+#include "code_run.h"
 #include "rules.h"
 
 namespace engine {
@@ -90,6 +91,9 @@ struct ViewerState {
     // reads the next).
     std::vector<Code> DetectedCodes;
     std::size_t DetectedIndex = 0;
+    // The runs of the last read by lines, each read in its own code; a read again (another rule
+    // set, numbering) keeps them, a read in a code chosen or another file ends them.
+    std::vector<CodeRun> LineRuns;
 
     Options options;
     CommandFlags enabled;

@@ -10,6 +10,7 @@
 #include "block_file.h"
 #include "codes.h"
 #include "cp1251.h"
+#include "detect_command.h"
 #include "true_tables.h"
 
 namespace engine {
@@ -262,6 +263,12 @@ std::optional<LineCodes> DetectFileLineCodes(FileSystem& files, const std::strin
         return std::nullopt;  // the read that follows reports it
     }
     return scanner.finish();
+}
+
+std::optional<LineCodes> FileLineCodes(Session& s, const std::string& path, Unpacking unpacking) {
+    const std::optional<std::vector<std::uint8_t>> head = ShownHead(s, path, unpacking);
+    if (!head || !LineCodesApply(*head, DetectCode(*head))) return std::nullopt;
+    return DetectFileLineCodes(s.block.files(), path, unpacking);
 }
 
 namespace {

@@ -14,20 +14,14 @@
 #include <vector>
 
 #include "code_id.h"
+#include "code_run.h"
 #include "detect_code.h"
 #include "utf_decoders.h"
 #include "viewer_state.h"
+#include "session.h"
 #include "work_file.h"
 
 namespace engine {
-
-// Lines of the file (each ended by LF, the last one perhaps not) counted from 1.
-struct CodeRun {
-    std::int64_t firstLine = 1;
-    std::int64_t lastLine = 1;
-    Code code = Code::Windows;
-    bool operator==(const CodeRun&) const = default;
-};
 
 struct LineCodes {
     // In order, covering every line; empty when no line holds a byte above 0x7F.
@@ -93,6 +87,10 @@ LineCodes DetectLineCodes(std::span<const std::uint8_t> text);
 // charsets.
 std::optional<LineCodes> DetectFileLineCodes(FileSystem& files, const std::string& path,
                                              Unpacking unpacking);
+
+// The runs of the file the window reads, as the read shows it (unpacked as it unpacks it);
+// none when a read by lines does not apply to it (LineCodesApply) or it cannot be read.
+std::optional<LineCodes> FileLineCodes(Session& s, const std::string& path, Unpacking unpacking);
 
 // "Строки 1–40: Koi-8; 41–97: Windows" (the codes as the read menu names them).
 std::string LineCodesMessage(const LineCodes& found);

@@ -261,6 +261,7 @@ class WindowTest : public QObject {
     void trueRulesShowEditAndWriteEveryCharacter();
     void rulesChosenAreKeptForTheNextRun();
     void detectionSuggestsAndF6GoesThroughTheRanking();
+    void linesItemReadsEachRunInItsCode();
     void rankingHoldsOnlyCodesThatReadTheFile();
     void findBarAndGoTo();
     void droppedAndRecentFilesAreRead();
@@ -1028,11 +1029,70 @@ void WindowTest::detectionSuggestsAndF6GoesThroughTheRanking() {
     // The automatic item starts from the best code again.
     auto* autoRead = h.w->findChild<QAction*>(QStringLiteral("mnuAutoRead"));
     QVERIFY(autoRead);
-    QCOMPARE(h.w->mnuRead->actions().last(), autoRead);
+    const QList<QAction*> readItems = h.w->mnuRead->actions();
+    QCOMPARE(readItems.value(readItems.indexOf(autoRead) + 1), h.w->mnuLinesRead);
     QVERIFY(!autoRead->isCheckable());
     autoRead->trigger();
     QVERIFY(h.w->mnuRK->isChecked());
     QVERIFY(bar->text().startsWith(QStringLiteral("Код: Koi-8 (вариант 1 из ")));
+}
+
+// The item after the automatic one reads each run of lines in its own code and names the runs
+// in the message bar; a read again keeps them, and a file in one code is read as the automatic
+// item reads it.
+void WindowTest::linesItemReadsEachRunInItsCode() {
+    Harness h;
+    QVERIFY(h.start());
+    MessageBoxCloser noBox;
+    QAction* lines = h.w->findChild<QAction*>(QStringLiteral("mnuLinesRead"));
+    QVERIFY(lines);
+    QCOMPARE(h.w->mnuRead->actions().last(), lines);
+    QVERIFY(!lines->isCheckable());
+    QCOMPARE(StripAmpersand(lines->text()), QStringLiteral("определить код каждой строки"));
+
+    const std::string_view koi = "Съешь же этих мягких французских булок, да выпей чаю."_w;
+    const std::string_view win = "Широкая электрификация южных губерний даст мощный толчок."_w;
+    std::string bytes;
+    auto put = [&bytes](engine::Code code, std::string_view windows, int times) {
+        const auto& table = engine::CodeOf(code).writeTable->bytes;
+        for (int i = 0; i < times; ++i) {
+            for (char c : windows) bytes += static_cast<char>(table[static_cast<std::uint8_t>(c)]);
+            bytes += '\n';
+        }
+    };
+    put(engine::Code::Koi8, koi, 4);
+    put(engine::Code::Windows, win, 3);
+    QTemporaryDir dir;
+    const QString mixed = dir.filePath(QStringLiteral("mixed.txt"));
+    QFile out(mixed);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    out.close();
+    h.read(h.w->mnuNewFile, mixed);
+
+    lines->trigger();
+    recode::MessageBar* bar = h.w->messageBar;
+    auto shown = [&h](int row) { return h.w->textModel().index(row).data().toString(); };
+    QCOMPARE(shown(0), recode::FromCp1251(koi));
+    QCOMPARE(shown(4), recode::FromCp1251(win));
+    QCOMPARE(bar->text(), QStringLiteral("Строки 1–4: Koi-8; 5–7: Windows"));
+    QVERIFY(h.caption().contains(QStringLiteral("в разных кодах по строкам")));
+    QVERIFY(h.w->mnuRK->isChecked());
+
+    // The other rule set reads again, by lines still; a code chosen ends it.
+    h.w->mnuExact->trigger();
+    QCOMPARE(shown(0), recode::FromCp1251(koi));
+    QCOMPARE(shown(4), recode::FromCp1251(win));
+    h.w->mnuRK->trigger();
+    QVERIFY(shown(4) != recode::FromCp1251(win));
+    h.w->mnuExact->trigger();
+
+    // A file in one code: as the automatic item.
+    h.read(h.w->mnuNewFile, DataFile("koi8.txt"));
+    lines->trigger();
+    QVERIFY(h.w->mnuRK->isChecked());
+    QVERIFY(bar->text().startsWith(QStringLiteral("Код: Koi-8 (вариант 1 из ")));
+    QVERIFY(noBox.text.isEmpty());
 }
 
 // F6 offers only codes that scored and can read the file: it never tries UTF-16 without a
