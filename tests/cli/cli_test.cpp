@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "code_pages.h"
+#include "codes.h"
 #include "cp1251.h"
 #include "memory_session.h"
 #include "notices.h"
@@ -954,6 +955,52 @@ TEST(Cli, FromAutoReadsAStreamOnce) {
         expected += static_cast<char>(engine::KoiToWin(static_cast<std::uint8_t>(c)));
     EXPECT_TRUE(out == expected) << out.size() << " bytes, " << expected.size() << " expected";
     EXPECT_TRUE(ReadAll(dir.file("err")).starts_with("perekod-cli: reading /dev/stdin in koi"));
+}
+
+// --from auto-lines: each run of lines in its code, the runs on standard error; a pipe is read
+// once; a file in one code comes out as with --from auto, report and all.
+TEST(Cli, FromAutoLinesReadsEachRunInItsCodeAndNamesThem) {
+    ScratchDir dir;
+    const std::string_view koi = "Съешь же этих мягких французских булок, да выпей чаю."_w;
+    const std::string_view win = "Широкая электрификация южных губерний даст мощный толчок."_w;
+    std::string bytes, expected;
+    auto put = [&](engine::Code code, std::string_view windows, int times) {
+        const auto& table = engine::CodeOf(code).writeTable->bytes;
+        for (int i = 0; i < times; ++i) {
+            for (char c : windows) bytes += static_cast<char>(table[static_cast<std::uint8_t>(c)]);
+            bytes += '\n';
+            expected += Utf8(windows) + "\n";
+        }
+    };
+    put(engine::Code::Koi8, koi, 4);
+    put(engine::Code::Windows, win, 3);
+    const std::string file = dir.write("mixed.txt", bytes);
+    for (const char* rules : {"--exact", "--classic"}) {
+        Outcome view = RunCli({"view", rules, "--from", "auto-lines", file});
+        EXPECT_EQ(view.status, 0);
+        EXPECT_EQ(view.out, expected);
+        EXPECT_EQ(view.err, "perekod-cli: reading " + file + " line by line: lines 1-4: koi; 5-7: win\n");
+    }
+
+    const std::string command = "cat '" + file + "' | '" + RECODE_CLI +
+                                "' view --from auto-lines /dev/stdin 2>'" + dir.file("err") + "'";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    EXPECT_EQ(::pclose(pipe), 0);
+    EXPECT_EQ(out, expected);
+    EXPECT_EQ(ReadAll(dir.file("err")),
+              "perekod-cli: reading /dev/stdin line by line: lines 1-4: koi; 5-7: win\n");
+
+    const std::string one = kData + "/koi/privet.txt";
+    const std::string converted = dir.file("one.txt"), byLines = dir.file("lines.txt");
+    const Outcome whole = RunCli({"convert", "--from", "auto", "--to", "win", "-o", converted, one});
+    const Outcome lines = RunCli({"convert", "--from", "auto-lines", "--to", "win", "-o", byLines, one});
+    EXPECT_EQ(lines.status, whole.status);
+    EXPECT_EQ(ReadAll(byLines), ReadAll(converted));
+    EXPECT_EQ(lines.err.substr(0, lines.err.find('\n')), whole.err.substr(0, whole.err.find('\n')));
 }
 
 }  // namespace
