@@ -4,8 +4,8 @@
 
 namespace engine {
 
-const std::array<std::string_view, 79>& HelpText() {
-    static constexpr std::array<std::string_view, 79> kLines = {
+const std::array<std::string_view, 83>& HelpText() {
+    static constexpr std::array<std::string_view, 83> kLines = {
         "Указанный Вами текстовый файл читается на экран.  При этом "_w,
         "производится перекодировка символов из указанного Вами кода"_w,
         "в код Windows.  Над содержимым экрана можно проделать мелкие"_w,

@@ -7,6 +7,6 @@
 
 namespace engine {
 
-const std::array<std::string_view, 79>& HelpText();
+const std::array<std::string_view, 83>& HelpText();
 
 }  // namespace engine

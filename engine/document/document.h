@@ -38,7 +38,7 @@ struct ReadSettings {
     bool trustCharset = false;
     // A read by lines (line_codes.h): with more than one run, each run of lines is read in its
     // own code, the first in place of `code`.
-    std::vector<CodeRun> lineCodes;
+    std::vector<CodeRun> lineCodes = {};
 };
 
 // Mail: the text parts read in another code than the charset they name.

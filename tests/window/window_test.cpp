@@ -279,7 +279,7 @@ void WindowTest::startsWithoutArgument() {
     QCOMPARE(h.st().CurrentView, engine::kHelpView);
     QCOMPARE(h.st().StartArgument, std::string());
     QCOMPARE(h.w->helpPort().hint(), std::string("Просмотр и перекодировка текстовых файлов "_w));
-    QCOMPARE(h.w->Memo1->document()->blockCount(), 79);
+    QCOMPARE(h.w->Memo1->document()->blockCount(), 83);
     QVERIFY(!h.w->Gauge1->isVisible());
     QVERIFY(h.dialogs.notices.empty());
     // The three views start in their own colours.
