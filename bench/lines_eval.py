@@ -5,7 +5,8 @@
 
 A case is a concatenation of blocks of 20 lines, each block from a held-out document of the
 Russian help packages (never trained on) and in a code drawn at random. A line is read right
-when the view shows it as written. The same cases read with --from auto show what reading the
+when the view shows it as written (a line in Latin letters: as the Latin read gives it, since
+the Latin words of the original do not come back). The same cases read with --from auto show what reading the
 whole file in one code gives. Then the speed on 100 MB: a file in one code and a mixed one,
 --from auto-lines beside --from auto (medians of wall, user and sys seconds and peak memory).
 CASES=N sets the number of cases (default 200); SPEED=0 leaves the speed out.
@@ -68,8 +69,10 @@ def make_cases(docs, codes, count, rng):
             code = rng.choice(codes)
             for line in pool[start:start + BLOCK]:
                 data += encode(line, code) + b"\n"
-                lines.append((line.replace("Ё", "Е").replace("ё", "е") if code == "lat"
-                              else line, code))
+                # Latin words of the original cannot come back from the transliteration: a lat
+                # line is right when it shows what the program reads the transliteration as.
+                lines.append((corpus.read_latin(encode(line, code)) if code == "lat" else line,
+                              code))
             blocks.append(code)
         cases.append((bytes(data), lines))
     return cases

@@ -35,7 +35,7 @@ $(sort <<<"$expected")"
 cli="$dest/usr/bin/perekod-cli"
 "$cli" --version | grep -q '^perekod-cli ' || fail "the installed perekod-cli does not run"
 # "--to:   win, dos or mac" -> "win dos mac"
-# "auto" is no code but a choice of --from.
+# "auto" (and "auto-lines") is no code but a choice of --from.
 codes() { "$cli" --help | sed -n "s/^$1: *//p" | sed 's/ (default .*//; s/, / /g; s/ or / /g; s/ auto\b//'; }
 read_codes="$(codes --from)"
 write_codes="$(codes --to)"
@@ -59,6 +59,6 @@ complete_after() {
 }
 [ "$(complete_after "")" = "view hex stats convert detect repair --help --version" ] || fail "verbs: $(complete_after "")"
 [ "$(complete_after convert --to "")" = "$write_codes" ] || fail "--to: $(complete_after convert --to "")"
-[ "$(complete_after view --from "")" = "$read_codes auto" ] || fail "--from: $(complete_after view --from "")"
+[ "$(complete_after view --from "")" = "$read_codes auto auto-lines" ] || fail "--from: $(complete_after view --from "")"
 complete_after convert --in | grep -qw -- --in-place || fail "convert options: $(complete_after convert --in)"
 echo "install: every file in its place; the man page and completion name every code"

@@ -668,14 +668,14 @@ void WindowTest::statisticsScrollsHelpToItsMarker() {
     Harness h;
     QVERIFY(h.start());
     h.read(h.w->mnuRW, DataFile("windows.txt"));
-    QCOMPARE(h.st().StatisticsLine, 78);
+    QCOMPARE(h.st().StatisticsLine, 82);
     // Narrow enough that the help lines above the marker wrap: the marker is still at the top.
     h.w->resize(420, h.w->height());
     QCoreApplication::processEvents();
     h.w->mnuStatist->trigger();
     QCOMPARE(h.front(), h.w->Memo1);
-    QCOMPARE(h.helpTopLine(), 78);
-    QVERIFY(h.w->Memo1->document()->findBlockByNumber(78).text().startsWith(QLatin1String("###")));
+    QCOMPARE(h.helpTopLine(), 82);
+    QVERIFY(h.w->Memo1->document()->findBlockByNumber(82).text().startsWith(QLatin1String("###")));
     QVERIFY(h.w->mnuOptions->menuAction()->isEnabled());
     h.key(Qt::Key_F1);
     QCOMPARE(h.helpTopLine(), 0);
