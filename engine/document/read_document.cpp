@@ -279,11 +279,18 @@ class Reader {
             ++LinesAdded;
             if (static_cast<std::int64_t>(lineLength_) > st_.MaxLineLength)
                 st_.MaxLineLength = static_cast<std::int64_t>(lineLength_);
-            text_.append(std::string_view(line_, lineLength_));
+            emitText(std::string_view(line_, lineLength_));
             lineLength_ = 0;
             return;
         }
         EmitLineFully();
+    }
+    // A line as it is: kept as its place in the file when it is the file's own bytes.
+    void emitText(std::string_view line) {
+        if (lineFrom_ >= 0 && lineFrom_ + static_cast<std::int64_t>(line.size()) <= fileSize_)
+            text_.appendFileLine(line, {fileBytes_ + lineFrom_, line.size()});
+        else
+            text_.append(line);
     }
     void EmitLineFully();
     void stopAsNotText();
@@ -348,6 +355,13 @@ class Reader {
     const bool plainLines_ = !settings_.numerate && !settings_.clearColumns;
     std::string emitted_;
     ReadResult result_;
+    // Where the line being made starts in the mapped file, while its bytes are still the file's
+    // own (a table that keeps every byte, no CR dropped inside it); -1 otherwise. The fast loop
+    // of a view that keeps such lines as places (fileBytes_ set) follows it.
+    std::int64_t lineFrom_ = -1;
+    const char* fileBytes_ = nullptr;
+    std::int64_t fileSize_ = 0;
+    bool crPending_ = false;  // the block ended in CR: the next byte says whether it ended a line
 
     const bool true_ = settings_.rules == Rules::True;
     const TrueReadTable* trueRead_ = true_ ? code_.trueRead : nullptr;
@@ -423,12 +437,24 @@ void Reader::setUp() {
     block_.startReading(input_, settings_.unpacking);
     // The hex view of a letter dumps the Windows-1251 bytes of its lines. Without unpacking the
     // dump is the file itself, shown from its mapping rather than copied.
-    if (mail_)
+    if (mail_) {
         hex_.StartDump(kLosslessTableOf<Identity>.bytes, nullptr, dumpSettings());
-    else
-        hex_.StartDump(code_.readTable->bytes,
-                       settings_.unpacking == Unpacking::None ? input_.map() : nullptr,
-                       dumpSettings());
+    } else {
+        std::shared_ptr<const MappedFile> map =
+            settings_.unpacking == Unpacking::None ? input_.map() : nullptr;
+        hex_.StartDump(code_.readTable->bytes, map, dumpSettings());
+        // A classic read by a table that keeps every byte gives lines that are the file's own
+        // bytes; a view that can keeps them where they are rather than a copy of 100 MB.
+        const std::uint8_t* table = code_.readTable->bytes.data();
+        bool identity = true;
+        for (std::size_t b = 0; b < 256 && identity; ++b) identity = table[b] == b;
+        if (map && !true_ && identity && code_.decoding == Decoding::Bytes && settings_.fastPath &&
+            text_.holdFile(map)) {
+            fileBytes_ = reinterpret_cast<const char*>(map->data());
+            fileSize_ = static_cast<std::int64_t>(map->size());
+            lineFrom_ = 0;
+        }
+    }
     // The true rules work out a character column from the bytes; only the transliteration's
     // look-ahead and BESM-6's blanks need theirs kept.
     if (!mail_ && (code_.decoding == Decoding::Latin || (!true_ && code_.multiByte())))
@@ -468,6 +494,8 @@ void Reader::EmitLineFully() {
         emitted_.append(prefix, 9);
         emitted_.append(line);
         text_.append(emitted_);
+    } else if (length == lineLength_) {
+        emitText(line);
     } else {
         text_.append(line);
     }
@@ -663,12 +691,20 @@ std::size_t Reader::scanBlock(const std::uint8_t* buf, std::size_t from, std::si
     std::size_t length = lineLength_;
     std::size_t lastLineEnd = 0;  // after the block's last LF
     std::size_t j = from;
+    // Whether lines are followed in the file; from where the next one starts if so.
+    const bool inFile = fileBytes_ != nullptr;
+    auto nextFrom = [&](std::size_t k) { return inFile ? BytesRead + static_cast<std::int64_t>(k) : -1; };
+    if (crPending_ && j < n) {
+        crPending_ = false;
+        if (buf[j] != 0x0A && buf[j] != 0x0D) lineFrom_ = -1;
+    }
     for (; j < n; ++j) {
         const std::uint8_t b = buf[j];
         if (b == 0x0A) {
             lineLength_ = length;
             noteLineEnd();
             EmitLine();
+            lineFrom_ = nextFrom(j + 1);
             length = 0;
             lastLineEnd = j + 1;
             stopAt = limitIndex();
@@ -680,7 +716,16 @@ std::size_t Reader::scanBlock(const std::uint8_t* buf, std::size_t from, std::si
             }
             continue;
         }
-        if (b == 0x0D) continue;
+        if (b == 0x0D) {
+            // A CR that ends the line leaves it the file's bytes; one inside it does not.
+            if (inFile) {
+                if (j + 1 == n)
+                    crPending_ = true;
+                else if (buf[j + 1] != 0x0A && buf[j + 1] != 0x0D)
+                    lineFrom_ = -1;
+            }
+            continue;
+        }
         if constexpr (Besm) {
             if (b >= 0x80)
                 for (int k = 0; k < (b & 0x7F); ++k) line[length++] = ' ';
@@ -696,6 +741,7 @@ std::size_t Reader::scanBlock(const std::uint8_t* buf, std::size_t from, std::si
         if (length > kSplitLength) {
             lineLength_ = length;
             EmitLine();
+            lineFrom_ = nextFrom(j + 1);
             length = 0;
         }
         if (j >= stopAt) {
