@@ -243,6 +243,37 @@ TEST(ReadDocument, LinesKeptInTheFileAreTheLinesACopyGives) {
     }
 }
 
+// The Windows code's lines are taken a run at a time; the text test, the split of long lines
+// and CRs must come out as the byte-by-byte loop gives them.
+TEST(ReadDocument, WindowsLinesTakenWholeAreTheLinesTheByteLoopGives) {
+    auto lines = [](std::size_t length, int count, std::string_view end) {
+        std::string text;
+        for (int i = 0; i < count; ++i) text += std::string(length, 'a' + i % 26) + std::string(end);
+        return text;
+    };
+    const std::string cases[] = {
+        lines(199, 3000, "\n"),        // text: one LF per 200 bytes
+        lines(240, 3000, "\n"),        // no text: too few LFs
+        lines(240, 3000, "\r\n"),
+        lines(20, 20000, "\r") + "x",  // lines ended by CR alone
+        lines(300, 2000, "\r\r\n"),
+        "one line without an end",
+    };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text.substr(0, 40));
+        MemoryFileSystem files;
+        files.add("in", text);
+        ReadSettings settings = Settings();
+        settings.path = "in";
+        MemorySession fast(files), slow(files);
+        const ReadResult a = ReadDocument(fast.s, settings);
+        settings.fastPath = false;
+        const ReadResult b = ReadDocument(slow.s, settings);
+        EXPECT_EQ(a.status, b.status);
+        EXPECT_EQ(fast.lines(), slow.lines());
+    }
+}
+
 }  // namespace
 }  // namespace engine
 
