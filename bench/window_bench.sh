@@ -3,7 +3,9 @@
 # CR LF) through its menu in the code it starts with, Windows, and then bringing the hex view
 # forward, under Qt's offscreen platform and under a real X server (Xvfb, the xcb platform),
 # beside perekod-cli view of the same file in the same code. Then the same pair reading the
-# file as KOI-8 (offscreen), a code whose lines must be translated and so copied. Each of the RUNS runs is a new process, as when a person starts the window and opens a
+# file as KOI-8 (offscreen), a code whose lines must be translated and so copied. Then, in runs
+# of their own (a search brings every page of the file in, which would count in the peak), the
+# find bar's search for a word the file lacks, which goes through every line. Each of the RUNS runs is a new process, as when a person starts the window and opens a
 # file: later opens in one process reuse the pages the first one faulted in. Prints the medians
 # of the open and hex view steps (seconds, user and system seconds, minor faults), the process's
 # peak resident size, and window open / cli view. Then, once, the window holding 100 million lines
@@ -49,11 +51,16 @@ figure() { grep -o "\b$1=[0-9.]*" "$2" | cut -d= -f2 | median; }
 
 QT_QPA_PLATFORM=offscreen window_runs "$work/window-offscreen.txt"
 QT_QPA_PLATFORM=offscreen window_runs "$work/window-koi.txt" --from koi
+# Letters the text lacks: Ё, Ы and Ъ do not follow one another in Russian.
+missing_word="ЁЫЪЁЫЪ"
+QT_QPA_PLATFORM=offscreen window_runs "$work/window-find-offscreen.txt" --find "$missing_word"
 # xvfb-run's own X server, on a free display number (-a), lives only as long as the runs. The
 # function goes over as text: xvfb-run is a sh script, and sh drops exported bash functions.
-export runs window text work
+export runs window text work missing_word
 xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb \
-  bash -c "set -euo pipefail; $(declare -f window_runs); window_runs \"\$1\"" bash "$work/window-xcb.txt"
+  bash -c "set -euo pipefail; $(declare -f window_runs); window_runs \"\$1\";
+           window_runs \"\$2\" --find \"\$missing_word\"" \
+  bash "$work/window-xcb.txt" "$work/window-find-xcb.txt"
 
 measure /dev/null "$cli" view --from win --raw "$text"
 cli_figures=$FIGURES
@@ -92,6 +99,13 @@ ratios() {
 ratios "offscreen" "$work/window-offscreen.txt" "$cli_figures"
 ratios "xcb" "$work/window-xcb.txt" "$cli_figures"
 ratios "koi offscreen" "$work/window-koi.txt" "$cli_koi_figures"
+for platform in offscreen xcb; do
+  runs_file="$work/window-find-$platform.txt"
+  printf '  %s: find bar search through all %s lines (none found) %.2f s (user %.2f, sys %.2f, %s faults)\n' \
+    "$platform" "$(figure lines "$runs_file")" "$(figure find_s "$runs_file")" \
+    "$(figure find_user_s "$runs_file")" "$(figure find_sys_s "$runs_file")" \
+    "$(figure find_faults "$runs_file")"
+done
 
 # A file of short lines: the cost of each line, not of each byte. One run, offscreen.
 if [ "${MANY_LINES:-1}" != 0 ]; then
