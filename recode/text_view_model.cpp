@@ -54,11 +54,7 @@ QVariant TextViewModel::data(const QModelIndex& index, int role) const {
     const engine::LineText line = lines_.text(index.row());
     if (!cutTold_ && lines_.fileShrank()) {
         cutTold_ = true;
-        // Not from inside the paint: the window answers once the list is drawn.
-        QMetaObject::invokeMethod(
-            const_cast<TextViewModel*>(this),
-            [model = const_cast<TextViewModel*>(this)] { emit model->sourceCut(); },
-            Qt::QueuedConnection);
+        EmitAfterPaint(this, &TextViewModel::sourceCut);
     }
     if (line.wide())
         return QString::fromUtf8(line.bytes().data(), static_cast<qsizetype>(line.bytes().size()));
