@@ -1,8 +1,10 @@
 // How long the window takes to open a file through its menu ("Указать следующий файл..."),
 // from the click until the text view is painted, and then to bring the hex view forward.
-// Usage: bench_window [--mail] [--true] [--from CODE] FILE [RUNS]
+// Usage: bench_window [--mail] [--true] [--from CODE] [--find TEXT] FILE [RUNS]
 //   --mail: with "Разобрать письмо (MIME)" chosen; --true: with the true rules on (the item
-//   "Все знаки без потерь..."); --from: read in CODE (a name of perekod-cli's) instead of Windows
+//   "Все знаки без потерь..."); --from: read in CODE (a name of perekod-cli's) instead of Windows;
+//   --find: after the open, the find bar's search for TEXT (UTF-8) from the first line, timed
+//   to the painted view (a text the file lacks makes it go through every line)
 // Prints a line of key=value figures for each run (for scripts: seconds, the user and system
 // seconds and minor page faults of each step, since a fresh page is dear here, and the peak
 // resident size so far), then the medians.
@@ -20,7 +22,9 @@
 #include <string>
 #include <vector>
 
+#include "find_bar.h"
 #include "fm_recode.h"
+#include <QLineEdit>
 #include "memory_ports.h"
 
 namespace {
@@ -45,12 +49,17 @@ Spent SpentSoFar() {
 int main(int argc, char** argv) {
     bool mail = false, trueRules = false;
     std::optional<engine::Code> from;
+    QString find;
     for (;;) {
         const std::string a = argc > 1 ? argv[1] : "";
         if (a == "--mail") {
             mail = true;
         } else if (a == "--true") {
             trueRules = true;
+        } else if (a == "--find" && argc > 2) {
+            find = QString::fromUtf8(argv[2]);
+            --argc;
+            ++argv;
         } else if (a == "--from" && argc > 2 && engine::FindCode(argv[2])) {
             from = engine::FindCode(argv[2]);
             --argc;
@@ -62,7 +71,8 @@ int main(int argc, char** argv) {
         ++argv;
     }
     if (argc < 2) {
-        std::fprintf(stderr, "usage: bench_window [--mail] [--true] [--from CODE] FILE [RUNS]\n");
+        std::fprintf(stderr,
+                     "usage: bench_window [--mail] [--true] [--from CODE] [--find TEXT] FILE [RUNS]\n");
         return 2;
     }
     qputenv("QT_QPA_PLATFORM",
@@ -92,7 +102,25 @@ int main(int argc, char** argv) {
         QApplication::processEvents();
         seconds.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e9);
 
-        const Spent afterOpen = SpentSoFar();
+        Spent afterOpen = SpentSoFar();
+        double findSeconds = 0;
+        Spent findSpent;
+        if (!find.isEmpty()) {
+            window.openFind();
+            window.findBar->field()->setText(find);
+            QApplication::processEvents();
+            const Spent beforeFind = SpentSoFar();
+            timer.restart();
+            window.findNext(false);
+            window.ListBox1->repaint();
+            QApplication::processEvents();
+            findSeconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+            afterOpen = SpentSoFar();
+            findSpent = {afterOpen.userSeconds - beforeFind.userSeconds,
+                         afterOpen.systemSeconds - beforeFind.systemSeconds,
+                         afterOpen.minorFaults - beforeFind.minorFaults, 0};
+            window.closeFind();
+        }
         timer.restart();
         window.mnuAsHex->trigger();
         window.ListBox2->repaint();
@@ -101,14 +129,16 @@ int main(int argc, char** argv) {
         const Spent afterHex = SpentSoFar();
         std::printf(
             "run=%d open_s=%.3f open_user_s=%.3f open_sys_s=%.3f open_faults=%ld hex_s=%.3f "
-            "hex_user_s=%.3f hex_sys_s=%.3f hex_faults=%ld peak_kib=%ld lines=%lld\n",
+            "hex_user_s=%.3f hex_sys_s=%.3f hex_faults=%ld peak_kib=%ld lines=%lld find_s=%.3f "
+            "find_user_s=%.3f find_sys_s=%.3f find_faults=%ld\n",
             r + 1, seconds.back(), afterOpen.userSeconds - beforeOpen.userSeconds,
             afterOpen.systemSeconds - beforeOpen.systemSeconds,
             afterOpen.minorFaults - beforeOpen.minorFaults, hexSeconds.back(),
             afterHex.userSeconds - afterOpen.userSeconds,
             afterHex.systemSeconds - afterOpen.systemSeconds,
             afterHex.minorFaults - afterOpen.minorFaults, afterHex.peakKib,
-            static_cast<long long>(window.session().text.count()));
+            static_cast<long long>(window.session().text.count()), findSeconds,
+            findSpent.userSeconds, findSpent.systemSeconds, findSpent.minorFaults);
         std::fflush(stdout);
     }
     std::sort(seconds.begin(), seconds.end());

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Times the window (bench_window, Release) opening the text of bench/texts.sh (MEGABYTES MB of
-# KOI-8, CR LF) through its menu and then bringing the hex view forward, under Qt's offscreen
-# platform and under a real X server (Xvfb, the xcb platform), beside perekod-cli view of the same
-# file. Each of the RUNS runs is a new process, as when a person starts the window and opens a
+# Times the window (bench_window, Release) opening the text of bench/texts.sh (MEGABYTES MB,
+# CR LF) through its menu in the code it starts with, Windows, and then bringing the hex view
+# forward, under Qt's offscreen platform and under a real X server (Xvfb, the xcb platform),
+# beside perekod-cli view of the same file in the same code. Then the same pair reading the
+# file as KOI-8 (offscreen), a code whose lines must be translated and so copied. Then, in runs
+# of their own (a search brings every page of the file in, which would count in the peak), the
+# find bar's search for a word the file lacks, which goes through every line. Each of the RUNS runs is a new process, as when a person starts the window and opens a
 # file: later opens in one process reuse the pages the first one faulted in. Prints the medians
 # of the open and hex view steps (seconds, user and system seconds, minor faults), the process's
 # peak resident size, and window open / cli view. Then, once, the window holding 100 million lines
@@ -25,19 +28,21 @@ window="$release/bench/bench_window"
 texts text
 size=$(stat -c %s "$text")
 
-# window_runs OUT : $runs runs of bench_window on $text, one process each, under /usr/bin/time;
-# writes each run's key=value line with the process's peak added into OUT.
+# window_runs OUT [BENCH_WINDOW OPTIONS...] : $runs runs of bench_window on $text, one process
+# each, under /usr/bin/time; writes each run's key=value line with the process's peak added into
+# OUT.
 window_runs() {
-  local i
-  : >"$1"
+  local i out="$1"
+  shift
+  : >"$out"
   for ((i = 0; i < runs; i++)); do
     if ! /usr/bin/time -f 'process_s=%e process_peak_kib=%M' -o "$work/window-time.txt" \
-        "$window" "$text" 1 >"$work/window-run.txt" 2>"$work/stderr.txt"; then
+        "$window" "$@" "$text" 1 >"$work/window-run.txt" 2>"$work/stderr.txt"; then
       echo "error: bench_window failed under QT_QPA_PLATFORM=$QT_QPA_PLATFORM" >&2
       cat "$work/stderr.txt" >&2
       exit 1
     fi
-    echo "$(grep '^run=' "$work/window-run.txt") $(tail -n 1 "$work/window-time.txt")" >>"$1"
+    echo "$(grep '^run=' "$work/window-run.txt") $(tail -n 1 "$work/window-time.txt")" >>"$out"
   done
 }
 
@@ -45,14 +50,22 @@ window_runs() {
 figure() { grep -o "\b$1=[0-9.]*" "$2" | cut -d= -f2 | median; }
 
 QT_QPA_PLATFORM=offscreen window_runs "$work/window-offscreen.txt"
+QT_QPA_PLATFORM=offscreen window_runs "$work/window-koi.txt" --from koi
+# Letters the text lacks: Ё, Ы and Ъ do not follow one another in Russian.
+missing_word="ЁЫЪЁЫЪ"
+QT_QPA_PLATFORM=offscreen window_runs "$work/window-find-offscreen.txt" --find "$missing_word"
 # xvfb-run's own X server, on a free display number (-a), lives only as long as the runs. The
 # function goes over as text: xvfb-run is a sh script, and sh drops exported bash functions.
-export runs window text work
+export runs window text work missing_word
 xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb \
-  bash -c "set -euo pipefail; $(declare -f window_runs); window_runs \"\$1\"" bash "$work/window-xcb.txt"
+  bash -c "set -euo pipefail; $(declare -f window_runs); window_runs \"\$1\";
+           window_runs \"\$2\" --find \"\$missing_word\"" \
+  bash "$work/window-xcb.txt" "$work/window-find-xcb.txt"
 
-measure /dev/null "$cli" view --from koi --raw "$text"
+measure /dev/null "$cli" view --from win --raw "$text"
 cli_figures=$FIGURES
+measure /dev/null "$cli" view --from koi --raw "$text"
+cli_koi_figures=$FIGURES
 
 echo "$(basename "$text") ($(mib "$size") MiB), medians of $runs runs, each a new process"
 echo "Window: open through the menu (to the painted text view), then the hex view (F4)"
@@ -66,15 +79,32 @@ for platform in offscreen xcb; do
     "$(figure hex_s "$runs_file")" "$(figure hex_faults "$runs_file")" \
     "$(mib $(($(figure process_peak_kib "$runs_file") * 1024)))"
 done
-echo "perekod-cli view --from koi --raw of the same file (to /dev/null)"
+printf '  %-12s %8.2f %8.2f %8.2f %13.0f %8.2f %13.0f %9s\n' "koi offscreen" \
+  "$(figure open_s "$work/window-koi.txt")" "$(figure open_user_s "$work/window-koi.txt")" \
+  "$(figure open_sys_s "$work/window-koi.txt")" "$(figure open_faults "$work/window-koi.txt")" \
+  "$(figure hex_s "$work/window-koi.txt")" "$(figure hex_faults "$work/window-koi.txt")" \
+  "$(mib $(($(figure process_peak_kib "$work/window-koi.txt") * 1024)))"
+echo "perekod-cli view --raw of the same file (to /dev/null), --from win and --from koi"
 header
-row perekod-cli $cli_figures
-read -r -a cli_side <<<"$cli_figures"
-for platform in offscreen xcb; do
-  runs_file="$work/window-$platform.txt"
-  echo "  $platform: window open / cli view $(ratio "$(figure open_s "$runs_file")" "${cli_side[0]}")," \
-       "window peak / file size $(ratio "$(($(figure process_peak_kib "$runs_file") * 1024))" "$size")," \
+row "--from win" $cli_figures
+row "--from koi" $cli_koi_figures
+# ratios LABEL RUNS_FILE CLI_FIGURES
+ratios() {
+  local cli_side
+  read -r -a cli_side <<<"$3"
+  echo "  $1: window open / cli view $(ratio "$(figure open_s "$2")" "${cli_side[0]}")," \
+       "window peak / file size $(ratio "$(($(figure process_peak_kib "$2") * 1024))" "$size")," \
        "cli peak / file size $(ratio "$((cli_side[4] * 1024))" "$size")"
+}
+ratios "offscreen" "$work/window-offscreen.txt" "$cli_figures"
+ratios "xcb" "$work/window-xcb.txt" "$cli_figures"
+ratios "koi offscreen" "$work/window-koi.txt" "$cli_koi_figures"
+for platform in offscreen xcb; do
+  runs_file="$work/window-find-$platform.txt"
+  printf '  %s: find bar search through all %s lines (none found) %.2f s (user %.2f, sys %.2f, %s faults)\n' \
+    "$platform" "$(figure lines "$runs_file")" "$(figure find_s "$runs_file")" \
+    "$(figure find_user_s "$runs_file")" "$(figure find_sys_s "$runs_file")" \
+    "$(figure find_faults "$runs_file")"
 done
 
 # A file of short lines: the cost of each line, not of each byte. One run, offscreen.

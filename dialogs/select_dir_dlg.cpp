@@ -12,6 +12,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QShortcut>
+#include <QUrl>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QSignalBlocker>
 #include <QStorageInfo>
 #include <QStyle>
@@ -199,6 +203,22 @@ TSelectDirDlg::TSelectDirDlg(const QString& caption, int mode, const QString& st
     } else {
         (FMode == 0 ? DirList : FileList)->setFocus();
     }
+    // Choosing a file, a path can also be typed or pasted: the path field takes the path line's
+    // place on demand, so the dialog opens as it always did.
+    if (FMode == 1) {
+        DirEdit->installEventFilter(this);
+        FileList->installEventFilter(this);
+        DirList->installEventFilter(this);
+        // From any control; the lists also take the keys themselves (see eventFilter), should
+        // the shortcut not reach them.
+        auto* locate = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this);
+        connect(locate, &QShortcut::activated, this, [this] { OpenPathField(DirEdit->text()); });
+        auto* paste = new QShortcut(QKeySequence::Paste, this);
+        connect(paste, &QShortcut::activated, this, [this] { OpenPathField(PastedPath()); });
+        if (DialogLanguage == 0)
+            DirLabel->setToolTip(
+                QString::fromUtf8("Ctrl+L, Ctrl+V или «/» — ввести или вставить путь к файлу"));
+    }
 
     if (filter.contains(QLatin1Char('|'))) {
         const QStringList parts = filter.split(QLatin1Char('|'));
@@ -310,6 +330,25 @@ bool TSelectDirDlg::eventFilter(QObject* watched, QEvent* event) {
         return true;
     // Enter after a directory's name opens that directory, as a click in the list would, where
     // the dialog would otherwise close with no file chosen.
+    // Choosing a file: "/" or "~" typed in a list starts a path, as in other file choosers;
+    // other letters still find a name in the list.
+    if (FMode == 1 && DirEdit->isHidden() && (watched == FileList || watched == DirList) &&
+        event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const QString typed = key->text();
+        if (typed == QLatin1String("/") || typed == QLatin1String("~")) {
+            OpenPathField(typed);
+            return true;
+        }
+        if (key->matches(QKeySequence::Paste)) {
+            OpenPathField(PastedPath());
+            return true;
+        }
+        if (key->key() == Qt::Key_L && key->modifiers() == Qt::ControlModifier) {
+            OpenPathField(DirEdit->text());
+            return true;
+        }
+    }
     if (watched == DirEdit && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         const QString typed = DirEdit->text();
@@ -397,6 +436,56 @@ void TSelectDirDlg::FileListChange() {
     if (FReady && !DirEdit->isHidden()) DirEdit->setFocus();
     if (!SelectedPath().isEmpty() && !selected.isEmpty() && FreeLabel)
         ShowFitting(FreeLabel, SizeLine(FileSizeOfName(SelectedPath())));
+}
+
+QString TSelectDirDlg::PastedPath() const {
+    // The first line; a file manager copies a file as its URL.
+    QString text = QGuiApplication::clipboard()->text().trimmed().section(QLatin1Char('\n'), 0, 0);
+    text = text.trimmed();
+    if (text.startsWith(QLatin1String("file://"))) text = QUrl(text).toLocalFile();
+    return text;
+}
+
+void TSelectDirDlg::OpenPathField(const QString& text) {
+    if (FMode != 1) return;
+    DirLabel->hide();
+    DirEdit->show();
+    DirEdit->setText(text);
+    DirEdit->setFocus();
+    // A path taken whole (Ctrl+L) is replaced by typing; a started one goes on.
+    if (text.size() > 1) DirEdit->selectAll();
+}
+
+void TSelectDirDlg::accept() {
+    if (FMode != 1 || DirEdit->isHidden()) {
+        QDialog::accept();
+        return;
+    }
+    QString typed = DirEdit->text().trimmed();
+    if (typed == QLatin1String("~") || typed.startsWith(QLatin1String("~/")))
+        typed = QDir::homePath() + typed.mid(1);
+    // The browsed folder is the process's current one: a relative name is read from there, and
+    // the caller gets the whole path, since the current folder goes back when the dialog closes.
+    const QString path = QDir::cleanPath(QDir(directory_).absoluteFilePath(typed));
+    const QFileInfo info(path);
+    // Nothing typed, or the browsed folder itself: as OK without a file.
+    if (typed.isEmpty() || path == directory_) {
+        QDialog::accept();
+        return;
+    }
+    if (info.isDir()) {
+        EnterDirectory(path);
+        return;
+    }
+    if (!info.exists()) {
+        ShowNotice(path + QLatin1Char('\r') + QString::fromLocal8Bit(std::strerror(ENOENT)),
+                   kError, this);
+        DirEdit->setFocus();
+        DirEdit->selectAll();
+        return;
+    }
+    DirEdit->setText(path);
+    QDialog::accept();
 }
 
 void TSelectDirDlg::FileListDblClick() {

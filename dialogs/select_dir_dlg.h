@@ -55,6 +55,12 @@ class TSelectDirDlg : public QDialog {
     void FileListDblClick();
     void DriveListChange();
     void NetClick();
+    // Choosing a file (mode 1): shows the path field in the path line's place, holding `text`,
+    // so that a path can be typed or pasted (Ctrl+L, Ctrl+V, or "/" or "~" typed in a list).
+    void OpenPathField(const QString& text);
+    // Mode 1 with the path field shown: a typed folder is browsed into, a missing file is
+    // named in a notice, and the dialog closes only on a file that is there.
+    void accept() override;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -73,6 +79,7 @@ class TSelectDirDlg : public QDialog {
     QString CurrentMask() const;
     int DriveIndexOf(const QString& path) const;
     void ShowFreeSpace();
+    QString PastedPath() const;  // the clipboard's first line, a file URL as its path
 };
 
 }  // namespace dialogs

@@ -95,6 +95,10 @@ TfmRecode::TfmRecode(engine::DialogPort* dialogs, engine::FileSystem* files, QWi
         messageBar->showMessage(recode::FromMessage(engine::FileCutMessage(state_.InputFileName)),
                                 {});
     });
+    connect(textModel_.get(), &recode::TextViewModel::sourceCut, this, [this] {
+        messageBar->showMessage(
+            recode::FromMessage(engine::FileCutMessage(state_.InputFileName, true)), {});
+    });
     connect(findBar, &recode::FindBar::findRequested, this, &TfmRecode::findNext);
     connect(findBar, &recode::FindBar::closeRequested, this, &TfmRecode::closeFind);
     helpPort_ = std::make_unique<recode::HelpViewPort>(Memo1);

@@ -25,11 +25,7 @@ QVariant HexViewModel::data(const QModelIndex& index, int role) const {
     rows_.appendRow(index.row(), row);
     if (!cutTold_ && rows_.sourceShrank()) {
         cutTold_ = true;
-        // Not from inside the paint: the window answers once the list is drawn.
-        QMetaObject::invokeMethod(
-            const_cast<HexViewModel*>(this),
-            [model = const_cast<HexViewModel*>(this)] { emit model->sourceCut(); },
-            Qt::QueuedConnection);
+        EmitAfterPaint(this, &HexViewModel::sourceCut);
     }
     return displayText(row, rows_.rowsAreUtf8());
 }

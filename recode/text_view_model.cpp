@@ -52,6 +52,10 @@ int TextViewModel::rowCount(const QModelIndex& parent) const {
 QVariant TextViewModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= lines_.count()) return {};
     const engine::LineText line = lines_.text(index.row());
+    if (!cutTold_ && lines_.fileShrank()) {
+        cutTold_ = true;
+        EmitAfterPaint(this, &TextViewModel::sourceCut);
+    }
     if (line.wide())
         return QString::fromUtf8(line.bytes().data(), static_cast<qsizetype>(line.bytes().size()));
     return FromCp1251(line.bytes());
@@ -131,6 +135,28 @@ void TextViewModel::appendLine(engine::LineText text) {
     lines_.append(text.bytes(), text.form());
     noteLine(lines_.count() - 1);
     endInsertRows();
+}
+
+bool TextViewModel::holdFile(const std::shared_ptr<const engine::MappedFile>& file) {
+    // Only while the engine fills a hidden list, as every read does.
+    if (!frozen_ || lines_.count() > 0) return false;
+    lines_.holdFile(file);
+    cutTold_ = false;
+    return true;
+}
+
+void TextViewModel::appendFileLine(std::string_view bytes, std::string_view inFile) {
+    if (!frozen_) {
+        appendLine({bytes});
+        return;
+    }
+    lines_.appendInFile(inFile);
+    // The width is told from the read's copy: the file's page stays untouched.
+    const std::size_t columns = Columns({bytes});
+    if (!widestStale_ && (widest_ < 0 || columns > widestColumns_)) {
+        widest_ = lines_.count() - 1;
+        widestColumns_ = columns;
+    }
 }
 
 void TextViewModel::remove(std::int64_t i) {

@@ -32,6 +32,8 @@ class TextViewModel : public QAbstractListModel, public engine::TextView {
     engine::LineText lineText(std::int64_t i) const override { return lines_.text(i); }
     void replaceLine(std::int64_t i, engine::LineText text) override;
     void appendLine(engine::LineText text) override;
+    bool holdFile(const std::shared_ptr<const engine::MappedFile>& file) override;
+    void appendFileLine(std::string_view bytes, std::string_view inFile) override;
     void remove(std::int64_t i) override;
     std::int64_t removeSelected() override;
     void clear() override;
@@ -57,6 +59,10 @@ class TextViewModel : public QAbstractListModel, public engine::TextView {
     // While the engine fills the list it is hidden, and Qt sees a model in reset.
     bool frozen() const { return frozen_; }
 
+  signals:
+    // A line kept in the file was shown after another program cut the file (told once per read).
+    void sourceCut();
+
   private:
     void freeze();
     void thaw();
@@ -71,6 +77,7 @@ class TextViewModel : public QAbstractListModel, public engine::TextView {
     mutable std::int64_t widest_ = -1;
     mutable std::size_t widestColumns_ = 0;
     mutable bool widestStale_ = false;
+    mutable bool cutTold_ = false;
 };
 
 }  // namespace recode

@@ -38,8 +38,22 @@ class MemoryTextView : public TextView {
     void clear() override { lines.clear(); }
     bool isSelected(std::int64_t i) const override { return lines.isSelected(i); }
     void markSelected(std::int64_t i) override { lines.setSelected(i, true); }
+    bool holdFile(const std::shared_ptr<const MappedFile>& file) override {
+        if (!keepsFileLines) return false;
+        lines.holdFile(file);
+        return true;
+    }
+    void appendFileLine(std::string_view bytes, std::string_view inFile) override {
+        if (keepsFileLines)
+            lines.appendInFile(inFile);
+        else
+            lines.append(bytes);
+    }
 
     LineStore lines;
+    // Whether lines of a mapped file are kept as places in it, as the window keeps them; off,
+    // every line is copied, as a run that streams the lines out wants.
+    bool keepsFileLines = false;
     ViewLook look{{192, 192, 192}, true, {}};
 };
 

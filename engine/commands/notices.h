@@ -38,10 +38,12 @@ inline std::string RelabelledNotice(std::string_view label, std::string_view rea
     return text + ".";
 }
 
-// The hex view shows a plain read from the file itself; another program cut the file since.
-inline std::string FileCutMessage(std::string_view name) {
+// The hex view shows a plain read from the file itself, and the text view a classic read in
+// the Windows code keeps its lines there too; another program cut the file since.
+inline std::string FileCutMessage(std::string_view name, bool inText = false) {
     return std::string("Файл "_w).append(name).append(
-        " стал короче после чтения: в 16-ричном виде вместо пропавших байтов нули"_w);
+        inText ? " стал короче после чтения: в тексте вместо пропавших байтов нули"_w
+               : " стал короче после чтения: в 16-ричном виде вместо пропавших байтов нули"_w);
 }
 
 inline constexpr std::string_view kNothingToWriteNotice = "Нечего писать!!!"_w;

@@ -5,6 +5,7 @@
 // operating system's bytes, and a message that names a character Windows-1251 lacks (MessageText).
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,7 @@
 namespace engine {
 
 class HexRows;
+class MappedFile;
 
 // What every view has: a colour, a visible flag and the hint the caption shows while it is in
 // front.
@@ -48,6 +50,15 @@ class TextView : public ViewPort {
     virtual void clear() = 0;
     virtual bool isSelected(std::int64_t i) const = 0;
     virtual void markSelected(std::int64_t i) = 0;
+
+    // A read of a mapped file offers the mapping; a view that can keep lines as places in it
+    // takes it and says so. The read then gives it the lines that are the file's own bytes by
+    // appendFileLine: `bytes` is the read's copy, to look at now, `inFile` the same bytes in the
+    // mapping, to keep. Touching `inFile` would bring the file's pages into the process.
+    virtual bool holdFile(const std::shared_ptr<const MappedFile>& /*file*/) { return false; }
+    virtual void appendFileLine(std::string_view bytes, std::string_view /*inFile*/) {
+        append(bytes);
+    }
 };
 
 // ListBox2: the dump rows, kept as per-byte data and formatted on request.

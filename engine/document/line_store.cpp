@@ -16,12 +16,16 @@ void LineStore::reserveBytes(std::size_t bytes) {
 
 std::uint64_t LineStore::store(std::string_view text, LineForm form) {
     const std::size_t need = stored(text.size());
-    if (chunks_.empty() || chunks_.back().data.size() - chunks_.back().used < need) {
+    if (chunks_.empty() || chunks_.back().inFile ||
+        chunks_.back().data.size() - chunks_.back().used < need) {
         if (chunks_.size() == kMaxChunks) throw std::bad_alloc();
         const std::size_t size = std::max({nextChunkSize_, kMinChunk, need});
         // Huge pages once the text is known to be big: a small file's first chunk stays in
         // ordinary pages.
-        chunks_.push_back({BigArray<char>(size, !chunks_.empty() || size > kMinChunk), 0});
+        Chunk fresh;
+        fresh.data = BigArray<char>(size, !chunks_.empty() || size > kMinChunk);
+        fresh.base = fresh.data.get();
+        chunks_.push_back(std::move(fresh));
         // Later chunks grow, so a long read needs few of them.
         nextChunkSize_ = std::min(size * 2, kMaxChunk);
     }
@@ -47,7 +51,40 @@ void LineStore::resizeSelection() {
 }
 
 void LineStore::append(std::string_view text, LineForm form) {
-    const std::uint64_t e = store(text, form);
+    appendEntry(store(text, form));
+}
+
+void LineStore::holdFile(std::shared_ptr<const MappedFile> file) {
+    if (count_ > 0 || !chunks_.empty()) clear();
+    file_ = std::move(file);
+    if (!file_) return;
+    const std::size_t windows = (file_->size() >> kOffsetBits) + 1;
+    if (windows >= kMaxChunks) {
+        file_.reset();  // then every line is copied
+        return;
+    }
+    const char* base = reinterpret_cast<const char*>(file_->data());
+    for (std::size_t w = 0; w < windows; ++w) {
+        Chunk c;
+        c.base = base + (w << kOffsetBits);
+        c.inFile = true;
+        chunks_.push_back(std::move(c));
+    }
+}
+
+void LineStore::appendInFile(std::string_view inFile, LineForm form) {
+    const char* base = file_ ? reinterpret_cast<const char*>(file_->data()) : nullptr;
+    if (!base || inFile.size() >= kLongLength || inFile.data() < base ||
+        inFile.data() + inFile.size() > base + file_->size()) {
+        append(inFile, form);
+        return;
+    }
+    // The windows are the first chunks, in the file's order.
+    const auto offset = static_cast<std::uint64_t>(inFile.data() - base);
+    appendEntry((offset << kLengthBits) | (form == LineForm::Utf8 ? kWideBit : 0) | inFile.size());
+}
+
+void LineStore::appendEntry(std::uint64_t e) {
     if ((count_ & kBlockMask) == 0 && (count_ >> kBlockBits) == blocks_.size())
         blocks_.emplace_back(kBlockMask + 1, !blocks_.empty());
     blocks_[count_ >> kBlockBits].get()[count_ & kBlockMask] = e;
@@ -58,8 +95,8 @@ void LineStore::append(std::string_view text, LineForm form) {
 void LineStore::replace(std::int64_t i, std::string_view text, LineForm form) {
     auto k = static_cast<std::size_t>(i);
     std::uint64_t& e = entry(k);
-    const std::size_t old = lengthOf(k);
-    if (text.size() <= old && (text.size() >= kLongLength) == (old >= kLongLength)) {
+    const std::size_t old = ownedLength(k);
+    if (!inFile(e) && text.size() <= old && (text.size() >= kLongLength) == (old >= kLongLength)) {
         // Fits in place: no garbage beyond the shortfall.
         char* at = const_cast<char*>(line(i).data());
         if (!text.empty()) std::memmove(at, text.data(), text.size());
@@ -84,7 +121,7 @@ void LineStore::replace(std::int64_t i, std::string_view text, LineForm form) {
 
 void LineStore::remove(std::int64_t i) {
     auto k = static_cast<std::size_t>(i);
-    const std::size_t old = lengthOf(k);
+    const std::size_t old = ownedLength(k);
     liveBytes_ -= old;
     garbageBytes_ += old;
     for (std::size_t j = k; j + 1 < count_; ++j) entry(j) = entry(j + 1);
@@ -103,7 +140,7 @@ std::int64_t LineStore::removeSelected() {
     const std::size_t n = count_;
     for (std::size_t j = 0; j < n; ++j) {
         if (isSelected(static_cast<std::int64_t>(j))) {
-            const std::size_t length = lengthOf(j);
+            const std::size_t length = ownedLength(j);
             liveBytes_ -= length;
             garbageBytes_ += length;
             continue;
@@ -128,6 +165,7 @@ void LineStore::clear() {
     selected_.shrink_to_fit();
     liveBytes_ = garbageBytes_ = 0;
     nextChunkSize_ = 0;
+    file_.reset();
 }
 
 void LineStore::setSelected(std::int64_t i, bool on) {
@@ -153,12 +191,21 @@ void LineStore::compactIfWasteful() {
     if (garbageBytes_ < kMinChunk * 8 || garbageBytes_ < liveBytes_) return;
     std::vector<Chunk> old = std::move(chunks_);
     chunks_.clear();
+    // The file's windows keep their places, which entries name; only owned chunks are new.
+    for (const Chunk& c : old) {
+        if (!c.inFile) break;
+        Chunk w;
+        w.base = c.base;
+        w.inFile = true;
+        chunks_.push_back(std::move(w));
+    }
     nextChunkSize_ = std::clamp(liveBytes_, kMinChunk, kMaxChunk);
     liveBytes_ = garbageBytes_ = 0;
     for (std::size_t j = 0; j < count_; ++j) {
         const std::uint64_t e = entry(j);
         const std::uint64_t position = e >> kLengthBits;
-        const char* text = old[position >> kOffsetBits].data.get() + (position & kOffsetMask);
+        if (old[position >> kOffsetBits].inFile) continue;
+        const char* text = old[position >> kOffsetBits].base + (position & kOffsetMask);
         std::size_t length = e & kLengthMask;
         if (length == kLongLength) {
             std::uint64_t real;

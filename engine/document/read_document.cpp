@@ -66,6 +66,19 @@ bool IsHeaderLine(std::string_view line) {
     return false;
 }
 
+// The first CR or LF from p on, or end. SSE2, which every x86-64 has.
+inline const std::uint8_t* NextLineByte(const std::uint8_t* p, const std::uint8_t* end) {
+    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+    for (; end - p >= 16; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const auto hits = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr))));
+        if (hits) return p + __builtin_ctz(hits);
+    }
+    while (p < end && *p != '\n' && *p != '\r') ++p;
+    return p;
+}
+
 // The file as the read sees it. Its first bytes can be looked at before the read starts (a
 // stream cannot be asked twice), and the bytes taken from it are counted, since a stream has
 // no size in advance.
@@ -275,17 +288,30 @@ class Reader {
 
     template <bool Besm, bool Places>
     std::size_t scanBlock(const std::uint8_t* buf, std::size_t from, std::size_t n, bool& stopped);
+    std::size_t scanPlainBlock(const std::uint8_t* buf, std::size_t from, std::size_t n,
+                               bool& stopped);
+    // The block index from which a byte is past the text limit; it moves at every LF.
+    std::size_t limitIndex() const {
+        return static_cast<std::size_t>(std::max<std::int64_t>(textLimit_ - BytesRead, 0));
+    }
     // The line as it is, in the common case inline: for short lines the call is what it costs.
     void EmitLine() {
         if (plainLines_ && !checkHeaders_) {
             ++LinesAdded;
             if (static_cast<std::int64_t>(lineLength_) > st_.MaxLineLength)
                 st_.MaxLineLength = static_cast<std::int64_t>(lineLength_);
-            text_.append(std::string_view(line_, lineLength_));
+            emitText(std::string_view(line_, lineLength_));
             lineLength_ = 0;
             return;
         }
         EmitLineFully();
+    }
+    // A line as it is: kept as its place in the file when it is the file's own bytes.
+    void emitText(std::string_view line) {
+        if (lineFrom_ >= 0 && lineFrom_ + static_cast<std::int64_t>(line.size()) <= fileSize_)
+            text_.appendFileLine(line, {fileBytes_ + lineFrom_, line.size()});
+        else
+            text_.append(line);
     }
     void EmitLineFully();
     void stopAsNotText();
@@ -352,6 +378,20 @@ class Reader {
     const bool plainLines_ = !settings_.numerate && !settings_.clearColumns;
     std::string emitted_;
     ReadResult result_;
+    // Where the line being made starts in the mapped file, while its bytes are still the file's
+    // own (a table that keeps every byte, no CR dropped inside it); -1 otherwise. The fast loop
+    // of a view that keeps such lines as places (fileBytes_ set) follows it.
+    std::int64_t lineFrom_ = -1;
+    const char* fileBytes_ = nullptr;
+    std::int64_t fileSize_ = 0;
+    bool crPending_ = false;  // the block ended in CR: the next byte says whether it ended a line
+    // The read's table keeps every byte (the Windows code): lines are runs of the block's bytes.
+    const bool plainTable_ = [this] {
+        const std::uint8_t* table = code_->readTable->bytes.data();
+        for (std::size_t b = 0; b < 256; ++b)
+            if (table[b] != b) return false;
+        return code_->decoding == Decoding::Bytes;
+    }();
 
     const bool true_ = settings_.rules == Rules::True;
     const TrueReadTable* trueRead_ = true_ ? code_->trueRead : nullptr;
@@ -452,12 +492,22 @@ void Reader::setUp() {
     block_.startReading(input_, settings_.unpacking);
     // The hex view of a letter dumps the Windows-1251 bytes of its lines. Without unpacking the
     // dump is the file itself, shown from its mapping rather than copied.
-    if (mail_)
+    if (mail_) {
         hex_.StartDump(kLosslessTableOf<Identity>.bytes, nullptr, dumpSettings());
-    else
-        hex_.StartDump(code_->readTable->bytes,
-                       settings_.unpacking == Unpacking::None ? input_.map() : nullptr,
-                       dumpSettings());
+    } else {
+        std::shared_ptr<const MappedFile> map =
+            settings_.unpacking == Unpacking::None ? input_.map() : nullptr;
+        hex_.StartDump(code_->readTable->bytes, map, dumpSettings());
+        // A classic read by a table that keeps every byte gives lines that are the file's own
+        // bytes; a view that can keeps them where they are rather than a copy of 100 MB. A read
+        // by lines goes a byte at a time, which does not follow them.
+        if (map && !true_ && plainTable_ && settings_.fastPath && !mixed_ &&
+            text_.holdFile(map)) {
+            fileBytes_ = reinterpret_cast<const char*>(map->data());
+            fileSize_ = static_cast<std::int64_t>(map->size());
+            lineFrom_ = 0;
+        }
+    }
     // The true rules work out a character column from the bytes; only the transliteration's
     // look-ahead and BESM-6's blanks need theirs kept.
     if (!mail_ && (code_->decoding == Decoding::Latin || (!true_ && (code_->multiByte() || mixed_))))
@@ -497,6 +547,8 @@ void Reader::EmitLineFully() {
         emitted_.append(prefix, 9);
         emitted_.append(line);
         text_.append(emitted_);
+    } else if (length == lineLength_) {
+        emitText(line);
     } else {
         text_.append(line);
     }
@@ -697,21 +749,25 @@ template <bool Besm, bool Places>
 std::size_t Reader::scanBlock(const std::uint8_t* buf, std::size_t from, std::size_t n,
                               bool& stopped) {
     const std::uint8_t* convert = code_->readTable->bytes.data();
-    // The block index from which a byte is past the text limit; it moves at every LF.
-    auto limitIndex = [this] {
-        return static_cast<std::size_t>(std::max<std::int64_t>(textLimit_ - BytesRead, 0));
-    };
     std::size_t stopAt = limitIndex();
     char* line = line_;
     std::size_t length = lineLength_;
     std::size_t lastLineEnd = 0;  // after the block's last LF
     std::size_t j = from;
+    // Whether lines are followed in the file; from where the next one starts if so.
+    const bool inFile = fileBytes_ != nullptr;
+    auto nextFrom = [&](std::size_t k) { return inFile ? BytesRead + static_cast<std::int64_t>(k) : -1; };
+    if (crPending_ && j < n) {
+        crPending_ = false;
+        if (buf[j] != 0x0A && buf[j] != 0x0D) lineFrom_ = -1;
+    }
     for (; j < n; ++j) {
         const std::uint8_t b = buf[j];
         if (b == 0x0A) {
             lineLength_ = length;
             noteLineEnd();
             EmitLine();
+            lineFrom_ = nextFrom(j + 1);
             length = 0;
             lastLineEnd = j + 1;
             stopAt = limitIndex();
@@ -723,7 +779,16 @@ std::size_t Reader::scanBlock(const std::uint8_t* buf, std::size_t from, std::si
             }
             continue;
         }
-        if (b == 0x0D) continue;
+        if (b == 0x0D) {
+            // A CR that ends the line leaves it the file's bytes; one inside it does not.
+            if (inFile) {
+                if (j + 1 == n)
+                    crPending_ = true;
+                else if (buf[j + 1] != 0x0A && buf[j + 1] != 0x0D)
+                    lineFrom_ = -1;
+            }
+            continue;
+        }
         if constexpr (Besm) {
             if (b >= 0x80)
                 for (int k = 0; k < (b & 0x7F); ++k) line[length++] = ' ';
@@ -739,6 +804,7 @@ std::size_t Reader::scanBlock(const std::uint8_t* buf, std::size_t from, std::si
         if (length > kSplitLength) {
             lineLength_ = length;
             EmitLine();
+            lineFrom_ = nextFrom(j + 1);
             length = 0;
         }
         if (j >= stopAt) {
@@ -750,6 +816,45 @@ std::size_t Reader::scanBlock(const std::uint8_t* buf, std::size_t from, std::si
     lineLength_ = length;
     if (lastLineEnd > 0) sinks_.progress.reached(BytesRead + static_cast<std::int64_t>(lastLineEnd));
     return j;
+}
+
+// scanBlock's steps for a table that keeps every byte, a line at a time: SSE2 finds the next CR
+// or LF and the bytes before it are taken whole. Whatever is not a plain line (a CR that ends
+// no line, a line reaching the split length or the text limit) sends the rest of the block the
+// byte-by-byte way.
+std::size_t Reader::scanPlainBlock(const std::uint8_t* buf, std::size_t from, std::size_t n,
+                                   bool& stopped) {
+    std::size_t j = from;
+    if (crPending_ && j < n) {
+        crPending_ = false;
+        if (buf[j] != 0x0A && buf[j] != 0x0D) lineFrom_ = -1;
+    }
+    std::size_t lastLineEnd = 0;
+    while (j < n) {
+        const std::size_t end = static_cast<std::size_t>(NextLineByte(buf + j, buf + n) - buf);
+        const std::size_t length = end - j;
+        if (lineLength_ + length > kSplitLength || (length > 0 && end - 1 >= limitIndex())) break;
+        std::size_t after;  // past the line end
+        if (end == n) {
+            after = n;  // the line goes on in the next block
+        } else if (buf[end] == 0x0A) {
+            after = end + 1;
+        } else if (end + 1 < n && buf[end + 1] == 0x0A) {
+            after = end + 2;
+        } else {
+            break;  // a CR that may not end the line
+        }
+        std::memcpy(line_ + lineLength_, buf + j, length);
+        lineLength_ += length;
+        j = after;
+        if (after == n && (end == n || buf[n - 1] != 0x0A)) break;
+        noteLineEnd();
+        EmitLine();
+        lineFrom_ = fileBytes_ ? BytesRead + static_cast<std::int64_t>(after) : -1;
+        lastLineEnd = after;
+    }
+    if (lastLineEnd > 0) sinks_.progress.reached(BytesRead + static_cast<std::int64_t>(lastLineEnd));
+    return j < n ? scanBlock<false, false>(buf, j, n, stopped) : j;
 }
 
 // The same steps as generalLoop for the codes whose conversion is a byte table and without
@@ -784,9 +889,13 @@ bool Reader::fastLoopFor() {
         checkHeaders_ = eHere || eBefore;
         eBefore = eHere;
         bool stopped = false;
-        std::size_t i = places ? scanBlock<Besm, true>(buf, 0, n, stopped)
-                               : scanBlock<Besm, false>(buf, 0, n, stopped);
-        if (places && !stopped && i < n) i = scanBlock<Besm, false>(buf, i, n, stopped);
+        // The Windows code keeps every byte: its lines are taken a run at a time.
+        auto rest = [&](std::size_t from) {
+            return !Besm && plainTable_ ? scanPlainBlock(buf, from, n, stopped)
+                                        : scanBlock<Besm, false>(buf, from, n, stopped);
+        };
+        std::size_t i = places ? scanBlock<Besm, true>(buf, 0, n, stopped) : rest(0);
+        if (places && !stopped && i < n) i = rest(i);
         checkHeaders_ = true;
         if (i == n) {
             for (std::size_t b = 0; b < 256; ++b) st_.ByteCounts[b] += blockCounts[b];

@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <random>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "mapped_file.h"
+#include "memory_session.h"
 
 namespace {
 
@@ -13,7 +19,9 @@ using engine::LineStore;
 // What the store must hold: each line's bytes and its selection mark.
 using Model = std::vector<std::pair<std::string, bool>>;
 
-void ExpectSame(const LineStore& store, const Model& model) {
+// liveExact: every line is a copy of the store's own, so the live bytes are the lines' bytes;
+// with lines kept in a file they are fewer.
+void ExpectSame(const LineStore& store, const Model& model, bool liveExact = true) {
     ASSERT_EQ(store.count(), static_cast<std::int64_t>(model.size()));
     std::size_t live = 0;
     std::int64_t selected = 0;
@@ -24,8 +32,29 @@ void ExpectSame(const LineStore& store, const Model& model) {
         live += model[i].first.size();
         selected += model[i].second;
     }
-    EXPECT_EQ(store.liveBytes(), live);
+    if (liveExact)
+        EXPECT_EQ(store.liveBytes(), live);
+    else
+        EXPECT_LE(store.liveBytes(), live);
     EXPECT_EQ(store.selectedCount(), selected);
+}
+
+// A file of `size` random bytes, mapped read-only as a read maps it: a store that wrote into a
+// line it keeps in the file would fault.
+std::shared_ptr<const engine::MappedFile> MappedRandomFile(engine::testing::ScratchDir& dir,
+                                                           std::size_t size, std::mt19937& rng) {
+    std::string bytes(size, '\0');
+    for (auto& c : bytes) c = static_cast<char>(rng());
+    const std::string path = dir.write("mapped.bin", bytes);
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    auto mapped = engine::MappedFile::Map(fd, size);
+    ::close(fd);
+    return mapped;
+}
+
+// A part of the mapped file, as a read hands a line that is the file's own bytes.
+std::string_view PartOf(const engine::MappedFile& file, std::size_t from, std::size_t length) {
+    return {reinterpret_cast<const char*>(file.data()) + from, length};
 }
 
 TEST(LineStore, AppendKeepsEveryByte) {
@@ -125,7 +154,11 @@ void RemoveSelectedFromTheLast(Model& model) {
         if (model[i].second) model.erase(model.begin() + static_cast<std::ptrdiff_t>(i));
 }
 
-TEST(LineStore, RandomOperationsMatchAPlainVector) {
+// With and without lines kept as places in a mapped file, among lines of the store's own.
+class LineStoreRandom : public ::testing::TestWithParam<bool> {};
+
+TEST_P(LineStoreRandom, OperationsMatchAPlainVector) {
+    const bool withFile = GetParam();
     std::mt19937 rng(20240601);
     auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
     auto text = [&] {
@@ -133,14 +166,28 @@ TEST(LineStore, RandomOperationsMatchAPlainVector) {
         for (auto& c : s) c = static_cast<char>(rng());
         return s;
     };
+    engine::testing::ScratchDir dir;
+    // Past one window of the store's places (64 MiB) would cost the test too much; the windows'
+    // arithmetic is the same for each.
+    constexpr std::size_t kFileSize = 3 << 20;
+    std::shared_ptr<const engine::MappedFile> file;
+    if (withFile) file = MappedRandomFile(dir, kFileSize, rng);
     LineStore store;
+    store.holdFile(file);
     Model model;
     for (int step = 0; step < 20000; ++step) {
         const std::size_t op = pick(100);
         if (model.empty() || op < 30) {
-            auto s = text();
-            store.append(s);
-            model.emplace_back(s, false);
+            if (withFile && pick(2) == 0) {
+                const std::size_t length = pick(6) == 0 ? pick(3000) : pick(40);
+                const std::size_t from = pick(kFileSize - length);
+                store.appendInFile(PartOf(*file, from, length));
+                model.emplace_back(std::string(PartOf(*file, from, length)), false);
+            } else {
+                auto s = text();
+                store.append(s);
+                model.emplace_back(s, false);
+            }
         } else if (op < 50) {
             auto i = pick(model.size());
             auto s = text();
@@ -166,11 +213,15 @@ TEST(LineStore, RandomOperationsMatchAPlainVector) {
         } else {
             store.clear();
             model.clear();
+            store.holdFile(file);
         }
-        if (step % 500 == 0) ExpectSame(store, model);
+        if (step % 500 == 0) ExpectSame(store, model, !withFile);
     }
-    ExpectSame(store, model);
+    ExpectSame(store, model, !withFile);
 }
+
+INSTANTIATE_TEST_SUITE_P(LineStore, LineStoreRandom, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "FileLines" : "OwnLines"; });
 
 TEST(LineStore, AMillionLines) {
     constexpr std::int64_t n = 1'000'000;
@@ -190,12 +241,20 @@ TEST(LineStore, AMillionLines) {
 }
 
 // Enough garbage to compact the store several times over.
+// Lines kept in the file stay where they are.
 TEST(LineStore, CompactionAfterManyReplacesKeepsContent) {
+    engine::testing::ScratchDir dir;
+    std::mt19937 rng(7);
+    const auto file = MappedRandomFile(dir, 2 << 20, rng);
     LineStore store;
+    store.holdFile(file);
     Model model;
     for (int i = 0; i < 500; ++i) {
         store.append("short " + std::to_string(i));
         model.emplace_back("short " + std::to_string(i), false);
+        const std::string_view inFile = PartOf(*file, static_cast<std::size_t>(i) * 4000, 30);
+        store.appendInFile(inFile);
+        model.emplace_back(std::string(inFile), false);
     }
     for (int round = 0; round < 100; ++round) {
         for (std::size_t i = 0; i < model.size(); i += 2) {
@@ -207,7 +266,8 @@ TEST(LineStore, CompactionAfterManyReplacesKeepsContent) {
         store.setSelected(static_cast<std::int64_t>(j), true);
         model[j].second = true;
     }
-    ExpectSame(store, model);
+    ExpectSame(store, model, false);
+    EXPECT_FALSE(store.fileShrank());
 }
 
 }  // namespace

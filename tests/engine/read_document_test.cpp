@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "block_file.h"
 #include "codes.h"
 #include "document.h"
 #include "hex_rows.h"
@@ -198,6 +199,78 @@ TEST(ReadDocument, AFileCutWhileItsHexViewIsShownGivesZerosAndSaysSo) {
         EXPECT_EQ(rows.row(rows.rowCount() / 2).substr(10, 12), "00 00 00 00 ");
         EXPECT_TRUE(rows.sourceShrank());
         dir.write("shown.txt", text);
+    }
+}
+
+// A classic read in the Windows code keeps every byte, so a view that can may keep the lines
+// of a mapped file as places in it. They must be the lines a copying view gets, marks and all,
+// whatever CRs lie inside lines or at the edge of a block, and whether or not the lines are
+// numbered; and a file cut afterwards must read as zeros and say so, not bring the program down.
+TEST(ReadDocument, LinesKeptInTheFileAreTheLinesACopyGives) {
+    testing::ScratchDir dir;
+    std::string text = "From: a@b\r\nContent-Type: text/plain; charset=koi8-r\r\n\r\n";
+    for (int i = 0; text.size() < (3u << 20); ++i) {
+        text += "line " + std::to_string(i) + W(" строка"_w);
+        if (i % 97 == 0) text += std::string(600, 'L');  // past the split length
+        if (i % 89 == 0) text += "\rinside";
+        text += i % 3 == 0 ? "\n" : "\r\n";
+    }
+    // CRs on the last byte of a block: ending a line, and inside one.
+    text.replace(kBlockSize - 1, 2, "\r\n");
+    text.replace(2 * kBlockSize - 1, 2, "\rx");
+    text.replace(3 * kBlockSize - 1, 3, "\r\r\n");
+    text += "no line end at the end";
+    const std::string path = dir.write("kept.txt", text);
+    for (bool numerate : {false, true}) {
+        SCOPED_TRACE(numerate ? "numbered" : "plain");
+        ReadSettings settings = Settings();
+        settings.path = path;
+        settings.numerate = numerate;
+        MemorySession copied, kept;
+        kept.text.keepsFileLines = true;
+        ASSERT_EQ(ReadDocument(copied.s, settings).status, ReadStatus::Completed);
+        ASSERT_EQ(ReadDocument(kept.s, settings).status, ReadStatus::Completed);
+        EXPECT_EQ(kept.lines(), copied.lines());
+        EXPECT_EQ(kept.selection(), copied.selection());
+        if (!numerate) {
+            EXPECT_LT(kept.text.lines.liveBytes(), text.size() / 20);
+            ASSERT_EQ(::truncate(path.c_str(), 100), 0);
+            const std::int64_t middle = kept.text.count() / 2;
+            EXPECT_EQ(kept.text.line(middle), std::string(kept.text.line(middle).size(), '\0'));
+            EXPECT_TRUE(kept.text.lines.fileShrank());
+            dir.write("kept.txt", text);
+        }
+    }
+}
+
+// The Windows code's lines are taken a run at a time; the text test, the split of long lines
+// and CRs must come out as the byte-by-byte loop gives them.
+TEST(ReadDocument, WindowsLinesTakenWholeAreTheLinesTheByteLoopGives) {
+    auto lines = [](std::size_t length, int count, std::string_view end) {
+        std::string text;
+        for (int i = 0; i < count; ++i) text += std::string(length, 'a' + i % 26) + std::string(end);
+        return text;
+    };
+    const std::string cases[] = {
+        lines(199, 3000, "\n"),        // text: one LF per 200 bytes
+        lines(240, 3000, "\n"),        // no text: too few LFs
+        lines(240, 3000, "\r\n"),
+        lines(20, 20000, "\r") + "x",  // lines ended by CR alone
+        lines(300, 2000, "\r\r\n"),
+        "one line without an end",
+    };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text.substr(0, 40));
+        MemoryFileSystem files;
+        files.add("in", text);
+        ReadSettings settings = Settings();
+        settings.path = "in";
+        MemorySession fast(files), slow(files);
+        const ReadResult a = ReadDocument(fast.s, settings);
+        settings.fastPath = false;
+        const ReadResult b = ReadDocument(slow.s, settings);
+        EXPECT_EQ(a.status, b.status);
+        EXPECT_EQ(fast.lines(), slow.lines());
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -577,6 +578,81 @@ class DialogsTest : public QObject {
         QCOMPARE(QDir::currentPath(), before);
         const bool staysOpen = mode == 0 && answer == Answer::DoubleClickFile;
         QCOMPARE(closed, !staysOpen);
+    }
+
+    // Choosing a file, a path can be typed or pasted into a field that takes the path line's
+    // place: it opens on Ctrl+L, Ctrl+V, or "/" or "~" typed in the file list; a relative name
+    // is read from the browsed folder and comes back whole; a folder is browsed into; a missing
+    // file is named in a notice and the dialog stays.
+    void selectPathField_data() {
+        QTest::addColumn<QString>("opener");     // "ctrl+l", "paste", "/" or "~"
+        QTest::addColumn<QString>("clipboard");  // what Ctrl+V finds
+        QTest::addColumn<QString>("typed");      // then typed, and Enter
+        QTest::addColumn<QString>("expected");   // "<dir>", "<home>"; "missing": a notice
+        QTest::newRow("slash starts an absolute path")
+            << "/" << "" << "<dir>/ten.txt" << "<dir>/ten.txt";
+        QTest::newRow("Ctrl+L: a relative name is made whole")
+            << "ctrl+l" << "" << "sub/inner.txt" << "<dir>/sub/inner.txt";
+        QTest::newRow("a pasted file URL")
+            << "paste" << "file://<dir>/ten.txt\nsecond line" << "" << "<dir>/ten.txt";
+        QTest::newRow("tilde is the home folder") << "~" << "" << "/home.txt" << "<home>/home.txt";
+        QTest::newRow("a folder is browsed into") << "ctrl+l" << "" << "sub" << "<dir>/sub/inner.txt";
+        QTest::newRow("a missing file") << "ctrl+l" << "" << "nowhere.txt" << "missing";
+    }
+
+    void selectPathField() {
+        QFETCH(QString, opener);
+        QFETCH(QString, clipboard);
+        QFETCH(QString, typed);
+        QFETCH(QString, expected);
+        const QString home = QDir::cleanPath(home_.path());
+        for (QString* s : {&clipboard, &typed, &expected}) {
+            s->replace("<dir>", dir_);
+            s->replace("<home>", home);
+        }
+        QFile homeFile(home + "/home.txt");
+        QVERIFY(homeFile.open(QIODevice::WriteOnly));
+        homeFile.close();
+        if (opener == "/") typed.remove(0, 1);  // the slash that opened the field is in it
+        QString result = "not returned";
+        AnswerModal<TSelectDirDlg>(
+            [&] { result = dialogs::SelectInputFile("Path", dir_, ""); },
+            [&](TSelectDirDlg* dlg) {
+                QVERIFY(dlg->DirEdit->isHidden());
+                if (opener == "ctrl+l") {
+                    QTest::keyClick(dlg->FileList, Qt::Key_L, Qt::ControlModifier);
+                    QCOMPARE(dlg->DirEdit->selectedText(), dir_ + "/");
+                } else if (opener == "paste") {
+                    QGuiApplication::clipboard()->setText(clipboard);
+                    QTest::keyClick(dlg->FileList, Qt::Key_V, Qt::ControlModifier);
+                } else {
+                    QTest::keyClicks(dlg->FileList, opener);
+                    QCOMPARE(dlg->DirEdit->text(), opener);
+                }
+                QVERIFY(dlg->DirEdit->isVisible());
+                QVERIFY(dlg->DirLabel->isHidden());
+                QCOMPARE(dlg->focusWidget(), dlg->DirEdit);
+                QTest::keyClicks(dlg->DirEdit, typed);
+                if (expected == "missing") {
+                    const bool told = AnswerModal<TNoticeDialog>(
+                        [&] { QTest::keyClick(dlg->DirEdit, Qt::Key_Return); },
+                        [&](TNoticeDialog* box) {
+                            QVERIFY(box->findChild<QLabel*>() != nullptr);
+                            box->done(QDialog::Accepted);
+                        });
+                    QVERIFY(told);
+                    QVERIFY(dlg->isVisible());
+                    QTest::mouseClick(dlg->CancelButton, Qt::LeftButton);
+                    return;
+                }
+                QTest::keyClick(dlg->DirEdit, Qt::Key_Return);
+                if (typed == "sub") {
+                    QVERIFY(dlg->isVisible());
+                    QCOMPARE(dlg->Directory(), dir_ + "/sub");
+                    DoubleClickItem(dlg->FileList, "inner.txt");
+                }
+            });
+        QCOMPARE(result, expected == "missing" ? QString() : expected);
     }
 
     void selectStartName_data() {
