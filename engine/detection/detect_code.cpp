@@ -460,9 +460,4 @@ int PairCostUnitsPerNat() {
     return kNat;
 }
 
-LatinLineCosts LatinLineCostsOf(std::span<const std::uint8_t> line) {
-    const LatinCosts costs = LatinCostsOf(line);
-    return {costs.english, costs.translit};
-}
-
 }  // namespace engine

@@ -73,12 +73,5 @@ using PairCostLanes = std::array<std::uint8_t, 256 * 256 * kPairLanes>;
 std::span<const Code> PairScoredCodes();
 const PairCostLanes& ThePairCostLanes();
 int PairCostUnitsPerNat();
-// One line of ASCII as English and as Russian in Latin letters, by the letter triples, with the
-// margins the detector gives English (in the same units).
-struct LatinLineCosts {
-    double english = 0;
-    double translit = 0;
-};
-LatinLineCosts LatinLineCostsOf(std::span<const std::uint8_t> line);
 
 }  // namespace engine

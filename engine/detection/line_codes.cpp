@@ -35,11 +35,6 @@ std::size_t WindowsLane() {
                                     codes.begin());
 }
 
-// A line of ASCII with fewer letters (a number, a version) says nothing of its language, and of
-// a longer one the first bytes say enough.
-constexpr std::size_t kSayingLetters = 6;
-constexpr std::size_t kAsciiKept = 4096;
-
 // At most this many runs are named in a report; the rest are counted.
 constexpr std::size_t kNamedRuns = 12;
 
@@ -47,11 +42,9 @@ constexpr std::size_t kNamedRuns = 12;
 
 LineCodeScanner::LineCodeScanner() {
     for (Code c : PairScoredCodes()) codes_.push_back(c);
-    oneByte_ = codes_.size();
     codes_.push_back(Code::Utf8);
-    codes_.push_back(Code::Latin);
     best_.assign(codes_.size(), 0);
-    const std::size_t n = oneByte_;
+    const std::size_t n = codes_.size() - 1;
     differ_.assign(n * n, {0, 0});
     for (std::size_t j = 0; j < n; ++j)
         for (std::size_t k = 0; k < n; ++k)
@@ -110,64 +103,47 @@ void LineCodeScanner::scanLine(const std::uint8_t* p, std::size_t n) {
     }
 }
 
-// The cheapest way to each code after this line: as the line before, or by a change from the
-// cheapest.
-void LineCodeScanner::choose(const Costs& cost, bool plain) {
-    const std::size_t cheapest =
-        static_cast<std::size_t>(std::min_element(best_.begin(), best_.end()) - best_.begin());
-    const std::int64_t change =
-        best_[cheapest] + static_cast<std::int64_t>(kCodeChangeNats) * PairCostUnitsPerNat();
-    Step step{line_, 0, static_cast<std::uint8_t>(cheapest), plain};
-    for (std::size_t k = 0; k < codes_.size(); ++k) {
-        std::int64_t before = best_[k];
-        if (change < before) {
-            before = change;
-            step.changed |= static_cast<std::uint16_t>(1u << k);
-        }
-        best_[k] = std::min(kNever, before + cost[k]);
-    }
-    // Only the differences count: kept small.
-    const std::int64_t low = *std::min_element(best_.begin(), best_.end());
-    for (std::int64_t& b : best_) b = std::min(kNever, b - low);
-    steps_.push_back(step);
-}
-
 void LineCodeScanner::endLine() {
-    const std::size_t utf8 = oneByte_, latin = oneByte_ + 1;
     if (high_) {
         const std::uint8_t* const lanes = ThePairCostLanes().data();
         flushLanes();
-        Costs cost{};
-        for (std::size_t k = 0; k < oneByte_; ++k)
+        const std::size_t oneByte = codes_.size() - 1;
+        std::array<std::int64_t, kPairLanes + 1> cost{};
+        for (std::size_t k = 0; k < oneByte; ++k)
             cost[k] = static_cast<std::int64_t>(lane_[k] + lanes[(prev_ << 8 | '\n') * kPairLanes + k]);
         // A code that reads the line just as an earlier one does is no hypothesis of its own
         // (KOI8-U reads a Russian text as KOI8-R): both take the cheaper cost, and the earlier
         // wins the tie, as the detector names the first of them.
-        for (std::size_t k = 1; k < oneByte_; ++k)
+        for (std::size_t k = 1; k < oneByte; ++k)
             for (std::size_t j = 0; j < k; ++j) {
-                const auto& d = differ_[j * oneByte_ + k];
+                const auto& d = differ_[j * oneByte + k];
                 if ((d[0] & highBytes_[0]) || (d[1] & highBytes_[1])) continue;
                 cost[j] = cost[k] = std::min(cost[j], cost[k]);
                 break;
             }
         static const std::size_t windows = WindowsLane();
-        cost[utf8] = utf8Good_ && utf8Multi_ && utf8_.idle()
-                         ? static_cast<std::int64_t>(
-                               utf8Cost_ + lanes[(prevWindows_ << 8 | '\n') * kPairLanes + windows])
-                         : kNever;
-        cost[latin] = kNever;
-        choose(cost, false);
-    } else if (std::count_if(ascii_.begin(), ascii_.end(), [](char c) {
-                   return (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
-               }) >= static_cast<std::ptrdiff_t>(kSayingLetters)) {
-        // Plain ASCII reads alike in every code but the transliteration: English or Russian?
-        const LatinLineCosts latinCosts = LatinLineCostsOf(
-            {reinterpret_cast<const std::uint8_t*>(ascii_.data()), ascii_.size()});
-        Costs cost{};
-        const auto english = static_cast<std::int64_t>(latinCosts.english);
-        for (std::size_t k = 0; k < latin; ++k) cost[k] = english;
-        cost[latin] = static_cast<std::int64_t>(latinCosts.translit);
-        choose(cost, true);
+        cost[oneByte] = utf8Good_ && utf8Multi_ && utf8_.idle()
+                            ? static_cast<std::int64_t>(
+                                  utf8Cost_ + lanes[(prevWindows_ << 8 | '\n') * kPairLanes + windows])
+                            : kNever;
+        // The cheapest way to each code: as the line before, or by a change from the cheapest.
+        const std::size_t cheapest = static_cast<std::size_t>(
+            std::min_element(best_.begin(), best_.end()) - best_.begin());
+        const std::int64_t change =
+            best_[cheapest] + static_cast<std::int64_t>(kCodeChangeNats) * PairCostUnitsPerNat();
+        Step step{line_, 0, static_cast<std::uint8_t>(cheapest)};
+        for (std::size_t k = 0; k < codes_.size(); ++k) {
+            std::int64_t before = best_[k];
+            if (change < before) {
+                before = change;
+                step.changed |= static_cast<std::uint16_t>(1u << k);
+            }
+            best_[k] = std::min(kNever, before + cost[k]);
+        }
+        // Only the differences count: kept small.
+        const std::int64_t low = *std::min_element(best_.begin(), best_.end());
+        for (std::int64_t& b : best_) b = std::min(kNever, b - low);
+        steps_.push_back(step);
     }
     std::fill(std::begin(lane_), std::end(lane_), 0);
     std::fill(std::begin(partial_), std::end(partial_), 0);
@@ -180,7 +156,6 @@ void LineCodeScanner::endLine() {
     utf8Good_ = true;
     utf8Multi_ = false;
     utf8_ = Utf8Decoder();
-    ascii_.clear();
     ++line_;
     lineHasBytes_ = false;
 }
@@ -193,19 +168,14 @@ void LineCodeScanner::feed(std::span<const std::uint8_t> bytes) {
         const std::size_t piece = lf ? static_cast<std::size_t>(lf - p) : n;
         if (piece > 0) {
             lineHasBytes_ = true;
-            // Pairs of ASCII bytes cost alike in every one-byte code: of a line without a byte
-            // above 0x7F only the last byte is kept, for the pair after it, and its letters,
-            // which may tell the transliteration from English.
+            // Pairs of ASCII bytes cost alike in every code: a line without a byte above 0x7F
+            // says nothing, and only its last byte is kept, for the pair after it.
             if (high_ || AnyHigh(p, piece)) {
                 high_ = true;
-                ascii_.clear();
                 scanLine(p, piece);
             } else {
                 prev_ = p[piece - 1];
                 prevWindows_ = prev_;
-                if (ascii_.size() < kAsciiKept)
-                    ascii_.append(reinterpret_cast<const char*>(p),
-                                  std::min(piece, kAsciiKept - ascii_.size()));
             }
         }
         if (!lf) break;
@@ -228,14 +198,9 @@ LineCodes LineCodeScanner::finish() {
         states[i] = static_cast<std::uint8_t>(state);
         if (steps_[i].changed & (1u << state)) state = steps_[i].from;
     }
-    // A line of English reads alike in every code but the transliteration: it joins the run
-    // before (the first run, before the first line that tells a code).
-    auto tells = [&](std::size_t i) { return !steps_[i].plain || codes_[states[i]] == Code::Latin; };
-    std::size_t first = 0;
-    while (first < steps_.size() && !tells(first)) ++first;
-    out.runs.push_back({1, lines, codes_[states[first < steps_.size() ? first : 0]]});
-    for (std::size_t i = first + 1; i < steps_.size(); ++i) {
-        if (!tells(i) || codes_[states[i]] == out.runs.back().code) continue;
+    out.runs.push_back({1, lines, codes_[states[0]]});
+    for (std::size_t i = 1; i < steps_.size(); ++i) {
+        if (codes_[states[i]] == out.runs.back().code) continue;
         // The lines between the two say nothing: they stay with the run before.
         out.runs.back().lastLine = steps_[i].line - 1;
         out.runs.push_back({steps_[i].line, lines, codes_[states[i]]});

@@ -4,9 +4,7 @@
 // run of lines in its own code. The detector's letter pairs weigh every line that holds a byte
 // above 0x7F under each code; the runs are then chosen together over the whole text, and a
 // change of code costs so much that only lines that clearly read better in another code make
-// one. Lines of plain ASCII read alike in every code but the transliteration: only their letters
-// say something, English or Russian in Latin letters; short ones say nothing and join the run
-// before.
+// one. Lines of plain ASCII read alike in every code: they say nothing and join the run before.
 
 #include <array>
 #include <cstdint>
@@ -26,8 +24,7 @@
 namespace engine {
 
 struct LineCodes {
-    // In order, covering every line; empty when no line says anything (no byte above 0x7F, no
-    // line of ASCII letters).
+    // In order, covering every line; empty when no line holds a byte above 0x7F.
     std::vector<CodeRun> runs;
     bool mixed() const { return runs.size() > 1; }
 };
@@ -48,8 +45,6 @@ class LineCodeScanner {
     void scanLine(const std::uint8_t* p, std::size_t n);
     void endLine();
     void flushLanes();
-    using Costs = std::array<std::int64_t, kPairLanes + 2>;
-    void choose(const Costs& cost, bool plain);
 
     // The line under way: its costs in each one-byte code, in UTF-8, and what UTF-8 made of it.
     std::uint64_t lane_[kPairLanes] = {};
@@ -64,9 +59,6 @@ class LineCodeScanner {
     Utf8Decoder utf8_;
     std::int64_t line_ = 1;
     bool lineHasBytes_ = false;
-    // A line without a byte above 0x7F, kept for a look at its letters: English, or Russian in
-    // Latin letters?
-    std::string ascii_;
 
     // The choice over the lines so far: the cheapest cost of ending in each code, and for every
     // line that said something, which codes came to it from another and from which.
@@ -74,12 +66,10 @@ class LineCodeScanner {
         std::int64_t line;
         std::uint16_t changed;
         std::uint8_t from;
-        bool plain;  // ASCII: it tells the transliteration, no other code
     };
     std::vector<std::int64_t> best_;
     std::vector<Step> steps_;
-    std::vector<Code> codes_;  // the states: the one-byte codes, then UTF-8 and Latin
-    std::size_t oneByte_ = 0;  // how many one-byte codes
+    std::vector<Code> codes_;  // the states: the one-byte codes, then UTF-8
     // For each two one-byte codes, the bytes above 0x7F they read differently.
     std::vector<std::array<std::uint64_t, 2>> differ_;
 };

@@ -117,25 +117,8 @@ TEST(LineCodes, TextInOneCodeIsOneRunOfTheDetectorsCode) {
 }
 
 TEST(LineCodes, NothingToTellByGivesNoRuns) {
-    for (const char* text : {"", "\n\n\n", "12.5\n-- 7 --\nv2\n"})
+    for (const char* text : {"", "plain ASCII\nand more\n", "\n\n\n"})
         EXPECT_TRUE(DetectLineCodes(Bytes(text)).runs.empty()) << text;
-}
-
-// Lines of ASCII letters: English is read in any code, Russian in Latin letters is a run of its own.
-TEST(LineCodes, TransliterationAmongOtherCodes) {
-    std::string lat;
-    for (const char* line : {"Zdravstvujte, dorogie druz'ja! Segodnja my pogovorim o pogode.",
-                             "Vchera shel dozhd', a zavtra obeshhajut solnce i teplyj veter.",
-                             "Programma pokazyvaet tekst fajla v tom kode, v kotorom on zapisan.",
-                             "Kazhdaja stroka chitaetsja v kode, kotoryj luchshe vsego podkhodit."})
-        lat += std::string(line) + "\n";
-    const std::string english = "The quick brown fox jumps over the lazy dog.\n"
-                                "This line is English and stays in the run before it.\n";
-    EXPECT_EQ(DetectLineCodes(Bytes(Block(Code::Koi8, 5) + english + lat + Block(Code::Windows, 5)))
-                  .runs,
-              (std::vector<CodeRun>{{1, 7, Code::Koi8}, {8, 11, Code::Latin}, {12, 16, Code::Windows}}));
-    // English alone is one run, read as plain ASCII is.
-    EXPECT_EQ(DetectLineCodes(Bytes(english)).runs.size(), 1u);
 }
 
 // A line may come in pieces, cut anywhere: the runs are the same.
