@@ -145,14 +145,14 @@ bool TextViewModel::holdFile(const std::shared_ptr<const engine::MappedFile>& fi
     return true;
 }
 
-void TextViewModel::appendFileLine(std::string_view bytes, std::string_view inFile) {
+void TextViewModel::appendFileLine(engine::LineText text, std::string_view inFile) {
     if (!frozen_) {
-        appendLine({bytes});
+        appendLine(text);
         return;
     }
-    lines_.appendInFile(inFile);
+    lines_.appendInFile(inFile, text.form());
     // The width is told from the read's copy: the file's page stays untouched.
-    const std::size_t columns = Columns({bytes});
+    const std::size_t columns = Columns(text);
     if (!widestStale_ && (widest_ < 0 || columns > widestColumns_)) {
         widest_ = lines_.count() - 1;
         widestColumns_ = columns;

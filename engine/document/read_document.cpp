@@ -238,12 +238,14 @@ class Reader {
         return LineCharacters(trueLine_.view(), lineWide_) + 1;
     }
     void trueIllFormed(std::uint8_t first) {
+        lineFrom_ = -1;  // the line holds a U+FFFD the file has not
         result_.losses.note(LossKind::IllFormed, LinesAdded + 1, column(), first);
         trueAppendCharacter(0xFFFD);
     }
     void trueLineEnd() {
         ++LineEnds;
         trueEmitLine();
+        crPending_ = false;  // the CRs before the LF ended the line
     }
     void trueEmitLine();
     // The text test of the true rules, on the first characters: too many control characters
@@ -307,7 +309,7 @@ class Reader {
     // A line as it is: kept as its place in the file when it is the file's own bytes.
     void emitText(std::string_view line) {
         if (lineFrom_ >= 0 && lineFrom_ + static_cast<std::int64_t>(line.size()) <= fileSize_)
-            text_.appendFileLine(line, {fileBytes_ + lineFrom_, line.size()});
+            text_.appendFileLine({line}, {fileBytes_ + lineFrom_, line.size()});
         else
             text_.append(line);
     }
@@ -381,6 +383,9 @@ class Reader {
     const char* fileBytes_ = nullptr;
     std::int64_t fileSize_ = 0;
     bool crPending_ = false;  // the block ended in CR: the next byte says whether it ended a line
+    // The form in which a line is the file's own bytes: Windows for a table that keeps them,
+    // UTF-8 for a UTF-8 read in that form.
+    LineForm fileForm_ = LineForm::Windows;
     // The read's table keeps every byte (the Windows code): lines are runs of the block's bytes.
     const bool plainTable_ = [this] {
         const std::uint8_t* table = code_.readTable->bytes.data();
@@ -413,7 +418,8 @@ class Reader {
         t['\r'] = 0;
         return t;
     }();
-    const bool preferUtf8_ = settings_.preferredForm == LineForm::Utf8;
+    // Not const: a UTF-8 read whose lines are kept in the file makes them in UTF-8, the file's form.
+    bool preferUtf8_ = settings_.preferredForm == LineForm::Utf8;
     LineBuffer trueLine_;
     LineBuffer widened_;
     bool lineWide_ = preferUtf8_;
@@ -471,11 +477,21 @@ void Reader::setUp() {
         hex_.StartDump(code_.readTable->bytes, map, dumpSettings());
         // A classic read by a table that keeps every byte gives lines that are the file's own
         // bytes; a view that can keeps them where they are rather than a copy of 100 MB.
-        if (map && !true_ && plainTable_ && settings_.fastPath &&
-            text_.holdFile(map)) {
+        // By the true rules the same holds where a one-byte code keeps each byte it does not
+        // widen (the Windows code), and for UTF-8 made in its own form.
+        bool keepsBytes = code_.decoding == Decoding::Bytes;
+        for (std::size_t b = 0; b < 256 && keepsBytes && true_; ++b)
+            keepsBytes = windowsOf_[b] == static_cast<std::int16_t>(b) || windowsOf_[b] < 0;
+        const bool fileLines = true_ ? keepsBytes || code_.decoding == Decoding::Utf8
+                                     : plainTable_;
+        if (map && fileLines && settings_.fastPath && text_.holdFile(map)) {
             fileBytes_ = reinterpret_cast<const char*>(map->data());
             fileSize_ = static_cast<std::int64_t>(map->size());
             lineFrom_ = 0;
+            if (true_ && code_.decoding == Decoding::Utf8) {
+                fileForm_ = LineForm::Utf8;
+                preferUtf8_ = lineWide_ = true;
+            }
         }
     }
     // The true rules work out a character column from the bytes; only the transliteration's
@@ -1087,6 +1103,9 @@ void Reader::trueEmitLine() {
             emitted_ += " : ";
             emitted_.append(line);
             text_.appendLine({emitted_, form});
+        } else if (lineFrom_ >= 0 && form == fileForm_ && line.size() == trueLine_.size() &&
+                   lineFrom_ + static_cast<std::int64_t>(line.size()) <= fileSize_) {
+            text_.appendFileLine({line, form}, {fileBytes_ + lineFrom_, line.size()});
         } else {
             text_.appendLine({line, form});
         }
@@ -1114,9 +1133,24 @@ template <bool Undefined>
 void Reader::trueScanBlock(const std::uint8_t* buf, std::size_t n) {
     const TrueReadTable& t = *trueRead_;
     std::size_t j = 0;
+    if (crPending_ && n > 0 && buf[0] != '\n') lineFrom_ = -1;
+    crPending_ = false;
     while (j < n) {
         const auto* lf = static_cast<const std::uint8_t*>(std::memchr(buf + j, '\n', n - j));
         const std::size_t end = lf ? static_cast<std::size_t>(lf - buf) : n;
+        // A line kept in the file may end in CRs, as the line end's; a CR inside it is dropped
+        // from the line and so makes it other than the file's bytes.
+        if (fileBytes_ && lineFrom_ >= 0) {
+            const auto* cr = static_cast<const std::uint8_t*>(std::memchr(buf + j, '\r', end - j));
+            if (cr) {
+                std::size_t c = static_cast<std::size_t>(cr - buf);
+                while (c < end && buf[c] == '\r') ++c;
+                if (c < end)
+                    lineFrom_ = -1;
+                else if (!lf)
+                    crPending_ = true;
+            }
+        }
         std::size_t k = j;
         if (!lineWide_) {
             char* to = trueLine_.room(end - j);
@@ -1157,6 +1191,7 @@ void Reader::trueScanBlock(const std::uint8_t* buf, std::size_t n) {
         if (!lf) break;
         trueLineEnd();
         j = end + 1;
+        if (fileBytes_) lineFrom_ = BytesRead + static_cast<std::int64_t>(j);
     }
 }
 
@@ -1259,7 +1294,16 @@ bool Reader::trueUtf8Byte(std::uint8_t b) {
                 atStart_ = false;
                 return true;
             }
-            if (step.cp == '\r' || (atStart_ && step.cp == 0xFEFF)) break;
+            if (step.cp == '\r') {
+                crPending_ = true;
+                break;
+            }
+            if (atStart_ && step.cp == 0xFEFF) {
+                lineFrom_ = -1;  // the mark is no part of the first line
+                break;
+            }
+            // A CR before a character is dropped from inside the line.
+            if (crPending_) lineFrom_ = -1;
             trueAppendCharacter(step.cp);
             break;
     }
@@ -1358,11 +1402,14 @@ bool Reader::trueUtf8Loop() {
                 // Well-formed text goes in a run at a time; the decoder takes what is left: a
                 // line end, a CR, an ill-formed byte, a sequence the block cuts.
                 if (utf8_.idle() && !atStart_) {
-                    j += trueUtf8Run(buf + j, n - j);
+                    const std::size_t run = trueUtf8Run(buf + j, n - j);
+                    if (run > 0 && crPending_) lineFrom_ = -1;
+                    j += run;
                     if (j >= n) break;
                 }
-                trueUtf8Byte(buf[j]);
+                const bool ended = trueUtf8Byte(buf[j]);
                 ++j;
+                if (ended && fileBytes_) lineFrom_ = BytesRead + static_cast<std::int64_t>(j);
             }
         }
         takeBlock(buf, n, blockCounts);
