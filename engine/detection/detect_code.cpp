@@ -296,24 +296,41 @@ LatinCosts LatinCostsOf(std::span<const std::uint8_t> bytes) {
     // The three symbols before, as (first * n + second) * n + third.
     std::size_t context = (kLatinGap * n + kLatinGap) * n + kLatinGap;
     bool afterCapital = false;
+    // BESM-6 writes Latin words in capitals: in a long text of enough Russian, the blanks and
+    // signs after such a word cost as in English too. (In a short one, a text of English
+    // capitals with a sign or two would read as BESM-6.)
+    double besmLong = 0;
+    bool inLatinWord = false;
+    std::size_t smallLetters = 0;
     for (std::uint8_t b : bytes) {
         const bool capital = b >= 'A' && b <= 'Z';
-        if (afterCapital && b >= 'a' && b <= 'z') out.besm += kBesmMixedCost;
+        const bool small = b >= 'a' && b <= 'z';
+        if (afterCapital && small) {
+            out.besm += kBesmMixedCost;
+            besmLong += kBesmMixedCost;
+        }
         afterCapital = capital;
         const std::uint8_t symbol = LatinSymbolOf(b);
+        if (capital)
+            inLatinWord = true;
+        else if (small || symbol == kApostrophe || symbol == kOdd)
+            inLatinWord = false;
         const std::size_t quad = context * n + symbol;
         englishTriples += model::kEnglishTriples[quad % (n * n * n)];
         translitTriples += model::kTranslitTriples[quad % (n * n * n)];
         lineEnglish += quads.english[quad];
         lineTranslit += quads.translit[quad];
-        out.besm += capital ? quads.english[quad]
-                            : quads.besm[quad] + (symbol < kApostrophe) * kBesmMarginPerLetter;
+        const double besm = quads.besm[quad] + (symbol < kApostrophe) * kBesmMarginPerLetter;
+        out.besm += capital ? quads.english[quad] : besm;
+        besmLong += inLatinWord ? quads.english[quad] : besm;
+        smallLetters += small;
         letters += symbol < kApostrophe;
         context = quad % (n * n * n);
         if (b == '\n') endLine();
     }
     endLine();
     if (allLetters >= kLongText) out.translit = translitOfFew;
+    if (allLetters >= kLongText && smallLetters * 10 >= allLetters) out.besm = besmLong;
     out.translit += kLatinMargin;
     out.besm += kLatinMargin;
     out.anyLanguage = static_cast<double>(std::min(englishTriples, translitTriples));
