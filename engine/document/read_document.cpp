@@ -418,6 +418,16 @@ class Reader {
         t['\r'] = 0;
         return t;
     }();
+    // The true rules' one-byte table keeps every byte it does not widen or drop (the Windows
+    // code): outside a block with a byte to widen, a line is its bytes less the CRs.
+    const bool bytesKept_ = [this] {
+        if (!trueRead_ || code_.decoding != Decoding::Bytes) return false;
+        for (std::size_t b = 0; b < 256; ++b)
+            if (windowsOf_[b] != static_cast<std::int16_t>(b) && b != '\r' &&
+                !trueRead_->undefined[b])
+                return false;
+        return true;
+    }();
     // Not const: a UTF-8 read whose lines are kept in the file makes them in UTF-8, the file's form.
     bool preferUtf8_ = settings_.preferredForm == LineForm::Utf8;
     LineBuffer trueLine_;
@@ -1138,21 +1148,31 @@ void Reader::trueScanBlock(const std::uint8_t* buf, std::size_t n) {
     while (j < n) {
         const auto* lf = static_cast<const std::uint8_t*>(std::memchr(buf + j, '\n', n - j));
         const std::size_t end = lf ? static_cast<std::size_t>(lf - buf) : n;
-        // A line kept in the file may end in CRs, as the line end's; a CR inside it is dropped
-        // from the line and so makes it other than the file's bytes.
-        if (fileBytes_ && lineFrom_ >= 0) {
+        // Where the line's CRs start, when they all end it (as a line end's do): the bytes before
+        // are the line's as they are, for a table that keeps each byte. A CR inside the line is
+        // dropped from it and so also makes a line kept in the file other than the file's bytes.
+        std::size_t plainEnd = 0;
+        bool crInside = false;
+        if (bytesKept_ || (fileBytes_ && lineFrom_ >= 0)) {
             const auto* cr = static_cast<const std::uint8_t*>(std::memchr(buf + j, '\r', end - j));
-            if (cr) {
-                std::size_t c = static_cast<std::size_t>(cr - buf);
-                while (c < end && buf[c] == '\r') ++c;
-                if (c < end)
-                    lineFrom_ = -1;
-                else if (!lf)
-                    crPending_ = true;
-            }
+            plainEnd = cr ? static_cast<std::size_t>(cr - buf) : end;
+            std::size_t c = plainEnd;
+            while (c < end && buf[c] == '\r') ++c;
+            crInside = c < end;
+            if (crInside)
+                lineFrom_ = -1;
+            else if (cr && !lf)
+                crPending_ = true;
         }
         std::size_t k = j;
-        if (!lineWide_) {
+        if (!Undefined && bytesKept_ && !crInside && !lineWide_) {
+            // One copy for the whole line: no byte of it changes.
+            if (plainEnd > j) {
+                std::memcpy(trueLine_.room(plainEnd - j), buf + j, plainEnd - j);
+                trueLine_.used(plainEnd - j);
+            }
+            k = end;
+        } else if (!lineWide_) {
             char* to = trueLine_.room(end - j);
             char* const first = to;
             for (; k < end; ++k) {

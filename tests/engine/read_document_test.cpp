@@ -257,14 +257,21 @@ TEST(ReadDocument, TrueLinesKeptInTheFileHoldTheCharactersACopyGives) {
         ReadSettings settings = Settings(c.code);
         settings.path = path;
         settings.rules = Rules::True;
-        MemorySession copied, kept;
+        // The byte-at-a-time loop is the reference for both.
+        MemorySession general, copied, kept;
         kept.text.keepsFileLines = true;
+        ReadSettings byteLoop = settings;
+        byteLoop.fastPath = false;
+        const ReadResult r = ReadDocument(general.s, byteLoop);
         const ReadResult a = ReadDocument(copied.s, settings);
         const ReadResult b = ReadDocument(kept.s, settings);
-        ASSERT_EQ(a.status, ReadStatus::Completed);
-        EXPECT_EQ(b.status, a.status);
-        EXPECT_EQ(LinesAsUtf8(kept), LinesAsUtf8(copied));
-        EXPECT_EQ(b.losses.counts, a.losses.counts);
+        ASSERT_EQ(r.status, ReadStatus::Completed);
+        EXPECT_EQ(a.status, r.status);
+        EXPECT_EQ(b.status, r.status);
+        EXPECT_EQ(LinesAsUtf8(copied), LinesAsUtf8(general));
+        EXPECT_EQ(LinesAsUtf8(kept), LinesAsUtf8(general));
+        EXPECT_EQ(a.losses.counts, r.losses.counts);
+        EXPECT_EQ(b.losses.counts, r.losses.counts);
         EXPECT_LT(kept.text.lines.liveBytes(), text.size() / 20);
     }
 }
