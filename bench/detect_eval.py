@@ -7,6 +7,11 @@ Cases come only from held-out documents (never trained on): Russian from gimp-he
 kicad-doc-ru, English from this system's texts. An answer is right when reading the bytes in
 the answered code gives the true text; an answer of "binary" (ours) or "unknown" / "???" (the
 peers, which have no such verdict) is right only for binary data.
+
+The codes come from the program (`perekod-cli --list-codes`): a row of cases for the first code
+of each family that is read (the others of a family read Russian text as it does), each code
+read by the name glibc iconv knows it by. ROWS=lat,ascii measures only those rows (binary is a
+row too); PEERS=no leaves out uchardet and enca.
 """
 
 import codecs
@@ -23,39 +28,73 @@ import detect_corpus as corpus  # noqa: E402
 
 LENGTHS = [16, 32, 64, 128, 512, 4096, None]  # None: the whole document
 PER_CELL = int(os.environ.get("PER_CELL", "80"))
-CYRILLIC = ["win", "dos", "koi", "iso", "mac", "utf8"]
-PY_CODEC = {"win": "cp1251", "dos": "cp866", "koi": "koi8_r", "iso": "iso8859_5",
-            "mac": "mac_cyrillic", "utf8": "utf-8", "utf16": "utf-16", "ascii": "ascii"}
 # Marks that some one-byte codes lack, as a file in those codes would write them.
 PLAIN = str.maketrans({"«": '"', "»": '"', "“": '"', "”": '"', "„": '"', "—": "-", "–": "-",
                        "…": "...", "№": "N", "\u00a0": " ", "’": "'", "‘": "'"})
 
 
+class CodeRow:
+    """A row of the program's table of codes, as `perekod-cli --list-codes` prints it."""
+
+    def __init__(self, line):
+        name, iconv, family, decoding, access, aliases = line.split("\t")
+        self.name, self.family, self.decoding = name, family, decoding
+        self.iconv = None if iconv == "-" else iconv
+        self.readable = "r" in access
+        self.names = {n.upper() for n in [name, *aliases.split()] + ([iconv] if self.iconv else [])}
+
+
+def program_codes(cli):
+    run = subprocess.run([cli, "--list-codes"], capture_output=True, text=True, check=True)
+    return {row.name: row for row in map(CodeRow, run.stdout.splitlines())}
+
+
+def iconv_high_half(name):
+    """The characters of bytes 0x80-0xFF of a one-byte code by glibc iconv; U+FFFD where the
+    code leaves a byte undefined."""
+    data = b"\n".join(bytes([b]) for b in range(0x80, 0x100))
+    run = subprocess.run(["iconv", "-c", "-f", name, "-t", "UTF-8"], input=data,
+                         capture_output=True, check=False)
+    chars = run.stdout.decode("utf-8").split("\n")
+    assert len(chars) == 128, name
+    return "".join(c if len(c) == 1 else "\ufffd" for c in chars)
+
+
+def set_codes(cli):
+    """Takes the table of codes from the program: the rows of cases and how each code reads."""
+    global CODES, ROWS, CYRILLIC, DECODE, ENCODE
+    CODES = program_codes(cli)
+    heads = [c for c in CODES.values() if c.readable and c.family == c.name]
+    # The codes the peers know too: one byte a character, and UTF-8.
+    CYRILLIC = [c.name for c in heads if c.decoding in ("bytes", "utf8")]
+    ROWS = CYRILLIC + [c.name for c in heads if c.name not in CYRILLIC] + ["ascii", "binary"]
+    wanted = os.environ.get("ROWS")
+    if wanted:
+        ROWS = [r for r in ROWS if r in wanted.split(",")]
+    DECODE, ENCODE = {}, {}
+    for c in CODES.values():
+        if c.decoding == "bytes":
+            high = iconv_high_half(c.iconv)
+            DECODE[c.name] = "".join(map(chr, range(0x80))) + high
+            ENCODE[c.name] = {ch: bytes([0x80 + i]) for i, ch in enumerate(high)
+                              if ch != "\ufffd"}
+
+
 def encode(text, code):
-    if code == "utf16":
-        return codecs.BOM_UTF16_LE + text.encode("utf-16-le")
-    if code == "utf8":
-        return text.encode("utf-8")
-    if code == "lat":
-        return corpus.to_latin(text.translate(PLAIN)).encode("ascii", errors="replace")
-    if code == "besm":
-        return corpus.to_besm(text.translate(PLAIN))
-    if code == "ascii":
+    row = CODES.get(code)
+    if row is None:  # ascii
         return text.translate(PLAIN).encode("ascii", errors="replace")
-    return text.translate(PLAIN).encode(PY_CODEC[code], errors="replace")
-
-
-def _dos_to_win(b):
-    if 0x80 <= b <= 0xAF:
-        return b + 0x40
-    if 0xE0 <= b <= 0xEF:
-        return b + 0x10
-    return {0xF0: 0xA8, 0xF1: 0xB8}.get(b, b)
-
-
-_KOI_TO_WIN = bytes(b if b < 0xC0 else corpus.KOI_ORDER[b - 0xC0].encode("cp1251")[0]
-                    for b in range(256))
-_DOS_TO_WIN = bytes(_dos_to_win(b) for b in range(256))
+    if row.decoding == "utf16":
+        return codecs.BOM_UTF16_LE + text.encode("utf-16-le")
+    if row.decoding == "utf8":
+        return text.encode("utf-8")
+    if row.decoding == "latin":
+        return corpus.to_latin(text.translate(PLAIN)).encode("ascii", errors="replace")
+    if row.decoding == "besm6":
+        return corpus.to_besm(text.translate(PLAIN))
+    table = ENCODE[code]
+    return b"".join(c.encode("ascii") if c < "\x80" else table.get(c, b"?")
+                    for c in text.translate(PLAIN))
 
 
 def _held_as_program_holds(text):
@@ -71,21 +110,24 @@ def _held_as_program_holds(text):
 
 
 def read(data, code):
-    """The text the program gives reading the bytes in a code (its own DOS and KOI-8 tables pass
-    the bytes that are no letters); None for binary."""
+    """The text the program gives reading the bytes in a code (a code of the table, ascii or a
+    Python codec a peer named); None for binary."""
     if code in ("binary", None):
         return None
-    if code == "lat":
-        return corpus.read_latin(data)
-    if code == "besm":
-        return corpus.read_besm(data)
-    if code == "dos":
-        return data.translate(_DOS_TO_WIN).decode("cp1251", errors="replace")
-    if code == "koi":
-        return data.translate(_KOI_TO_WIN).decode("cp1251", errors="replace")
-    if code in ("win", "ascii"):
+    if code == "ascii":
         return data.decode("cp1251", errors="replace")
-    return _held_as_program_holds(data.decode(PY_CODEC.get(code, code), errors="replace"))
+    row = CODES.get(code)
+    if row is None:
+        return _held_as_program_holds(data.decode(code, errors="replace"))
+    if row.decoding == "latin":
+        return corpus.read_latin(data)
+    if row.decoding == "besm6":
+        return corpus.read_besm(data)
+    if row.decoding == "utf16":
+        return _held_as_program_holds(data.decode("utf-16", errors="replace"))
+    if row.decoding == "utf8":
+        return _held_as_program_holds(data.decode("utf-8", errors="replace"))
+    return _held_as_program_holds(data.decode("latin-1").translate(DECODE[code]))
 
 
 def has_russian(text):
@@ -94,6 +136,7 @@ def has_russian(text):
 
 def slice_of(rng, docs, code, length, variant, english):
     """Bytes of one case: `length` bytes from a random line of a random document, or a whole one."""
+    bom = code in CODES and CODES[code].decoding == "utf16"
     for _ in range(100):
         name = rng.choice(docs)
         text = docs_text[name]
@@ -111,7 +154,7 @@ def slice_of(rng, docs, code, length, variant, english):
             # The characters whose bytes the case holds, at least partly.
             size, end = 0, 0
             while end < len(text) and size < length:
-                size += len(encode(text[end], code)) - (2 if code == "utf16" else 0)
+                size += len(encode(text[end], code)) - (2 if bom else 0)
                 end += 1
             whole = text[:end - 1] if size > length else text[:end]
             text = text[:end]
@@ -159,19 +202,16 @@ def peer_answers(command, paths, parse):
     return answers
 
 
-# The peers' names of our codes, read as the program reads them.
-PEER_CODEC = {"WINDOWS-1251": "win", "CP1251": "win", "IBM866": "dos", "CP866": "dos",
-              "KOI8-R": "koi", "ISO-8859-5": "iso", "MAC-CYRILLIC": "mac", "MACCYRILLIC": "mac",
-              "X-MAC-CYRILLIC": "mac", "UTF-8": "utf8", "UTF-16": "utf16", "UCS-2": "utf16",
-              "ASCII": "ascii"}
-
-
 def peer_codec(name):
+    """The code a peer named, by the names of the table of codes, else a Python codec."""
     name = name.upper()
     if name in ("UNKNOWN", "???", "") or "BINARY" in name:
         return None
-    if name in PEER_CODEC:
-        return PEER_CODEC[name]
+    if name == "ASCII":
+        return "ascii"
+    for row in CODES.values():
+        if row.readable and name in row.names:
+            return row.name
     try:
         return codecs.lookup(name).name
     except LookupError:
@@ -189,6 +229,7 @@ def peer_read(data, codec):
 def main():
     global WORK, docs_text
     WORK, cli, out_dir = sys.argv[1], sys.argv[2], sys.argv[3]
+    set_codes(cli)
     # EVAL_SPLIT=train measures on the training documents, for tuning without the held-out ones.
     part = 0 if os.environ.get("EVAL_SPLIT") == "train" else 1
     ru_test = corpus.split(corpus.fetch_russian(WORK))[part]
@@ -201,10 +242,11 @@ def main():
         os.remove(old)
 
     cases = []  # (row, variant, length, path, true code)
-    rows = CYRILLIC + ["utf16", "lat", "besm", "ascii"]
-    for code in rows:
+    for code in ROWS:
+        if code == "binary":
+            continue
         variants = ["mixed case", "ALL CAPS", "with English"]
-        if code in ("besm",):
+        if code != "ascii" and CODES[code].decoding == "besm6":  # capitals only
             variants = ["ALL CAPS", "with English"]
         for variant in variants:
             for length in LENGTHS:
@@ -219,7 +261,7 @@ def main():
                     path = os.path.join(out_dir, f"{code}-{slug}-{length}-{i}.case")
                     open(path, "wb").write(data)
                     cases.append((code, variant, length, path, code))
-    for length in LENGTHS:
+    for length in LENGTHS if "binary" in ROWS else []:
         for i, data in enumerate(binary_cases(rng, length)):
             path = os.path.join(out_dir, f"binary-{length}-{i}.case")
             open(path, "wb").write(data)
@@ -233,8 +275,9 @@ def main():
         for line in run.stdout.decode("utf-8", "replace").splitlines():
             path, _, answer = line.rpartition("\t")
             ours[path] = answer
-    uchardet = peer_answers(["uchardet"], paths, peer_codec)
-    enca = peer_answers(["enca", "-L", "ru", "-i"], paths, peer_codec)
+    peers = os.environ.get("PEERS") != "no"
+    uchardet = peer_answers(["uchardet"], paths, peer_codec) if peers else {}
+    enca = peer_answers(["enca", "-L", "ru", "-i"], paths, peer_codec) if peers else {}
 
     truth = {}
     for row, variant, length, path, code in cases:
@@ -250,9 +293,10 @@ def main():
 
     for title, right in (("perekod-cli detect", right_ours),
                          ("uchardet", right_peer(uchardet)),
-                         ("enca -L ru", right_peer(enca))):
+                         ("enca -L ru", right_peer(enca)))[:3 if peers else 1]:
         print_table(title, cases, right)
-    english_as_lat = sum(1 for c in cases if c[0] == "ascii" and ours.get(c[3]) in ("lat", "besm"))
+    latin_rows = [c.name for c in CODES.values() if c.decoding in ("latin", "besm6")]
+    english_as_lat = sum(1 for c in cases if c[0] == "ascii" and ours.get(c[3]) in latin_rows)
     english = sum(1 for c in cases if c[0] == "ascii")
     print(f"English (ascii) cases taken for transliteration or BESM-6 by perekod-cli: "
           f"{english_as_lat} of {english}")
@@ -278,13 +322,17 @@ def print_table(title, cases, right):
         print(f"{label:>26}" + "".join(cells))
 
     for code in CYRILLIC:
-        line(code, [c for c in cases if c[0] == code])
-    six = [c for c in cases if c[0] in CYRILLIC]
-    for variant in ("mixed case", "ALL CAPS", "with English"):
-        line("six codes, " + variant, [c for c in six if c[1] == variant])
-    line("six codes, all", six)
-    for code in ("utf16", "lat", "besm", "ascii", "binary"):
-        line(code, [c for c in cases if c[0] == code])
+        if code in ROWS:
+            line(code, [c for c in cases if c[0] == code])
+    some = [c for c in cases if c[0] in CYRILLIC]
+    label = f"{len(set(c[0] for c in some))} codes, "
+    for variant in ("mixed case", "ALL CAPS", "with English") if some else ():
+        line(label + variant, [c for c in some if c[1] == variant])
+    if some:
+        line(label + "all", some)
+    for code in ROWS:
+        if code not in CYRILLIC:
+            line(code, [c for c in cases if c[0] == code])
 
 
 if __name__ == "__main__":

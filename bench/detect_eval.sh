@@ -2,7 +2,8 @@
 # Accuracy of `perekod-cli detect` beside uchardet and `enca -L ru` on held-out documents, as tables
 # of code x length. Installs uchardet and enca when missing, fetches the Russian help packages
 # (scripts/detect/detect_corpus.py) into build/detect-corpus, writes the cases to bench/out/.
-# PER_CELL=N sets the cases per code, variant and length (default 80).
+# PER_CELL=N sets the cases per code, variant and length (default 80); ROWS=lat,ascii measures
+# only those rows, PEERS=no only perekod-cli (see detect_eval.py).
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 

@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
-# Times the window (bench_window, Release) opening the text of bench/texts.sh (MEGABYTES MB,
-# CR LF) through its menu in the code it starts with, Windows, and then bringing the hex view
-# forward, under Qt's offscreen platform and under a real X server (Xvfb, the xcb platform),
-# beside perekod-cli view of the same file in the same code. Then the same pair reading the
-# file as KOI-8 (offscreen), a code whose lines must be translated and so copied. Then, in runs
-# of their own (a search brings every page of the file in, which would count in the peak), the
-# find bar's search for a word the file lacks, which goes through every line. Each of the RUNS runs is a new process, as when a person starts the window and opens a
-# file: later opens in one process reuse the pages the first one faulted in. Prints the medians
-# of the open and hex view steps (seconds, user and system seconds, minor faults), the process's
-# peak resident size, and window open / cli view. Then, once, the window holding 100 million lines
-# of two letters (287 MiB; MANY_LINES=0 leaves it out).
+# Times the window (bench_window, Release) opening a file through its menu and then bringing the
+# hex view forward, beside perekod-cli view --raw of the same file by the same rules and code.
+# Each of the RUNS runs is a new process, as when a person starts the window and opens a file:
+# later opens in one process reuse the pages the first one faulted in. Prints the medians of the
+# open and hex view steps (seconds, user and system seconds, minor faults), the process's peak
+# resident size, and window open / cli view. The pairs:
+#   classic win   the text of bench/texts.sh (MEGABYTES MB, CR LF) by the classic rules in the
+#                 Windows code, as the window starts; offscreen and under a real X server (Xvfb,
+#                 the xcb platform). Its lines are the file's own bytes and stay in the file.
+#   classic koi   the same file read as KOI-8, whose lines are translated and so copied
+#   true win      the same file by the true rules in the Windows code
+#   true utf8     prose with ё and signs in UTF-8 (bench/texts.sh's signs) by the true rules
+# Then, in runs of their own (a search brings every page of the file in, which would count in
+# the peak), the find bar's search for a word the text lacks, which goes through every line;
+# and once, the window holding 100 million lines of two letters (287 MiB; MANY_LINES=0 leaves
+# it out).
 # Goals: open at most 1.1 times the cli's view, the hex view (F4, some 6 million rows) within
 # 0.1 s, a peak of at most 1.3 times the file; the 100 million lines open.
 #   bench/window_bench.sh        (RUNS=5 MEGABYTES=100 by default)
@@ -25,19 +30,18 @@ source "$here/bench/measure.sh"
 source "$here/bench/texts.sh"
 release_build bench_window
 window="$release/bench/bench_window"
-texts text
-size=$(stat -c %s "$text")
+texts text signs
 
-# window_runs OUT [BENCH_WINDOW OPTIONS...] : $runs runs of bench_window on $text, one process
-# each, under /usr/bin/time; writes each run's key=value line with the process's peak added into
-# OUT.
+# window_runs OUT FILE [BENCH_WINDOW OPTIONS...] : $runs runs of bench_window on FILE, one
+# process each, under /usr/bin/time; writes each run's key=value line with the process's peak
+# added into OUT.
 window_runs() {
-  local i out="$1"
-  shift
+  local i out="$1" file="$2"
+  shift 2
   : >"$out"
   for ((i = 0; i < runs; i++)); do
     if ! /usr/bin/time -f 'process_s=%e process_peak_kib=%M' -o "$work/window-time.txt" \
-        "$window" "$@" "$text" 1 >"$work/window-run.txt" 2>"$work/stderr.txt"; then
+        "$window" "$@" "$file" 1 >"$work/window-run.txt" 2>"$work/stderr.txt"; then
       echo "error: bench_window failed under QT_QPA_PLATFORM=$QT_QPA_PLATFORM" >&2
       cat "$work/stderr.txt" >&2
       exit 1
@@ -49,56 +53,64 @@ window_runs() {
 # figure KEY FILE : the median of KEY's values in window_runs's lines.
 figure() { grep -o "\b$1=[0-9.]*" "$2" | cut -d= -f2 | median; }
 
-QT_QPA_PLATFORM=offscreen window_runs "$work/window-offscreen.txt"
-QT_QPA_PLATFORM=offscreen window_runs "$work/window-koi.txt" --from koi
+# Each pair: a label, the file, bench_window's options, perekod-cli's options.
+labels=("classic win" "classic koi" "true win" "true utf8")
+files=("$text" "$text" "$text" "$signs")
+window_options=("" "--from koi" "--true" "--true --from utf8")
+cli_options=("--classic --from win" "--classic --from koi" "--from win" "--from utf8")
+
 # Letters the text lacks: Ё, Ы and Ъ do not follow one another in Russian.
 missing_word="ЁЫЪЁЫЪ"
-QT_QPA_PLATFORM=offscreen window_runs "$work/window-find-offscreen.txt" --find "$missing_word"
+for k in "${!labels[@]}"; do
+  # shellcheck disable=SC2086 # the options are words
+  QT_QPA_PLATFORM=offscreen window_runs "$work/window-offscreen-$k.txt" "${files[$k]}" ${window_options[$k]}
+done
+QT_QPA_PLATFORM=offscreen window_runs "$work/window-find-offscreen.txt" "$text" --find "$missing_word"
 # xvfb-run's own X server, on a free display number (-a), lives only as long as the runs. The
 # function goes over as text: xvfb-run is a sh script, and sh drops exported bash functions.
 export runs window text work missing_word
 xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb \
-  bash -c "set -euo pipefail; $(declare -f window_runs); window_runs \"\$1\";
-           window_runs \"\$2\" --find \"\$missing_word\"" \
-  bash "$work/window-xcb.txt" "$work/window-find-xcb.txt"
+  bash -c "set -euo pipefail; $(declare -f window_runs); window_runs \"\$1\" \"\$text\";
+           window_runs \"\$2\" \"\$text\" --find \"\$missing_word\"" \
+  bash "$work/window-xcb-0.txt" "$work/window-find-xcb.txt"
 
-measure /dev/null "$cli" view --from win --raw "$text"
-cli_figures=$FIGURES
-measure /dev/null "$cli" view --from koi --raw "$text"
-cli_koi_figures=$FIGURES
-
-echo "$(basename "$text") ($(mib "$size") MiB), medians of $runs runs, each a new process"
-echo "Window: open through the menu (to the painted text view), then the hex view (F4)"
-printf '  %-12s %8s %8s %8s %13s %8s %13s %9s\n' "" "open s" "user s" "sys s" "minor faults" \
-  "hex s" "hex faults" "peak MiB"
-for platform in offscreen xcb; do
-  runs_file="$work/window-$platform.txt"
-  printf '  %-12s %8.2f %8.2f %8.2f %13.0f %8.2f %13.0f %9s\n' "$platform" \
-    "$(figure open_s "$runs_file")" "$(figure open_user_s "$runs_file")" \
-    "$(figure open_sys_s "$runs_file")" "$(figure open_faults "$runs_file")" \
-    "$(figure hex_s "$runs_file")" "$(figure hex_faults "$runs_file")" \
-    "$(mib $(($(figure process_peak_kib "$runs_file") * 1024)))"
-done
-printf '  %-12s %8.2f %8.2f %8.2f %13.0f %8.2f %13.0f %9s\n' "koi offscreen" \
-  "$(figure open_s "$work/window-koi.txt")" "$(figure open_user_s "$work/window-koi.txt")" \
-  "$(figure open_sys_s "$work/window-koi.txt")" "$(figure open_faults "$work/window-koi.txt")" \
-  "$(figure hex_s "$work/window-koi.txt")" "$(figure hex_faults "$work/window-koi.txt")" \
-  "$(mib $(($(figure process_peak_kib "$work/window-koi.txt") * 1024)))"
-echo "perekod-cli view --raw of the same file (to /dev/null), --from win and --from koi"
-header
-row "--from win" $cli_figures
-row "--from koi" $cli_koi_figures
-# ratios LABEL RUNS_FILE CLI_FIGURES
-ratios() {
-  local cli_side
-  read -r -a cli_side <<<"$3"
-  echo "  $1: window open / cli view $(ratio "$(figure open_s "$2")" "${cli_side[0]}")," \
-       "window peak / file size $(ratio "$(($(figure process_peak_kib "$2") * 1024))" "$size")," \
-       "cli peak / file size $(ratio "$((cli_side[4] * 1024))" "$size")"
+# window_row LABEL RUNS_FILE : the window's figures as a table row.
+window_row() {
+  printf '  %-18s %7.2f %7.2f %7.2f %13.0f %7.2f %11.0f %9s\n' "$1" \
+    "$(figure open_s "$2")" "$(figure open_user_s "$2")" "$(figure open_sys_s "$2")" \
+    "$(figure open_faults "$2")" "$(figure hex_s "$2")" "$(figure hex_faults "$2")" \
+    "$(mib $(($(figure process_peak_kib "$2") * 1024)))"
 }
-ratios "offscreen" "$work/window-offscreen.txt" "$cli_figures"
-ratios "xcb" "$work/window-xcb.txt" "$cli_figures"
-ratios "koi offscreen" "$work/window-koi.txt" "$cli_koi_figures"
+
+echo "Medians of $runs runs, each a new process"
+echo "Window: open through the menu (to the painted text view), then the hex view (F4)"
+printf '  %-18s %7s %7s %7s %13s %7s %11s %9s\n' "" "open s" "user s" "sys s" "minor faults" \
+  "hex s" "hex faults" "peak MiB"
+for k in "${!labels[@]}"; do window_row "${labels[$k]}" "$work/window-offscreen-$k.txt"; done
+window_row "classic win, xcb" "$work/window-xcb-0.txt"
+echo "perekod-cli view --raw of the same file by the same rules and code (to /dev/null)"
+header
+cli_figures=()
+for k in "${!labels[@]}"; do
+  # shellcheck disable=SC2086
+  measure /dev/null "$cli" view ${cli_options[$k]} --raw "${files[$k]}"
+  cli_figures[$k]=$FIGURES
+  row "${labels[$k]}" $FIGURES
+done
+# ratios LABEL RUNS_FILE CLI_FIGURES FILE
+ratios() {
+  local cli_side size
+  read -r -a cli_side <<<"$3"
+  size=$(stat -c %s "$4")
+  echo "  $1 ($(basename "$4"), $(mib "$size") MiB): window open / cli view" \
+       "$(ratio "$(figure open_s "$2")" "${cli_side[0]}"), window peak / file size" \
+       "$(ratio "$(($(figure process_peak_kib "$2") * 1024))" "$size"), cli peak / file size" \
+       "$(ratio "$((cli_side[4] * 1024))" "$size")"
+}
+for k in "${!labels[@]}"; do
+  ratios "${labels[$k]}" "$work/window-offscreen-$k.txt" "${cli_figures[$k]}" "${files[$k]}"
+done
+ratios "classic win, xcb" "$work/window-xcb-0.txt" "${cli_figures[0]}" "$text"
 for platform in offscreen xcb; do
   runs_file="$work/window-find-$platform.txt"
   printf '  %s: find bar search through all %s lines (none found) %.2f s (user %.2f, sys %.2f, %s faults)\n' \

@@ -97,7 +97,7 @@ std::string Usage() {
            "                 was nothing to repair; --strict: exit status 4 when a repair "
            "was\n"
            "                 needed and is not certain\n"
-           "perekod-cli --version | --help\n"
+           "perekod-cli --version | --help | --list-codes\n"
            "After --, the next argument is the FILE even when it starts with -.\n"
            "\n"
            "--from: " +
@@ -136,6 +136,23 @@ std::string VersionLine() {
     return std::string("perekod-cli ") + RECODE_VERSION + "\n";
 }
 
+std::string CodeList() {
+    std::string out;
+    for (const engine::CodeInfo& c : engine::AllCodes()) {
+        // In the order of engine::Decoding.
+        constexpr std::string_view kDecodings[] = {"bytes", "latin", "besm6", "utf8", "utf16"};
+        static_assert(std::size(kDecodings) ==
+                      static_cast<std::size_t>(engine::Decoding::Utf16) + 1);
+        const std::string_view decoding = kDecodings[static_cast<std::size_t>(c.decoding)];
+        out += std::string(c.name) + '\t';
+        out += (c.iconvName.empty() ? std::string("-") : std::string(c.iconvName)) + '\t';
+        out += std::string(engine::CodeOf(c.family).name) + '\t' + std::string(decoding) + '\t';
+        out += std::string(c.readable() ? "r" : "") + (c.writable() ? "w" : "") + '\t';
+        out += std::string(c.aliases) + '\n';
+    }
+    return out;
+}
+
 ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     ParseResult r;
     for (const auto& a : args) {
@@ -146,6 +163,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         }
         if (a == "--version") {
             r.version = true;
+            return r;
+        }
+        if (a == "--list-codes") {
+            r.listCodes = true;
             return r;
         }
     }

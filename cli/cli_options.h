@@ -52,7 +52,8 @@ inline constexpr int kMaxJobs = 256;
 struct ParseResult {
     bool help = false;
     bool version = false;
-    std::string error;  // one line; empty when the command line is good
+    bool listCodes = false;  // --list-codes
+    std::string error;       // one line; empty when the command line is good
     CliOptions options;
 };
 
@@ -63,5 +64,10 @@ std::string Usage();
 
 // "perekod-cli VERSION".
 std::string VersionLine();
+
+// The table of codes for scripts, one row a line, tab-separated: name, glibc iconv name ("-" when
+// glibc has none), the name of the family's first code, how it is decoded (bytes, latin, besm6,
+// utf8 or utf16), r and w for read and written, then the aliases separated by blanks.
+std::string CodeList();
 
 }  // namespace cli

@@ -334,9 +334,12 @@ int Run(const CliOptions& o) {
 
 int RunCli(const std::vector<std::string>& args) {
     ParseResult parsed = ParseCommandLine(args);
-    if (parsed.help || parsed.version) {
+    if (parsed.help || parsed.version || parsed.listCodes) {
         // A failed write is a failure here as anywhere: "perekod-cli --help > /dev/full".
-        if (const int error = WriteAll(STDOUT_FILENO, parsed.help ? Usage() : VersionLine())) {
+        const std::string text = parsed.help      ? Usage()
+                                 : parsed.version ? VersionLine()
+                                                  : CodeList();
+        if (const int error = WriteAll(STDOUT_FILENO, text)) {
             PrintError(std::string("perekod-cli: Cannot write the output: ") + std::strerror(error));
             return 1;
         }

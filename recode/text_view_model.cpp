@@ -1,5 +1,7 @@
 #include "text_view_model.h"
 
+#include <emmintrin.h>
+
 #include <QPalette>
 #include <cstring>
 #include <limits>
@@ -29,14 +31,33 @@ std::size_t Columns(engine::LineText text) {
     std::size_t characters = line.size();
     // A UTF-8 line: the bytes that continue a character take no column, and a CJK character
     // (U+3000-U+DFFF, lead bytes E3-ED) or one beyond the BMP (mostly CJK and emoji) takes two.
-    if (text.wide())
-        for (char c : line) {
-            const auto b = static_cast<unsigned char>(c);
+    // Sixteen bytes at a time (SSE2, which every x86-64 has): a big UTF-8 file's every line
+    // comes through here while it is read.
+    if (text.wide()) {
+        const auto* p = reinterpret_cast<const unsigned char*>(line.data());
+        std::size_t k = 0;
+        auto atLeast = [](__m128i v, char low) {
+            return _mm_cmpeq_epi8(_mm_max_epu8(v, _mm_set1_epi8(low)), v);
+        };
+        for (; k + 16 <= line.size(); k += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
+            const auto continuing = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
+                _mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xC0))),
+                _mm_set1_epi8(static_cast<char>(0x80)))));
+            const auto twoColumns = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+                _mm_andnot_si128(atLeast(v, static_cast<char>(0xEE)), atLeast(v, static_cast<char>(0xE3))),
+                atLeast(v, static_cast<char>(0xF0)))));
+            characters -= static_cast<std::size_t>(__builtin_popcount(continuing));
+            characters += static_cast<std::size_t>(__builtin_popcount(twoColumns));
+        }
+        for (; k < line.size(); ++k) {
+            const unsigned char b = p[k];
             if ((b & 0xC0) == 0x80)
                 --characters;
             else if ((b >= 0xE3 && b <= 0xED) || b >= 0xF0)
                 ++characters;
         }
+    }
     return characters + tabs * (kTabColumns - 1);
 }
 }  // namespace
@@ -145,14 +166,14 @@ bool TextViewModel::holdFile(const std::shared_ptr<const engine::MappedFile>& fi
     return true;
 }
 
-void TextViewModel::appendFileLine(std::string_view bytes, std::string_view inFile) {
+void TextViewModel::appendFileLine(engine::LineText text, std::string_view inFile) {
     if (!frozen_) {
-        appendLine({bytes});
+        appendLine(text);
         return;
     }
-    lines_.appendInFile(inFile);
+    lines_.appendInFile(inFile, text.form());
     // The width is told from the read's copy: the file's page stays untouched.
-    const std::size_t columns = Columns({bytes});
+    const std::size_t columns = Columns(text);
     if (!widestStale_ && (widest_ < 0 || columns > widestColumns_)) {
         widest_ = lines_.count() - 1;
         widestColumns_ = columns;

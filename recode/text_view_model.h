@@ -33,7 +33,7 @@ class TextViewModel : public QAbstractListModel, public engine::TextView {
     void replaceLine(std::int64_t i, engine::LineText text) override;
     void appendLine(engine::LineText text) override;
     bool holdFile(const std::shared_ptr<const engine::MappedFile>& file) override;
-    void appendFileLine(std::string_view bytes, std::string_view inFile) override;
+    void appendFileLine(engine::LineText text, std::string_view inFile) override;
     void remove(std::int64_t i) override;
     std::int64_t removeSelected() override;
     void clear() override;

@@ -43,11 +43,11 @@ class MemoryTextView : public TextView {
         lines.holdFile(file);
         return true;
     }
-    void appendFileLine(std::string_view bytes, std::string_view inFile) override {
+    void appendFileLine(LineText text, std::string_view inFile) override {
         if (keepsFileLines)
-            lines.appendInFile(inFile);
+            lines.appendInFile(inFile, text.form());
         else
-            lines.append(bytes);
+            lines.append(text.bytes(), text.form());
     }
 
     LineStore lines;

@@ -53,12 +53,10 @@ class TextView : public ViewPort {
 
     // A read of a mapped file offers the mapping; a view that can keep lines as places in it
     // takes it and says so. The read then gives it the lines that are the file's own bytes by
-    // appendFileLine: `bytes` is the read's copy, to look at now, `inFile` the same bytes in the
+    // appendFileLine: `text` is the read's copy, to look at now, `inFile` the same bytes in the
     // mapping, to keep. Touching `inFile` would bring the file's pages into the process.
     virtual bool holdFile(const std::shared_ptr<const MappedFile>& /*file*/) { return false; }
-    virtual void appendFileLine(std::string_view bytes, std::string_view /*inFile*/) {
-        append(bytes);
-    }
+    virtual void appendFileLine(LineText text, std::string_view /*inFile*/) { appendLine(text); }
 };
 
 // ListBox2: the dump rows, kept as per-byte data and formatted on request.

@@ -1,7 +1,9 @@
 // The detector. Each hypothesis (a one-byte code, BESM-6, English in ASCII, Russian in Latin
 // letters) reads the bytes into symbols of a letter-pair model; the cost of a text under it is
 // the sum of -ln P(symbol | previous symbol). For speed every hypothesis is one table of 256 x 256
-// byte pairs, built once, so that a text costs one lookup per byte and hypothesis.
+// byte pairs, built once, so that a text costs one lookup per byte and hypothesis. A text of
+// ASCII alone is English, the transliteration or BESM-6 by runs of four symbols instead: in a
+// short text pairs and triples tell the transliteration from English too seldom.
 
 #include "detect_code.h"
 
@@ -24,10 +26,11 @@ using namespace letters;
 // 0x7F would read cheaply as blanks.
 constexpr int kBlankRunCost = 5 * kNat;
 // Russian in Latin letters, and BESM-6 without packed blanks, must beat English by this much per
-// letter and in all: no English text may be taken for them.
-constexpr double kTranslitMarginPerLetter = 0.15 * kNat;
-constexpr double kBesmMarginPerLetter = 0.15 * kNat;
-constexpr double kLatinMargin = 3.0 * kNat;
+// letter and in all: no English text may be taken for them. (BESM-6 is cheaper by the letter:
+// its Russian is in small letters, which English and the transliteration write less.)
+constexpr double kTranslitMarginPerLetter = 0.1 * kNat;
+constexpr double kBesmMarginPerLetter = 0.05 * kNat;
+constexpr double kLatinMargin = 2.0 * kNat;
 // Text in Latin letters is often English in places; the transliteration may take a line as
 // English at this price.
 constexpr std::size_t kFewLetters = 6;
@@ -35,7 +38,7 @@ constexpr std::size_t kLongText = 64;  // letters
 constexpr double kEnglishLineCost = 2.0 * kNat;
 // BESM-6 writes Latin letters as capitals and Russian ones in the bytes of Latin small letters,
 // so its capitals cost as English and a capital before a small letter mixes two scripts in a word.
-constexpr int kBesmMixedCost = 4 * kNat;
+constexpr int kBesmMixedCost = 8 * kNat;
 // A text whose best reading costs more than this per byte is taken for random or compressed data.
 constexpr double kRandomCostPerByte = 4.6 * kNat;
 
@@ -216,17 +219,61 @@ bool IsUtf8(std::span<const std::uint8_t> bytes) {
     return multiByte;
 }
 
+// The Latin models by four symbols, a cost for every context and symbol:
+// [((a * n + b) * n + c) * n + d].
+constexpr std::size_t kLatinQuadCount = std::size_t{model::kLatinSymbols} * model::kLatinSymbols *
+                                        model::kLatinSymbols * model::kLatinSymbols;
+using QuadCosts = std::array<std::uint8_t, kLatinQuadCount>;
+
+// The generated model lists only what training saw; the rest falls back to the triples.
+void ExpandQuads(QuadCosts& out, const std::uint8_t* triples, std::span<const std::uint32_t> quads,
+                 std::span<const std::uint32_t> backoff) {
+    constexpr std::size_t n = model::kLatinSymbols;
+    for (std::size_t key = 0; key < kLatinQuadCount; ++key) out[key] = triples[key % (n * n * n)];
+    for (std::uint32_t b : backoff) {
+        const std::size_t context = b >> 8;
+        for (std::size_t d = 0; d < n; ++d) {
+            std::uint8_t& cost = out[context * n + d];
+            cost = static_cast<std::uint8_t>(
+                std::min<unsigned>(cost + (b & 0xFFu), unsigned{model::kMaxCost}));
+        }
+    }
+    for (std::uint32_t q : quads) out[q >> 8] = static_cast<std::uint8_t>(q & 0xFF);
+}
+
+struct LatinQuads {
+    QuadCosts english, translit, besm;
+};
+
+const LatinQuads& TheQuads() {
+    static const std::unique_ptr<LatinQuads> quads = [] {
+        auto q = std::make_unique<LatinQuads>();
+        ExpandQuads(q->english, model::kEnglishTriples, model::kEnglishQuads,
+                    model::kEnglishQuadBackoff);
+        ExpandQuads(q->translit, model::kTranslitTriples, model::kTranslitQuads,
+                    model::kTranslitQuadBackoff);
+        ExpandQuads(q->besm, model::kBesmTriples, model::kBesmQuads, model::kBesmQuadBackoff);
+        return q;
+    }();
+    return *quads;
+}
+
 struct LatinCosts {
     double english = 0;
     double translit = 0;  // with the margin, and English lines at their price
     double besm = 0;
+    // By letter triples, the better of English and the transliteration, with no margin: whether
+    // the text reads as any language at all. Four symbols are too sure of themselves for that:
+    // a run of names they never saw ("Nikolai Tesla") costs them as much as noise.
+    double anyLanguage = 0;
 };
 
-// English and the transliteration by letter triples, line by line.
+// English, the transliteration and BESM-6 by runs of four symbols, line by line.
 LatinCosts LatinCostsOf(std::span<const std::uint8_t> bytes) {
-    constexpr int n = model::kLatinSymbols;
+    constexpr std::size_t n = model::kLatinSymbols;
+    const LatinQuads& quads = TheQuads();
     LatinCosts out;
-    std::uint64_t lineEnglish = 0, lineTranslit = 0;
+    std::uint64_t lineEnglish = 0, lineTranslit = 0, englishTriples = 0, translitTriples = 0;
     std::size_t letters = 0;
     // Lines of a few letters (a version, a number) say little of the language, but in a long text
     // many of them add up: there they count as English for both.
@@ -234,36 +281,59 @@ LatinCosts LatinCostsOf(std::span<const std::uint8_t> bytes) {
     std::size_t allLetters = 0;
     auto endLine = [&] {
         out.english += static_cast<double>(lineEnglish);
+        // A line without a letter (digits, a rule, blanks) tells no language: the two models
+        // price its signs differently only by how often each corpus has them.
         const double translit =
-            std::min(static_cast<double>(lineTranslit) +
-                         kTranslitMarginPerLetter * static_cast<double>(letters),
-                     static_cast<double>(lineEnglish) + kEnglishLineCost);
+            letters == 0 ? static_cast<double>(lineEnglish)
+                         : std::min(static_cast<double>(lineTranslit) +
+                                        kTranslitMarginPerLetter * static_cast<double>(letters),
+                                    static_cast<double>(lineEnglish) + kEnglishLineCost);
         out.translit += translit;
         translitOfFew += letters < kFewLetters ? static_cast<double>(lineEnglish) : translit;
         allLetters += letters;
         lineEnglish = lineTranslit = letters = 0;
     };
-    int context = kLatinGap * n + kLatinGap;  // the two symbols before, as first * n + second
+    // The three symbols before, as (first * n + second) * n + third.
+    std::size_t context = (kLatinGap * n + kLatinGap) * n + kLatinGap;
     bool afterCapital = false;
+    // BESM-6 writes Latin words in capitals: in a long text of enough Russian, the blanks and
+    // signs after such a word cost as in English too. (In a short one, a text of English
+    // capitals with a sign or two would read as BESM-6.)
+    double besmLong = 0;
+    bool inLatinWord = false;
+    std::size_t smallLetters = 0;
     for (std::uint8_t b : bytes) {
         const bool capital = b >= 'A' && b <= 'Z';
-        if (afterCapital && b >= 'a' && b <= 'z') out.besm += kBesmMixedCost;
+        const bool small = b >= 'a' && b <= 'z';
+        if (afterCapital && small) {
+            out.besm += kBesmMixedCost;
+            besmLong += kBesmMixedCost;
+        }
         afterCapital = capital;
-        const int symbol = LatinSymbolOf(b);
-        const int triple = context * n + symbol;
-        lineEnglish += model::kEnglishTriples[triple];
-        lineTranslit += model::kTranslitTriples[triple];
-        out.besm +=
-            capital ? model::kEnglishTriples[triple]
-                    : model::kBesmTriples[triple] + (symbol < kApostrophe) * kBesmMarginPerLetter;
+        const std::uint8_t symbol = LatinSymbolOf(b);
+        if (capital)
+            inLatinWord = true;
+        else if (small || symbol == kApostrophe || symbol == kOdd)
+            inLatinWord = false;
+        const std::size_t quad = context * n + symbol;
+        englishTriples += model::kEnglishTriples[quad % (n * n * n)];
+        translitTriples += model::kTranslitTriples[quad % (n * n * n)];
+        lineEnglish += quads.english[quad];
+        lineTranslit += quads.translit[quad];
+        const double besm = quads.besm[quad] + (symbol < kApostrophe) * kBesmMarginPerLetter;
+        out.besm += capital ? quads.english[quad] : besm;
+        besmLong += inLatinWord ? quads.english[quad] : besm;
+        smallLetters += small;
         letters += symbol < kApostrophe;
-        context = triple % (n * n);
+        context = quad % (n * n * n);
         if (b == '\n') endLine();
     }
     endLine();
     if (allLetters >= kLongText) out.translit = translitOfFew;
+    if (allLetters >= kLongText && smallLetters * 10 >= allLetters) out.besm = besmLong;
     out.translit += kLatinMargin;
     out.besm += kLatinMargin;
+    out.anyLanguage = static_cast<double>(std::min(englishTriples, translitTriples));
     return out;
 }
 
@@ -418,7 +488,7 @@ Detection DetectCode(std::span<const std::uint8_t> head) {
     if (census.besmLetters > 0 || census.high > 0) {
         Candidate& besm = r.code(Code::Besm6);
         besm.why = "Russian capitals in 0x60-0x7F, packed blanks";
-        // Against plain ASCII by letter triples, as English and the transliteration are;
+        // Against plain ASCII by runs of four symbols, as English and the transliteration are;
         // against the one-byte codes by the Russian letter pairs, with its packed blanks.
         scored.push_back({&besm, census.high == 0 ? latinCosts.besm
                                                   : static_cast<double>(
@@ -426,6 +496,7 @@ Detection DetectCode(std::span<const std::uint8_t> head) {
     }
     double best = scored.front().cost;
     for (const Scored& s : scored) best = std::min(best, s.cost);
+    if (census.high == 0 && AnyLetter(census)) best = std::min(best, latinCosts.anyLanguage);
     if (best > kRandomCostPerByte * static_cast<double>(head.size())) {
         r.add(Guess::Binary, "no letter pairs of any language: random or compressed data");
         return r.decided(r.last(), "no letter pairs of any language");

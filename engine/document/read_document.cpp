@@ -239,6 +239,7 @@ class Reader {
         return LineCharacters(trueLine_.view(), lineWide_) + 1;
     }
     void trueIllFormed(std::uint8_t first) {
+        lineFrom_ = -1;  // the line holds a U+FFFD the file has not
         result_.losses.note(LossKind::IllFormed, LinesAdded + 1, column(), first);
         trueAppendCharacter(0xFFFD);
     }
@@ -246,6 +247,7 @@ class Reader {
         ++LineEnds;
         lineBegins();
         trueEmitLine();
+        crPending_ = false;  // the CRs before the LF ended the line
     }
     void trueEmitLine();
     // The text test of the true rules, on the first characters: too many control characters
@@ -309,7 +311,7 @@ class Reader {
     // A line as it is: kept as its place in the file when it is the file's own bytes.
     void emitText(std::string_view line) {
         if (lineFrom_ >= 0 && lineFrom_ + static_cast<std::int64_t>(line.size()) <= fileSize_)
-            text_.appendFileLine(line, {fileBytes_ + lineFrom_, line.size()});
+            text_.appendFileLine({line}, {fileBytes_ + lineFrom_, line.size()});
         else
             text_.append(line);
     }
@@ -385,6 +387,9 @@ class Reader {
     const char* fileBytes_ = nullptr;
     std::int64_t fileSize_ = 0;
     bool crPending_ = false;  // the block ended in CR: the next byte says whether it ended a line
+    // The form in which a line is the file's own bytes: Windows for a table that keeps them,
+    // UTF-8 for a UTF-8 read in that form.
+    LineForm fileForm_ = LineForm::Windows;
     // The read's table keeps every byte (the Windows code): lines are runs of the block's bytes.
     const bool plainTable_ = [this] {
         const std::uint8_t* table = code_->readTable->bytes.data();
@@ -442,7 +447,18 @@ class Reader {
         t['\r'] = 0;
         return t;
     }();
-    const bool preferUtf8_ = settings_.preferredForm == LineForm::Utf8;
+    // The true rules' one-byte table keeps every byte it does not widen or drop (the Windows
+    // code): outside a block with a byte to widen, a line is its bytes less the CRs.
+    const bool bytesKept_ = [this] {
+        if (!trueRead_ || code_->decoding != Decoding::Bytes) return false;
+        for (std::size_t b = 0; b < 256; ++b)
+            if (windowsOf_[b] != static_cast<std::int16_t>(b) && b != '\r' &&
+                !trueRead_->undefined[b])
+                return false;
+        return true;
+    }();
+    // Not const: a UTF-8 read whose lines are kept in the file makes them in UTF-8, the file's form.
+    bool preferUtf8_ = settings_.preferredForm == LineForm::Utf8;
     LineBuffer trueLine_;
     LineBuffer widened_;
     bool lineWide_ = preferUtf8_;
@@ -499,13 +515,23 @@ void Reader::setUp() {
             settings_.unpacking == Unpacking::None ? input_.map() : nullptr;
         hex_.StartDump(code_->readTable->bytes, map, dumpSettings());
         // A classic read by a table that keeps every byte gives lines that are the file's own
-        // bytes; a view that can keeps them where they are rather than a copy of 100 MB. A read
-        // by lines goes a byte at a time, which does not follow them.
-        if (map && !true_ && plainTable_ && settings_.fastPath && !mixed_ &&
-            text_.holdFile(map)) {
+        // bytes; a view that can keeps them where they are rather than a copy of 100 MB.
+        // By the true rules the same holds where a one-byte code keeps each byte it does not
+        // widen (the Windows code), and for UTF-8 made in its own form. A read by lines goes a
+        // byte at a time, which does not follow them.
+        bool keepsBytes = code_->decoding == Decoding::Bytes;
+        for (std::size_t b = 0; b < 256 && keepsBytes && true_; ++b)
+            keepsBytes = windowsOf_[b] == static_cast<std::int16_t>(b) || windowsOf_[b] < 0;
+        const bool fileLines = true_ ? keepsBytes || code_->decoding == Decoding::Utf8
+                                     : plainTable_;
+        if (map && fileLines && settings_.fastPath && !mixed_ && text_.holdFile(map)) {
             fileBytes_ = reinterpret_cast<const char*>(map->data());
             fileSize_ = static_cast<std::int64_t>(map->size());
             lineFrom_ = 0;
+            if (true_ && code_->decoding == Decoding::Utf8) {
+                fileForm_ = LineForm::Utf8;
+                preferUtf8_ = lineWide_ = true;
+            }
         }
     }
     // The true rules work out a character column from the bytes; only the transliteration's
@@ -1131,6 +1157,9 @@ void Reader::trueEmitLine() {
             emitted_ += " : ";
             emitted_.append(line);
             text_.appendLine({emitted_, form});
+        } else if (lineFrom_ >= 0 && form == fileForm_ && line.size() == trueLine_.size() &&
+                   lineFrom_ + static_cast<std::int64_t>(line.size()) <= fileSize_) {
+            text_.appendFileLine({line, form}, {fileBytes_ + lineFrom_, line.size()});
         } else {
             text_.appendLine({line, form});
         }
@@ -1158,11 +1187,36 @@ template <bool Undefined>
 void Reader::trueScanBlock(const std::uint8_t* buf, std::size_t n) {
     const TrueReadTable& t = *trueRead_;
     std::size_t j = 0;
+    if (crPending_ && n > 0 && buf[0] != '\n') lineFrom_ = -1;
+    crPending_ = false;
     while (j < n) {
         const auto* lf = static_cast<const std::uint8_t*>(std::memchr(buf + j, '\n', n - j));
         const std::size_t end = lf ? static_cast<std::size_t>(lf - buf) : n;
+        // Where the line's CRs start, when they all end it (as a line end's do): the bytes before
+        // are the line's as they are, for a table that keeps each byte. A CR inside the line is
+        // dropped from it and so also makes a line kept in the file other than the file's bytes.
+        std::size_t plainEnd = 0;
+        bool crInside = false;
+        if (bytesKept_ || (fileBytes_ && lineFrom_ >= 0)) {
+            const auto* cr = static_cast<const std::uint8_t*>(std::memchr(buf + j, '\r', end - j));
+            plainEnd = cr ? static_cast<std::size_t>(cr - buf) : end;
+            std::size_t c = plainEnd;
+            while (c < end && buf[c] == '\r') ++c;
+            crInside = c < end;
+            if (crInside)
+                lineFrom_ = -1;
+            else if (cr && !lf)
+                crPending_ = true;
+        }
         std::size_t k = j;
-        if (!lineWide_) {
+        if (!Undefined && bytesKept_ && !crInside && !lineWide_) {
+            // One copy for the whole line: no byte of it changes.
+            if (plainEnd > j) {
+                std::memcpy(trueLine_.room(plainEnd - j), buf + j, plainEnd - j);
+                trueLine_.used(plainEnd - j);
+            }
+            k = end;
+        } else if (!lineWide_) {
             char* to = trueLine_.room(end - j);
             char* const first = to;
             for (; k < end; ++k) {
@@ -1201,6 +1255,7 @@ void Reader::trueScanBlock(const std::uint8_t* buf, std::size_t n) {
         if (!lf) break;
         trueLineEnd();
         j = end + 1;
+        if (fileBytes_) lineFrom_ = BytesRead + static_cast<std::int64_t>(j);
     }
 }
 
@@ -1303,7 +1358,16 @@ bool Reader::trueUtf8Byte(std::uint8_t b) {
                 atStart_ = false;
                 return true;
             }
-            if (step.cp == '\r' || (atStart_ && step.cp == 0xFEFF)) break;
+            if (step.cp == '\r') {
+                crPending_ = true;
+                break;
+            }
+            if (atStart_ && step.cp == 0xFEFF) {
+                lineFrom_ = -1;  // the mark is no part of the first line
+                break;
+            }
+            // A CR before a character is dropped from inside the line.
+            if (crPending_) lineFrom_ = -1;
             trueAppendCharacter(step.cp);
             break;
     }
@@ -1402,11 +1466,14 @@ bool Reader::trueUtf8Loop() {
                 // Well-formed text goes in a run at a time; the decoder takes what is left: a
                 // line end, a CR, an ill-formed byte, a sequence the block cuts.
                 if (utf8_.idle() && !atStart_) {
-                    j += trueUtf8Run(buf + j, n - j);
+                    const std::size_t run = trueUtf8Run(buf + j, n - j);
+                    if (run > 0 && crPending_) lineFrom_ = -1;
+                    j += run;
                     if (j >= n) break;
                 }
-                trueUtf8Byte(buf[j]);
+                const bool ended = trueUtf8Byte(buf[j]);
                 ++j;
+                if (ended && fileBytes_) lineFrom_ = BytesRead + static_cast<std::int64_t>(j);
             }
         }
         takeBlock(buf, n, blockCounts);

@@ -83,8 +83,8 @@ def pair_costs(texts, symbol_of, symbols):
     return costs
 
 
-def triple_costs(texts, symbol_of, symbols, prior=2.0):
-    """-ln P(c | a b), drawn towards the pair model's P(c | b) where a b is rare."""
+def triple_probabilities(texts, symbol_of, symbols, prior=2.0):
+    """P(c | a b), drawn towards the pair model's P(c | b) where a b is rare."""
     pairs = [[0] * symbols for _ in range(symbols)]
     triples = [0] * symbols ** 3
     for text in texts:
@@ -94,16 +94,63 @@ def triple_costs(texts, symbol_of, symbols, prior=2.0):
             pairs[b][c] += 1
             triples[(a * symbols + b) * symbols + c] += 1
             a, b = b, c
-    costs = []
+    probabilities = []
     for a in range(symbols):
         for b in range(symbols):
             row_total = sum(pairs[b]) + SMOOTHING * symbols
             seen = sum(triples[(a * symbols + b) * symbols: (a * symbols + b + 1) * symbols])
             for c in range(symbols):
                 p_pair = (pairs[b][c] + SMOOTHING) / row_total
-                p = (triples[(a * symbols + b) * symbols + c] + prior * p_pair) / (seen + prior)
-                costs.append(min(MAX_COST, round(-math.log(p) * SCALE)))
-    return costs
+                probabilities.append(
+                    (triples[(a * symbols + b) * symbols + c] + prior * p_pair) / (seen + prior))
+    return probabilities
+
+
+def cost_of(p):
+    return min(MAX_COST, round(-math.log(p) * SCALE))
+
+
+def triple_costs(texts, symbol_of, symbols):
+    """-ln P(c | a b)."""
+    return [cost_of(p) for p in triple_probabilities(texts, symbol_of, symbols)]
+
+
+def quad_costs(texts, symbol_of, symbols, prior=2.0):
+    """-ln P(d | a b c), drawn towards the triple model's P(d | b c) where a b c is rare; only
+    what was seen: (key << 8 | cost) of each 4-gram, key = ((a * n + b) * n + c) * n + d, and
+    (context << 8 | backoff) of each context a b c, where a symbol never seen after it costs
+    its triple cost plus the backoff."""
+    p3 = triple_probabilities(texts, symbol_of, symbols)
+    counts = {}
+    for text in texts:
+        a = b = c = symbol_of("\n")
+        for ch in text:
+            d = symbol_of(ch)
+            key = ((a * symbols + b) * symbols + c) * symbols + d
+            counts[key] = counts.get(key, 0) + 1
+            a, b, c = b, c, d
+    seen = {}
+    for key, n in counts.items():
+        seen[key // symbols] = seen.get(key // symbols, 0) + n
+    quads = []
+    for key in sorted(counts):
+        p = (counts[key] + prior * p3[key % symbols ** 3]) / (seen[key // symbols] + prior)
+        quads.append(key << 8 | cost_of(p))
+    backoff = [context << 8 | min(255, round(math.log((n + prior) / prior) * SCALE))
+               for context, n in sorted(seen.items())]
+    return quads, backoff
+
+
+def c_list(name, values, per_line=12):
+    rows = ["    " + ",".join(str(v) for v in values[i: i + per_line]) + ","
+            for i in range(0, len(values), per_line)]
+    return (f"inline constexpr std::uint32_t {name}[{len(values)}] = {{\n" + "\n".join(rows) +
+            "\n};\n")
+
+
+def c_quads(prefix, texts):
+    quads, backoff = quad_costs(texts, latin_symbol, LATIN_SYMBOLS)
+    return c_list(prefix + "Quads", quads) + c_list(prefix + "QuadBackoff", backoff)
 
 
 def c_array(name, values, symbols, order=2):
@@ -157,6 +204,7 @@ def main():
 namespace engine::detect_model {{
 
 inline constexpr int kScale = {SCALE};
+inline constexpr int kMaxCost = {MAX_COST};
 
 // The Russian model: 0-31 а-я with capitals folded and ё as е, {LATIN} a Latin letter, {GAP} any other
 // ASCII byte, {FOREIGN} a Cyrillic letter that is not Russian or a byte the code leaves undefined, then
@@ -174,6 +222,13 @@ inline constexpr int kLatinSymbols = {LATIN_SYMBOLS};
 // BESM-6 without packed blanks looks like ASCII: the same Russian text in its bytes, read as
 // the Latin models read bytes.
 {c_array("kBesmTriples", besm_triples, LATIN_SYMBOLS, 3)}
+// The same three by four symbols, for what three cannot tell in a short text: only the 4-grams
+// seen, each as (key << 8 | cost) with key = ((a * n + b) * n + c) * n + d, sorted; a symbol
+// never seen after a context costs its triple cost plus the context's backoff, listed as
+// (context << 8 | backoff), a context never seen its triple cost.
+{c_quads("kEnglish", english)}
+{c_quads("kTranslit", translit)}
+{c_quads("kBesm", besm)}
 }}  // namespace engine::detect_model
 """
     path = os.path.join(REPO, "engine", "detection", "detect_model.h")

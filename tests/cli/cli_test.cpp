@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -787,6 +788,34 @@ TEST(Cli, VersionGoesToStdoutWithStatus0) {
     EXPECT_TRUE(std::regex_match(o.out, std::regex("perekod-cli [0-9]+\\.[0-9]+\\.[0-9]+\n")))
         << o.out;
     EXPECT_EQ(o.err, "");
+}
+
+// Scripts (bench/detect_eval.py) take the codes from here: each row of the table in its order,
+// with names iconv knows and its family's first code.
+TEST(Cli, ListCodesPrintsTheTableOfCodes) {
+    Outcome o = RunCli({"--list-codes"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.err, "");
+    std::istringstream lines(o.out);
+    std::string line;
+    std::size_t row = 0;
+    for (; std::getline(lines, line); ++row) {
+        std::vector<std::string> fields;
+        std::istringstream cells(line);
+        for (std::string cell; std::getline(cells, cell, '\t');) fields.push_back(cell);
+        ASSERT_EQ(fields.size(), 6u) << line;
+        ASSERT_LT(row, engine::AllCodes().size()) << line;
+        const engine::CodeInfo& c = engine::AllCodes()[row];
+        EXPECT_EQ(fields[0], c.name);
+        EXPECT_EQ(engine::FindCode(fields[2]), c.family) << line;
+        EXPECT_EQ(fields[4], std::string(c.readable() ? "r" : "") + (c.writable() ? "w" : ""));
+        if (fields[1] != "-") {
+            iconv_t cd = ::iconv_open("UTF-8", fields[1].c_str());
+            EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1)) << line;
+            if (cd != reinterpret_cast<iconv_t>(-1)) ::iconv_close(cd);
+        }
+    }
+    EXPECT_EQ(row, engine::AllCodes().size());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -531,38 +531,15 @@ TEST(CodeTable, FindsCodesByNameOrAliasInAnyCase) {
         const char* name;
         std::optional<Code> code;
     };
+    // Each row's every name in lower and upper case: EveryNameFindsItsOwnRow.
     const Case cases[] = {
-        {"win", Code::Windows},
-        {"windows-1251", Code::Windows},
-        {"CP1251", Code::Windows},
         {"Windows-1251", Code::Windows},
-        {"dos", Code::Dos},
-        {"ibm866", Code::Dos},
-        {"CP866", Code::Dos},
-        {"koi", Code::Koi8},
-        {"koi8-r", Code::Koi8},
-        {"KOI8-R", Code::Koi8},
-        {"lat", Code::Latin},
-        {"besm", Code::Besm6},
-        {"utf8", Code::Utf8},
-        {"utf-8", Code::Utf8},
-        {"UTF-8", Code::Utf8},
-        {"utf16", Code::Utf16},
-        {"UTF-16LE", Code::Utf16},
-        {"iso", Code::Iso88595},
-        {"iso-8859-5", Code::Iso88595},
-        {"ISO-8859-5", Code::Iso88595},
-        {"mac", Code::Mac},
-        {"x-mac-cyrillic", Code::Mac},
         {"X-Mac-Cyrillic", Code::Mac},
         {"", std::nullopt},
         {" ", std::nullopt},
         {"utf", std::nullopt},
         {"utf-", std::nullopt},
         {"windows-1252", std::nullopt},
-        {"koi8-u", Code::Koi8U},
-        {"KOI8-RU", Code::Koi8Ru},
-        {"cp1125", Code::Cp1125},
         {"koi8-t", std::nullopt},
         {"cp1251 ", std::nullopt},
         {" cp1251", std::nullopt},
@@ -587,10 +564,12 @@ TEST(CodeTable, EveryRowConverts) {
     }
 }
 
-// No name or alias is given to two rows.
+// No name or alias is given to two rows, and glibc's name of a code names it too (scripts and
+// letters' charsets name codes so).
 TEST(CodeTable, EveryNameFindsItsOwnRow) {
     for (const CodeInfo& c : AllCodes()) {
         std::vector<std::string> names = {std::string(c.name)};
+        if (!c.iconvName.empty()) names.emplace_back(c.iconvName);
         std::string_view rest = c.aliases;
         while (!rest.empty()) {
             std::size_t blank = rest.find(' ');

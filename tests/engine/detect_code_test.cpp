@@ -73,8 +73,11 @@ void ExpectWellFormed(const Detection& d) {
         sum += c.score;
     }
     EXPECT_NEAR(sum, 1.0, 1e-9);
-    for (const CodeInfo& c : AllCodes())
-        if (c.readable()) EXPECT_TRUE(codes.count(c.id)) << c.name;
+    for (const CodeInfo& c : AllCodes()) {
+        if (c.readable()) {
+            EXPECT_TRUE(codes.count(c.id)) << c.name;
+        }
+    }
 }
 
 Detection Detect(const Bytes& bytes) {
@@ -181,6 +184,11 @@ TEST(DetectCode, TransliterationAgainstEnglish) {
         "Privet, mir! Kak dela? Ja ochen' rad tebja videt'.",
         "Vyberite punkt menju Fajl, zatem Soxranit' kak.",
         "ZhURNAL IZMENENIJ: NOVAJa VERSIJa PROGRAMMY",
+        // Headings of a few letters, taken for English by letter triples.
+        "14.6. ShUM PERLI",
+        "10.2. Pero",
+        "9.1. ZhURNAL",
+        "13.13. Cherepica",
     };
     for (std::string_view text : russian) {
         SCOPED_TRACE(text);
@@ -194,6 +202,11 @@ TEST(DetectCode, TransliterationAgainstEnglish) {
         "Report a bug in GIMP",
         "Mississippi, Missouri and Ohio",
         "cp -r src dst && make install",
+        // Short English whose names look Russian.
+        "Ohio State Parks",
+        "Boris and Natasha",
+        "Zhang Wei and Li Na",
+        "VERSION 2.1",
     };
     for (std::string_view text : english) {
         SCOPED_TRACE(text);
@@ -231,6 +244,11 @@ TEST(DetectCode, Binaries) {
         const Detection d = Detect(bytes);
         EXPECT_TRUE(d.binary()) << d.ranked.front().name();
         EXPECT_EQ(d.ranked.front().name(), "binary");
+    }
+    // A few names whose runs of letters no model saw are still a text.
+    for (std::string_view text : {"Nikolai Tesla", "Kazakhstan"}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(Detect(BytesOf(text)).binary());
     }
 }
 

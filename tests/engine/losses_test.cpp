@@ -344,14 +344,16 @@ TEST(ReadLosses, EachKindFromEachCode) {
 
 struct RuleCode {
     Code code;
-    const char* iconvName;
     std::uint8_t (*read)(std::uint8_t);
+    // glibc's name of the code, from the table of codes; the transliteration writes ASCII.
+    const char* iconvName = CodeOf(code).iconvName.empty() ? "ASCII"
+                                                           : CodeOf(code).iconvName.data();
 };
 
-const RuleCode kRuleCodes[] = {{Code::Windows, "CP1251", &Identity},
-                               {Code::Dos, "CP866", &DosToWin},
-                               {Code::Koi8, "KOI8-R", &KoiToWin},
-                               {Code::Latin, "ASCII", nullptr}};
+const RuleCode kRuleCodes[] = {{Code::Windows, &Identity},
+                               {Code::Dos, &DosToWin},
+                               {Code::Koi8, &KoiToWin},
+                               {Code::Latin, nullptr}};
 
 std::optional<char32_t> CharIn(const char* code, int b) {
     return std::string_view(code) == "CP1251" ? CharOfWinByte(b) : CharOf(code, b);

@@ -11,9 +11,11 @@
 
 #include "block_file.h"
 #include "codes.h"
+#include "cp1251.h"
 #include "document.h"
 #include "hex_rows.h"
 #include "io_error.h"
+#include "line_text.h"
 #include "memory_files.h"
 #include "memory_session.h"
 #include "read_command.h"
@@ -206,6 +208,74 @@ TEST(ReadDocument, AFileCutWhileItsHexViewIsShownGivesZerosAndSaysSo) {
 // of a mapped file as places in it. They must be the lines a copying view gets, marks and all,
 // whatever CRs lie inside lines or at the edge of a block, and whether or not the lines are
 // numbered; and a file cut afterwards must read as zeros and say so, not bring the program down.
+// A line's characters as UTF-8, whichever form it is held in.
+std::string AsUtf8(LineText line) {
+    return line.wide() ? std::string(line.bytes()) : Cp1251ToUtf8(line.bytes());
+}
+
+std::vector<std::string> LinesAsUtf8(const MemorySession& m) {
+    std::vector<std::string> out;
+    for (std::int64_t i = 0; i < m.text.count(); ++i) out.push_back(AsUtf8(m.text.lineText(i)));
+    return out;
+}
+
+// By the true rules the same goes for the Windows code (a byte it lacks widens the line) and for
+// UTF-8, whose kept lines are held in UTF-8: the same characters as a copying read gives, and
+// nothing copied, whatever ill-formed bytes, CRs, marks and widened lines the file holds.
+TEST(ReadDocument, TrueLinesKeptInTheFileHoldTheCharactersACopyGives) {
+    testing::ScratchDir dir;
+    struct Case {
+        Code code;
+        std::string (*line)(int);
+    };
+    const Case cases[] = {
+        {Code::Windows,
+         [](int i) {
+             std::string l = "line " + std::to_string(i) + W(" строка"_w);
+             if (i % 101 == 0) l += "\x98";  // no character: the line widens
+             if (i % 89 == 0) l += "\rinside";
+             return l;
+         }},
+        {Code::Utf8,
+         [](int i) {
+             std::string l = "line " + std::to_string(i) + " строка ё №";
+             if (i % 101 == 0) l += "\xF0\x9F\x98";  // cut short: one U+FFFD, as long
+             if (i % 103 == 0) l += "\xFF";
+             if (i % 89 == 0) l += "\rinside";
+             if (i % 97 == 0) l += " 漢字 😀";
+             return l;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(CodeOf(c.code).name));
+        std::string text = c.code == Code::Utf8 ? "\xEF\xBB\xBF" : "";
+        for (int i = 0; text.size() < (3u << 20); ++i) text += c.line(i) + (i % 3 ? "\r\n" : "\n");
+        text.replace(kBlockSize - 1, 2, "\r\n");
+        text.replace(2 * kBlockSize - 1, 2, "\rx");
+        text.replace(3 * kBlockSize - 2, 4, "\r\r\n");
+        const std::string path = dir.write("kept.txt", text);
+        ReadSettings settings = Settings(c.code);
+        settings.path = path;
+        settings.rules = Rules::True;
+        // The byte-at-a-time loop is the reference for both.
+        MemorySession general, copied, kept;
+        kept.text.keepsFileLines = true;
+        ReadSettings byteLoop = settings;
+        byteLoop.fastPath = false;
+        const ReadResult r = ReadDocument(general.s, byteLoop);
+        const ReadResult a = ReadDocument(copied.s, settings);
+        const ReadResult b = ReadDocument(kept.s, settings);
+        ASSERT_EQ(r.status, ReadStatus::Completed);
+        EXPECT_EQ(a.status, r.status);
+        EXPECT_EQ(b.status, r.status);
+        EXPECT_EQ(LinesAsUtf8(copied), LinesAsUtf8(general));
+        EXPECT_EQ(LinesAsUtf8(kept), LinesAsUtf8(general));
+        EXPECT_EQ(a.losses.counts, r.losses.counts);
+        EXPECT_EQ(b.losses.counts, r.losses.counts);
+        EXPECT_LT(kept.text.lines.liveBytes(), text.size() / 20);
+    }
+}
+
 TEST(ReadDocument, LinesKeptInTheFileAreTheLinesACopyGives) {
     testing::ScratchDir dir;
     std::string text = "From: a@b\r\nContent-Type: text/plain; charset=koi8-r\r\n\r\n";
