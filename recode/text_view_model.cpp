@@ -127,9 +127,11 @@ std::int64_t TextViewModel::widestLine() const {
     return widest_;
 }
 
-void TextViewModel::noteLine(std::int64_t i) const {
+void TextViewModel::noteLine(std::int64_t i) const { noteLine(i, lines_.text(i)); }
+
+void TextViewModel::noteLine(std::int64_t i, engine::LineText text) const {
     if (widestStale_) return;  // the next pass finds it
-    const std::size_t columns = Columns(lines_.text(i));
+    const std::size_t columns = Columns(text);
     if (widest_ < 0 || columns > widestColumns_) {
         widest_ = i;
         widestColumns_ = columns;
@@ -173,11 +175,7 @@ void TextViewModel::appendFileLine(engine::LineText text, std::string_view inFil
     }
     lines_.appendInFile(inFile, text.form());
     // The width is told from the read's copy: the file's page stays untouched.
-    const std::size_t columns = Columns(text);
-    if (!widestStale_ && (widest_ < 0 || columns > widestColumns_)) {
-        widest_ = lines_.count() - 1;
-        widestColumns_ = columns;
-    }
+    noteLine(lines_.count() - 1, text);
 }
 
 void TextViewModel::remove(std::int64_t i) {

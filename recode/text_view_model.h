@@ -67,6 +67,7 @@ class TextViewModel : public QAbstractListModel, public engine::TextView {
     void freeze();
     void thaw();
     void noteLine(std::int64_t i) const;
+    void noteLine(std::int64_t i, engine::LineText text) const;  // line i is `text`
 
     RowView* view_;
     engine::LineStore lines_;

@@ -24,13 +24,7 @@ std::optional<std::vector<std::uint8_t>> ShownHead(Session& s, const std::string
         const bool qp = unpacking == Unpacking::QuotedPrintable;
         unpacked.FillBuffer();
         while (unpacked.BufferCount > 0 && head.size() < kDetectBytes) {
-            std::uint8_t b = unpacked.NextByte();
-            if (qp && b == '=') {
-                const unsigned high = unpacked.NextHexDigit();
-                const unsigned low = unpacked.NextHexDigit();
-                b = static_cast<std::uint8_t>((high << 4) | low);
-            }
-            head.push_back(b);
+            head.push_back(unpacked.NextTextByte(qp));
         }
         unpacked.stopReading();
     } catch (const std::exception&) {

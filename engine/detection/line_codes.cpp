@@ -244,13 +244,7 @@ std::optional<LineCodes> DetectFileLineCodes(FileSystem& files, const std::strin
             std::vector<std::uint8_t> piece;
             block.FillBuffer();
             while (block.BufferCount > 0) {
-                std::uint8_t b = block.NextByte();
-                if (qp && b == '=') {
-                    const unsigned high = block.NextHexDigit();
-                    const unsigned low = block.NextHexDigit();
-                    b = static_cast<std::uint8_t>((high << 4) | low);
-                }
-                piece.push_back(b);
+                piece.push_back(block.NextTextByte(qp));
                 if (piece.size() == 65536) {
                     scanner.feed(piece);
                     piece.clear();

@@ -519,11 +519,8 @@ void Reader::setUp() {
         // By the true rules the same holds where a one-byte code keeps each byte it does not
         // widen (the Windows code), and for UTF-8 made in its own form. A read by lines goes a
         // byte at a time, which does not follow them.
-        bool keepsBytes = code_->decoding == Decoding::Bytes;
-        for (std::size_t b = 0; b < 256 && keepsBytes && true_; ++b)
-            keepsBytes = windowsOf_[b] == static_cast<std::int16_t>(b) || windowsOf_[b] < 0;
-        const bool fileLines = true_ ? keepsBytes || code_->decoding == Decoding::Utf8
-                                     : plainTable_;
+        const bool fileLines =
+            true_ ? bytesKept_ || code_->decoding == Decoding::Utf8 : plainTable_;
         if (map && fileLines && settings_.fastPath && !mixed_ && text_.holdFile(map)) {
             fileBytes_ = reinterpret_cast<const char*>(map->data());
             fileSize_ = static_cast<std::int64_t>(map->size());
@@ -595,15 +592,12 @@ std::uint8_t Reader::nextByte(bool qp) {
     ++BytesRead;
     std::uint8_t b;
     if (PendingByte >= 0) {
-        b = static_cast<std::uint8_t>(PendingByte);
+        // A byte the transliteration looked ahead at, before "=XX" was taken: an escape that
+        // begins there is decoded now.
+        b = block_.TextByte(static_cast<std::uint8_t>(PendingByte), qp);
         PendingByte = -1;
     } else {
-        b = block_.NextByte();
-    }
-    if (qp && b == '=') {
-        unsigned h = block_.NextHexDigit();
-        unsigned l = block_.NextHexDigit();
-        b = static_cast<std::uint8_t>((h << 4) | l);
+        b = block_.NextTextByte(qp);
     }
     ++st_.ByteCounts[b];
     hex_.DumpByte(b);

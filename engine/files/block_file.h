@@ -34,6 +34,15 @@ class BlockFile {
         return b;
     }
     std::uint8_t NextHexDigit();
+    // Byte b, taken, as a quoted-printable text means it (qp): "=XX" is the byte XX, its two
+    // digits the next bytes.
+    std::uint8_t TextByte(std::uint8_t b, bool qp) {
+        if (!qp || b != '=') return b;
+        const unsigned high = NextHexDigit();
+        const unsigned low = NextHexDigit();
+        return static_cast<std::uint8_t>((high << 4) | low);
+    }
+    std::uint8_t NextTextByte(bool qp) { return TextByte(NextByte(), qp); }
     void stopReading() { input_ = nullptr; }
 
     // Writing.

@@ -26,10 +26,8 @@ inline std::string U(char32_t cp) {
     return hex;
 }
 
-// The counts of every kind and the places kept.
-inline void ExpectSameLosses(const LossReport& got, const LossReport& want) {
-    for (std::size_t k = 0; k < kLossKinds; ++k)
-        EXPECT_EQ(got.counts[k], want.counts[k]) << kLossKindNames[k];
+// The places kept: line, column, character and kind of each.
+inline void ExpectSamePlaces(const LossReport& got, const LossReport& want) {
     ASSERT_EQ(got.first.size(), want.first.size());
     for (std::size_t k = 0; k < got.first.size(); ++k) {
         SCOPED_TRACE("loss place " + std::to_string(k));
@@ -38,6 +36,13 @@ inline void ExpectSameLosses(const LossReport& got, const LossReport& want) {
         EXPECT_EQ(U(got.first[k].character), U(want.first[k].character));
         EXPECT_STREQ(NameOf(got.first[k].kind), NameOf(want.first[k].kind));
     }
+}
+
+// The counts of every kind and the places kept.
+inline void ExpectSameLosses(const LossReport& got, const LossReport& want) {
+    for (std::size_t k = 0; k < kLossKinds; ++k)
+        EXPECT_EQ(got.counts[k], want.counts[k]) << kLossKindNames[k];
+    ExpectSamePlaces(got, want);
 }
 
 }  // namespace engine

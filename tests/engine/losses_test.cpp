@@ -326,14 +326,7 @@ TEST(ReadLosses, EachKindFromEachCode) {
             EXPECT_EQ(got.count(kYo), 0);
             LossReport want;
             for (const auto& p : c.first) want.note(p.kind, p.line, p.column, p.character);
-            ASSERT_EQ(got.first.size(), want.first.size());
-            for (std::size_t k = 0; k < got.first.size(); ++k) {
-                SCOPED_TRACE("loss place " + std::to_string(k));
-                EXPECT_EQ(got.first[k].line, want.first[k].line);
-                EXPECT_EQ(got.first[k].column, want.first[k].column);
-                EXPECT_EQ(U(got.first[k].character), U(want.first[k].character));
-                EXPECT_EQ(got.first[k].kind, want.first[k].kind);
-            }
+            ExpectSamePlaces(got, want);
         }
     }
 }
