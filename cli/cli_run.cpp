@@ -260,7 +260,11 @@ int Repair(const CliOptions& o) {
             const std::string savedAs(engine::CodeOf(repair.savedAs).name);
             std::string say = "perekod-cli: " + Shown(name) + ": ";
             if (r.repaired)
-                say += r.describe(savedAs) + (r.certain ? "" : " (not certain)");
+                say += r.describe(savedAs) +
+                       (r.guessed ? " (not certain: " + std::to_string(r.guessed) +
+                                        (r.guessed == 1 ? " lost character" : " lost characters") +
+                                        " guessed)"
+                                  : r.certain ? "" : " (not certain)");
             else if (r.didNotFit)
                 say += r.describe(savedAs) + " in its start, but not in the rest: left as it was";
             else

@@ -99,10 +99,26 @@ bool Encode(std::u32string_view text, std::size_t k, std::string& out) {
     return true;
 }
 
-// Well-formed UTF-8 only; `cutEnd`: a sequence cut by the end of a sample is dropped.
-bool DecodeUtf8(std::string_view bytes, std::u32string& out, bool cutEnd) {
+// A character the misreading made can be lost on the way: a copy or a recoder puts a blank or
+// "?" for one it cannot show (KOI-8's no-break space, its "÷"), and the UTF-8 sequence whose
+// second byte it was is broken. Its place is kept (as U+FFFD, with the lead byte that tells which
+// 64 characters it can have been) for the model to fill.
+struct LostCharacter {
+    std::size_t at;
+    std::uint8_t lead;
+};
+// At most one lost character for this many sequences that came out whole: text of another code
+// read as UTF-8 breaks nearly every sequence, and is no such damage.
+constexpr std::size_t kWholePerLost = 4;
+
+// Well-formed UTF-8 only; `cutEnd`: a sequence cut by the end of a sample is dropped. With `lost`,
+// a two-byte sequence whose second byte became a blank or "?" is taken as a lost character.
+bool DecodeUtf8(std::string_view bytes, std::u32string& out, bool cutEnd,
+                std::vector<LostCharacter>* lost = nullptr) {
     out.clear();
     out.reserve(bytes.size());
+    if (lost) lost->clear();
+    std::size_t whole = 0;
     const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
     const std::size_t n = bytes.size();
     std::size_t i = 0;
@@ -124,6 +140,12 @@ bool DecodeUtf8(std::string_view bytes, std::u32string& out, bool cutEnd) {
         } else {
             return false;
         }
+        if (lost && length == 2 && i + 1 < n && (p[i + 1] == ' ' || p[i + 1] == '?')) {
+            lost->push_back({out.size(), b});
+            out += U'\uFFFD';
+            i += 2;
+            continue;
+        }
         if (i + length > n) {
             for (std::size_t k = i + 1; k < n; ++k)
                 if ((p[k] & 0xC0) != 0x80) return false;
@@ -135,9 +157,10 @@ bool DecodeUtf8(std::string_view bytes, std::u32string& out, bool cutEnd) {
         }
         if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
         out += cp;
+        ++whole;
         i += length;
     }
-    return true;
+    return !lost || lost->size() * kWholePerLost <= whole;
 }
 
 bool Decode(std::string_view bytes, std::size_t k, std::u32string& out, bool cutEnd) {
@@ -146,6 +169,21 @@ bool Decode(std::string_view bytes, std::size_t k, std::u32string& out, bool cut
     out.resize(bytes.size());
     for (std::size_t i = 0; i < bytes.size(); ++i)
         out[i] = CodePointIn(*high, static_cast<std::uint8_t>(bytes[i]));
+    return true;
+}
+
+void FillLost(std::u32string& text, const std::vector<LostCharacter>& lost);
+
+// A layer's bytes read in the code they were saved in; characters lost on the way are filled
+// with the model's best guess, and `guessed` counts them.
+bool DecodeLayer(std::string_view bytes, std::size_t k, std::u32string& out, bool cutEnd,
+                 std::size_t& guessed) {
+    guessed = 0;
+    if (kMisread[k].high) return Decode(bytes, k, out, cutEnd);
+    thread_local std::vector<LostCharacter> lost;
+    if (!DecodeUtf8(bytes, out, cutEnd, &lost)) return false;
+    FillLost(out, lost);
+    guessed = lost.size();
     return true;
 }
 
@@ -171,22 +209,76 @@ const std::array<Seen, 0x500>& SeenBelow0500() {
     return t;
 }
 
-// The text's cost under the model, in its units (1/16 nat).
+Seen SeenChar(char32_t cp) {
+    return cp < 0x500 ? SeenBelow0500()[cp] : SeenOf(cp);
+}
+
+// What the model asks for `cur` after `prev`, in its units (1/16 nat).
+std::uint64_t PairCost(Seen prev, Seen cur) {
+    std::uint64_t cost =
+        model::kRussianCosts[prev.russian.symbol * model::kRussianSymbols + cur.russian.symbol];
+    if (cur.russian.symbol == kLatin)
+        cost += model::kEnglishCosts[prev.latin * model::kLatinSymbols + cur.latin];
+    if (prev.russian.letterCase == Case::Small && cur.russian.letterCase == Case::Capital)
+        cost += kCaseCost;
+    return cost;
+}
+
+// The text's cost under the model.
 std::uint64_t CostOf(std::u32string_view text) {
     const auto& below = SeenBelow0500();
     std::uint64_t cost = 0;
     Seen prev = below['\n'];
     for (char32_t cp : text) {
         const Seen cur = cp < 0x500 ? below[cp] : SeenOf(cp);
-        cost += model::kRussianCosts[prev.russian.symbol * model::kRussianSymbols +
-                                     cur.russian.symbol];
-        if (cur.russian.symbol == kLatin)
-            cost += model::kEnglishCosts[prev.latin * model::kLatinSymbols + cur.latin];
-        if (prev.russian.letterCase == Case::Small && cur.russian.letterCase == Case::Capital)
-            cost += kCaseCost;
+        cost += PairCost(prev, cur);
         prev = cur;
     }
     return cost;
+}
+
+constexpr bool IsLetter(char32_t c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 0x400 && c <= 0x4FF);
+}
+
+// Each lost character becomes the one of its lead byte's 64 that the model likes best between
+// its neighbours. The model cannot see case: a letter takes the case of the letters around it,
+// and is a capital at the start of the text or of a sentence.
+void FillLost(std::u32string& text, const std::vector<LostCharacter>& lost) {
+    for (const LostCharacter& l : lost) {
+        const Seen prev = SeenChar(l.at > 0 ? text[l.at - 1] : U'\n');
+        const Seen next = SeenChar(l.at + 1 < text.size() ? text[l.at + 1] : U'\n');
+        const char32_t first = static_cast<char32_t>(l.lead & 0x1F) << 6;
+        char32_t best = first;
+        std::uint64_t bestCost = UINT64_MAX;
+        for (char32_t cp = first; cp < first + 64; ++cp) {
+            const Seen cur = SeenChar(cp);
+            const std::uint64_t cost = PairCost(prev, cur) + PairCost(cur, next);
+            if (cost < bestCost) best = cp, bestCost = cost;
+        }
+        const Seen chosen = SeenChar(best);
+        if (chosen.russian.letterCase != Case::None) {
+            bool capital = next.russian.letterCase == Case::Capital;
+            if (prev.russian.letterCase == Case::None && !capital) {
+                std::size_t k = l.at;
+                while (k > 0 && (text[k - 1] == U' ' || text[k - 1] == U'\t')) --k;
+                capital = k == 0 || text[k - 1] == U'\n' || text[k - 1] == U'.' ||
+                          text[k - 1] == U'!' || text[k - 1] == U'?';
+            } else if (prev.russian.letterCase == Case::Small) {
+                capital = false;
+            }
+            // The letter's other case lies among the same 64 (Ё's does not: it stays as chosen).
+            for (char32_t cp = first; cp < first + 64; ++cp) {
+                const Seen s = SeenChar(cp);
+                if (s.russian.symbol == chosen.russian.symbol &&
+                    s.russian.letterCase == (capital ? Case::Capital : Case::Small)) {
+                    best = cp;
+                    break;
+                }
+            }
+        }
+        text[l.at] = best;
+    }
 }
 
 // Characters the Russian model has no symbol for (letters of other scripts, box drawing,
@@ -217,6 +309,9 @@ constexpr double kCertainMargin = 4.0 * kNat;
 // well-formed UTF-8 are themselves evidence of the misreading: clean text written so is almost
 // never UTF-8. Each counts this much for the reading.
 constexpr double kUtf8Evidence = 2.0 * kNat;
+// A lost character filled in is the model's best guess, which its cost would take for evidence;
+// this much more keeps a guess from making a reading.
+constexpr double kGuessCost = 4.0 * kNat;
 // A second layer must beat the best single layer by this much.
 constexpr double kLayerMargin = 3.0 * kNat;
 // How many of the best single layers the second layer starts from.
@@ -227,7 +322,8 @@ struct Reading {
     std::u32string text;
     double model;     // the model's cost of the text
     double evidence;  // of UTF-8, over the layers undone
-    double cost() const { return model - evidence; }
+    std::size_t guessed = 0;  // lost characters filled in
+    double cost() const { return model - evidence + kGuessCost * static_cast<double>(guessed); }
 };
 
 double HighCharacters(std::u32string_view text) {
@@ -239,17 +335,22 @@ double HighCharacters(std::u32string_view text) {
 void Expand(const Reading& from, std::vector<Reading>& out, bool sample) {
     std::string bytes;
     std::u32string read;
+    std::size_t guessed;
     for (std::size_t b = 0; b < kMisreadCount; ++b) {
         if (!kMisread[b].high || !Encode(from.text, b, bytes)) continue;
         for (std::size_t a = 0; a < kMisreadCount; ++a) {
-            if (a == b || !Decode(bytes, a, read, sample)) continue;
+            if (a == b || !DecodeLayer(bytes, a, read, sample, guessed)) continue;
             if (read == from.text) continue;
             const bool seen = std::any_of(out.begin(), out.end(),
                                           [&](const Reading& c) { return c.text == read; });
             if (seen) continue;
             const double evidence =
-                from.evidence + (kMisread[a].high ? 0 : kUtf8Evidence * HighCharacters(read));
-            Reading c{from.undo, read, static_cast<double>(CostOf(read)), evidence};
+                from.evidence +
+                (kMisread[a].high
+                     ? 0
+                     : kUtf8Evidence * (HighCharacters(read) - static_cast<double>(guessed)));
+            Reading c{from.undo, read, static_cast<double>(CostOf(read)), evidence,
+                      from.guessed + guessed};
             c.undo.push_back({static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(b)});
             out.push_back(std::move(c));
         }
@@ -275,10 +376,6 @@ std::size_t Changed(std::u32string_view a, std::u32string_view b) {
     return n;
 }
 
-constexpr bool IsLetter(char32_t c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 0x400 && c <= 0x4FF);
-}
-
 // Signs of ordinary text (ASCII, or marks Russian text holds: quotes, dashes, №) that a reading
 // of the same length makes letters. Box drawing and other odd characters read as letters are
 // what repairs are made of, and do not count.
@@ -293,13 +390,31 @@ std::size_t NewLetters(std::u32string_view a, std::u32string_view b) {
     return n;
 }
 
-// Undoes the chain on the whole text; false when it does not fit.
-bool Apply(std::u32string_view text, const std::vector<Misreading>& undo, std::u32string& out) {
+// Whether most of the text's Cyrillic letters stand alone between signs ("–_—А–Є–≤–µ—В"): what a
+// wrong reading of damage makes of it, and never what Russian words are. (Latin letters stand
+// alone in hex numbers: "0x47".)
+bool MostlyLoneLetters(std::u32string_view text) {
+    std::size_t letters = 0, alone = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] < 0x400 || text[i] > 0x4FF) continue;
+        ++letters;
+        alone += (i == 0 || !IsLetter(text[i - 1])) &&
+                 (i + 1 == text.size() || !IsLetter(text[i + 1]));
+    }
+    return letters >= 3 && alone * 2 > letters;
+}
+
+// Undoes the chain on the whole text; false when it does not fit. `guessed` grows by the lost
+// characters filled in.
+bool Apply(std::u32string_view text, const std::vector<Misreading>& undo, std::u32string& out,
+           std::size_t& guessed) {
     std::u32string current(text);
     std::string bytes;
     for (const Misreading& m : undo) {
-        if (!Encode(current, m.readAs, bytes) || !Decode(bytes, m.savedIn, out, false))
+        std::size_t here;
+        if (!Encode(current, m.readAs, bytes) || !DecodeLayer(bytes, m.savedIn, out, false, here))
             return false;
+        guessed += here;
         current.swap(out);
     }
     out.swap(current);
@@ -382,7 +497,7 @@ RepairResult RepairText(std::u32string_view text, const RepairSettings& settings
     const bool odd = best->evidence == 0 &&
                      (after.foreign >= std::max<std::size_t>(before.foreign, 1) ||
                       after.foreign * 4 > after.high);
-    if (gain < needed || odd) return r;
+    if (gain < needed || odd || MostlyLoneLetters(best->text)) return r;
     // The best other reading, or the text as it stands.
     double runnerUp = asIs.cost();
     for (const Reading& c : found)
@@ -390,13 +505,15 @@ RepairResult RepairText(std::u32string_view text, const RepairSettings& settings
     r.gain = gain / kNat;
     r.chain.assign(best->undo.rbegin(), best->undo.rend());
     r.certain = gain >= 2 * needed && runnerUp - best->cost() >= kCertainMargin;
-    if (!Apply(text, best->undo, r.text)) {
+    if (!Apply(text, best->undo, r.text, r.guessed)) {
         r.didNotFit = true;
         r.certain = false;
         r.text.clear();
         return r;
     }
     r.repaired = true;
+    // A guessed character is the model's word, not the text's.
+    r.certain = r.certain && r.guessed == 0;
     return r;
 }
 
@@ -474,6 +591,7 @@ FileRepair RepairFile(std::span<const std::uint8_t> bytes) {
     f.savedAs = start.code;
     f.result = RepairText(start.text);
     f.result.text.clear();
+    f.result.guessed = 0;  // counted again over the whole file
     const std::string_view all(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     auto asItWas = [&] {
         f.utf8.clear();
@@ -503,7 +621,7 @@ FileRepair RepairFile(std::span<const std::uint8_t> bytes) {
             end = nl == std::string_view::npos ? rest.size() : nl + 1;
         }
         const bool ok = Decode(rest.substr(0, end), code, chars, false) &&
-                        Apply(chars, undo, repaired);
+                        Apply(chars, undo, repaired, f.result.guessed);
         if (!ok) {
             f.result.repaired = false;
             f.result.didNotFit = true;
@@ -514,6 +632,7 @@ FileRepair RepairFile(std::span<const std::uint8_t> bytes) {
         f.utf8 += Utf8OfText(repaired);
         rest.remove_prefix(end);
     }
+    f.result.certain = f.result.certain && f.result.guessed == 0;
     return f;
 }
 

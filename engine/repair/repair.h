@@ -54,6 +54,9 @@ struct RepairResult {
     bool didNotFit = false;
     std::vector<Misreading> chain;  // in the order they happened: the first misreading first
     double gain = 0;                // how much likelier the repaired text is, in nats
+    // Characters lost on the way (a blank or "?" put for them) that the repair filled in with
+    // the model's best guess; a repair that guessed is never certain.
+    std::size_t guessed = 0;
     std::u32string text;            // the repaired text, when repaired
     // "utf8 read as win, saved as utf8"; `savedAs` names the code the text is held in now.
     std::string describe(std::string_view savedAs) const;

@@ -93,7 +93,10 @@ RepairCommandResult RepairCurrentFile(Session& s) {
     ShowView(s, kTextView);
     r.status = RepairStatus::Repaired;
     r.message = std::string("Исправлено: "_w) + found.describeInRussian(text.code) + "." +
-                (found.certain ? "" : std::string(" Исправление сомнительно: проверьте текст."_w));
+                (found.certain ? "" : std::string(" Исправление сомнительно: проверьте текст."_w)) +
+                (found.guessed == 0 ? ""
+                                    : std::string(" Знаков, потерянных по дороге и вставленных по догадке: "_w) +
+                                          std::to_string(found.guessed) + ".");
     return r;
 }
 

@@ -936,6 +936,19 @@ TEST(Cli, RepairThatDoesNotFitTheWholeTextIsNotCertain) {
     EXPECT_EQ(RunCli({"repair", "--strict", file}).status, 4);
 }
 
+// A character lost on the way is filled by a guess: the text comes out whole, stderr says so,
+// and --strict takes it as not certain.
+TEST(Cli, RepairSaysWhatItGuessed) {
+    ScratchDir dir;
+    const std::string file = dir.write("lost.txt", "п я─п╦п╡п╣я┌\n");
+    Outcome o = RunCli({"repair", file});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, "Привет\n");
+    EXPECT_EQ(o.err, "perekod-cli: " + file +
+                         ": utf8 read as koi, saved as utf8 (not certain: 1 lost character guessed)\n");
+    EXPECT_EQ(RunCli({"repair", "--strict", file}).status, 4);
+}
+
 TEST(Cli, FromAutoReadsInTheDetectedCodeAndSaysWhich) {
     ScratchDir dir;
     const std::string koi = kData + "/koi/privet.txt";

@@ -67,8 +67,8 @@ TEST(Repair, UndoesTheCommonDamagesAndNamesThem) {
 TEST(Repair, TheIssuesShortExamples) {
     const std::pair<const char*, const char*> cases[] = {
         {"РџСЂРёРІРµС‚", "Привет"},
-        // The issue's "п я─п╦п╡п╣я┌" lost its © (0xBF) on the way: no exact repair gives it back.
         {"п©я─п╦п╡п╣я┌", "привет"},
+        {"п÷я─п╦п╡п╣я┌", "Привет"},
         {"Ð¿Ñ€Ð¸Ð²ÐµÑ‚", "привет"},
         {"оПХБЕР", "Привет"},
         {"ЏаЁўҐв", "Привет"},
@@ -100,13 +100,48 @@ TEST(Repair, LeavesCleanTextsAlone) {
         "Київ є столицею України.",
         "─────┼───── ╔══╗",
         "",
-        "п я─п╦п╡п╣я┌",  // damage with a byte lost: no reading of it is a text
     };
     for (const char* t : texts) {
         SCOPED_TRACE(t);
         const RepairResult r = RepairText(U32(t));
         EXPECT_FALSE(r.repaired) << r.describe("utf8");
         EXPECT_FALSE(r.didNotFit);
+    }
+}
+
+// A copy that could not show a character of the misreading put a blank or "?" for it (KOI-8's
+// "÷" of "П", its no-break space of "К"). The lead byte before it survived, so the character is
+// one of 64, and the model's best guess between its neighbours fills it; such a repair is never
+// certain. The issue's own "п я─п╦п╡п╣я┌" is such a text.
+TEST(Repair, FillsACharacterLostOnTheWay) {
+    struct Case {
+        const char* damaged;
+        const char* text;
+        std::size_t guessed;
+    };
+    const Case cases[] = {
+        {"п я─п╦п╡п╣я┌", "Привет", 1},
+        {"п я─п╦п╡п╣я┌\n", "Привет\n", 1},  // a line end changes nothing
+        {"п?я─п╦п╡п╣я┌ п╪п╦я─", "Привет мир", 1},
+        {"п·п╫ я┐я┬п╣п╩. п п╬я┌п╬п╪ п©я─п╦я┬п╣п╩?", "Он ушел. Потом пришел?", 1},  // a sentence's capital
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.damaged);
+        const RepairResult r = RepairText(U32(c.damaged));
+        ASSERT_TRUE(r.repaired);
+        EXPECT_EQ(Utf8OfText(r.text), c.text);
+        EXPECT_EQ(r.describe("utf8"), "utf8 read as koi, saved as utf8");
+        EXPECT_EQ(r.guessed, c.guessed);
+        EXPECT_FALSE(r.certain);
+    }
+}
+
+// Readings that are no text: a byte lost in a way nothing can fill makes every reading signs
+// and letters standing alone ("–_—А–Є–≤–µ—В"), and that is no repair.
+TEST(Repair, AReadingOfLoneLettersIsNoRepair) {
+    for (const char* t : {"п_я─п╦п╡п╣я┌", "п_я─п╦п╡п╣я┌\n"}) {
+        SCOPED_TRACE(t);
+        EXPECT_FALSE(RepairText(U32(t)).repaired);
     }
 }
 
