@@ -1,13 +1,12 @@
 #include "text_view_model.h"
 
-#include <emmintrin.h>
-
 #include <QPalette>
 #include <cstring>
 #include <limits>
 
 #include "row_view.h"
 #include "text_codec.h"
+#include "utf8_counts.h"
 #include "view_stack.h"
 
 namespace recode {
@@ -28,35 +27,12 @@ std::size_t Columns(engine::LineText text) {
          (p = static_cast<const char*>(std::memchr(p, '\t', static_cast<std::size_t>(end - p))));
          ++p)
         ++tabs;
-    std::size_t characters = line.size();
     // A UTF-8 line: the bytes that continue a character take no column, and a CJK character
-    // (U+3000-U+DFFF, lead bytes E3-ED) or one beyond the BMP (mostly CJK and emoji) takes two.
-    // Sixteen bytes at a time (SSE2, which every x86-64 has): a big UTF-8 file's every line
-    // comes through here while it is read.
+    // or one beyond the BMP takes two.
+    std::size_t characters = line.size();
     if (text.wide()) {
-        const auto* p = reinterpret_cast<const unsigned char*>(line.data());
-        std::size_t k = 0;
-        auto atLeast = [](__m128i v, char low) {
-            return _mm_cmpeq_epi8(_mm_max_epu8(v, _mm_set1_epi8(low)), v);
-        };
-        for (; k + 16 <= line.size(); k += 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
-            const auto continuing = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
-                _mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xC0))),
-                _mm_set1_epi8(static_cast<char>(0x80)))));
-            const auto twoColumns = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
-                _mm_andnot_si128(atLeast(v, static_cast<char>(0xEE)), atLeast(v, static_cast<char>(0xE3))),
-                atLeast(v, static_cast<char>(0xF0)))));
-            characters -= static_cast<std::size_t>(__builtin_popcount(continuing));
-            characters += static_cast<std::size_t>(__builtin_popcount(twoColumns));
-        }
-        for (; k < line.size(); ++k) {
-            const unsigned char b = p[k];
-            if ((b & 0xC0) == 0x80)
-                --characters;
-            else if ((b >= 0xE3 && b <= 0xED) || b >= 0xF0)
-                ++characters;
-        }
+        const engine::Utf8Counts counts = engine::CountUtf8(line);
+        characters = counts.characters + counts.wide;
     }
     return characters + tabs * (kTabColumns - 1);
 }
@@ -131,6 +107,13 @@ void TextViewModel::noteLine(std::int64_t i) const { noteLine(i, lines_.text(i))
 
 void TextViewModel::noteLine(std::int64_t i, engine::LineText text) const {
     if (widestStale_) return;  // the next pass finds it
+    // No character takes more columns than it has bytes (a CJK one has three for its two), so
+    // a line of no more bytes than the widest line's columns and no tab is not wider: most
+    // lines of a big file are counted no further.
+    const std::string_view bytes = text.bytes();
+    if (widest_ >= 0 && bytes.size() <= widestColumns_ &&
+        !std::memchr(bytes.data(), '\t', bytes.size()))
+        return;
     const std::size_t columns = Columns(text);
     if (widest_ < 0 || columns > widestColumns_) {
         widest_ = i;
@@ -160,10 +143,11 @@ void TextViewModel::appendLine(engine::LineText text) {
     endInsertRows();
 }
 
-bool TextViewModel::holdFile(const std::shared_ptr<const engine::MappedFile>& file) {
+bool TextViewModel::holdFile(const std::shared_ptr<const engine::MappedFile>& file,
+                             const std::uint8_t* table) {
     // Only while the engine fills a hidden list, as every read does.
     if (!frozen_ || lines_.count() > 0) return false;
-    lines_.holdFile(file);
+    lines_.holdFile(file, table);
     cutTold_ = false;
     return true;
 }

@@ -32,7 +32,8 @@ class TextViewModel : public QAbstractListModel, public engine::TextView {
     engine::LineText lineText(std::int64_t i) const override { return lines_.text(i); }
     void replaceLine(std::int64_t i, engine::LineText text) override;
     void appendLine(engine::LineText text) override;
-    bool holdFile(const std::shared_ptr<const engine::MappedFile>& file) override;
+    bool holdFile(const std::shared_ptr<const engine::MappedFile>& file,
+                  const std::uint8_t* table = nullptr) override;
     void appendFileLine(engine::LineText text, std::string_view inFile) override;
     void remove(std::int64_t i) override;
     std::int64_t removeSelected() override;

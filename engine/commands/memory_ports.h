@@ -38,9 +38,10 @@ class MemoryTextView : public TextView {
     void clear() override { lines.clear(); }
     bool isSelected(std::int64_t i) const override { return lines.isSelected(i); }
     void markSelected(std::int64_t i) override { lines.setSelected(i, true); }
-    bool holdFile(const std::shared_ptr<const MappedFile>& file) override {
+    bool holdFile(const std::shared_ptr<const MappedFile>& file,
+                  const std::uint8_t* table = nullptr) override {
         if (!keepsFileLines) return false;
-        lines.holdFile(file);
+        lines.holdFile(file, table);
         return true;
     }
     void appendFileLine(LineText text, std::string_view inFile) override {

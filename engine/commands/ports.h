@@ -54,8 +54,13 @@ class TextView : public ViewPort {
     // A read of a mapped file offers the mapping; a view that can keep lines as places in it
     // takes it and says so. The read then gives it the lines that are the file's own bytes by
     // appendFileLine: `text` is the read's copy, to look at now, `inFile` the same bytes in the
-    // mapping, to keep. Touching `inFile` would bring the file's pages into the process.
-    virtual bool holdFile(const std::shared_ptr<const MappedFile>& /*file*/) { return false; }
+    // mapping, to keep. Touching `inFile` would bring the file's pages into the process. With
+    // `table` (256 bytes, static), the lines are the file's bytes seen through it: `text` is
+    // `inFile` translated.
+    virtual bool holdFile(const std::shared_ptr<const MappedFile>& /*file*/,
+                          const std::uint8_t* /*table*/ = nullptr) {
+        return false;
+    }
     virtual void appendFileLine(LineText text, std::string_view /*inFile*/) { appendLine(text); }
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string>
 
 namespace engine {
 namespace {
@@ -54,9 +55,30 @@ void LineStore::append(std::string_view text, LineForm form) {
     appendEntry(store(text, form));
 }
 
-void LineStore::holdFile(std::shared_ptr<const MappedFile> file) {
+TranslatedWindow::TranslatedWindow(const char* source, std::size_t size,
+                                   const std::uint8_t* table)
+    : source_(source),
+      size_(size),
+      table_(table),
+      // Only the regions written take memory: the rest is address space.
+      data_(std::max<std::size_t>(size, 1)),
+      ready_(new std::atomic<bool>[(size >> kRegionBits) + 1]()) {}
+
+void TranslatedWindow::translate(std::size_t region) const {
+    const std::lock_guard<std::mutex> hold(translating_);
+    if (ready_[region].load(std::memory_order_relaxed)) return;  // the other thread did
+    const std::size_t from = region << kRegionBits;
+    const std::size_t to = std::min(size_, from + (std::size_t{1} << kRegionBits));
+    const auto* in = reinterpret_cast<const std::uint8_t*>(source_);
+    char* out = data_.get();
+    for (std::size_t k = from; k < to; ++k) out[k] = static_cast<char>(table_[in[k]]);
+    ready_[region].store(true, std::memory_order_release);
+}
+
+void LineStore::holdFile(std::shared_ptr<const MappedFile> file, const std::uint8_t* table) {
     if (count_ > 0 || !chunks_.empty()) clear();
     file_ = std::move(file);
+    table_ = table;
     if (!file_) return;
     const std::size_t windows = (file_->size() >> kOffsetBits) + 1;
     if (windows >= kMaxChunks) {
@@ -68,6 +90,13 @@ void LineStore::holdFile(std::shared_ptr<const MappedFile> file) {
         Chunk c;
         c.base = base + (w << kOffsetBits);
         c.inFile = true;
+        if (table_) {
+            const std::size_t size =
+                std::min(file_->size() - std::min(file_->size(), w << kOffsetBits),
+                         std::size_t{1} << kOffsetBits);
+            c.seen = std::make_unique<TranslatedWindow>(c.base, size, table_);
+            c.base = c.seen->data();
+        }
         chunks_.push_back(std::move(c));
     }
 }
@@ -76,7 +105,14 @@ void LineStore::appendInFile(std::string_view inFile, LineForm form) {
     const char* base = file_ ? reinterpret_cast<const char*>(file_->data()) : nullptr;
     if (!base || inFile.size() >= kLongLength || inFile.data() < base ||
         inFile.data() + inFile.size() > base + file_->size()) {
-        append(inFile, form);
+        if (!table_) {
+            append(inFile, form);
+            return;
+        }
+        std::string seen(inFile.size(), '\0');
+        for (std::size_t k = 0; k < inFile.size(); ++k)
+            seen[k] = static_cast<char>(table_[static_cast<std::uint8_t>(inFile[k])]);
+        append(seen, form);
         return;
     }
     // The windows are the first chunks, in the file's order.
@@ -166,6 +202,7 @@ void LineStore::clear() {
     liveBytes_ = garbageBytes_ = 0;
     nextChunkSize_ = 0;
     file_.reset();
+    table_ = nullptr;
 }
 
 void LineStore::setSelected(std::int64_t i, bool on) {
@@ -192,11 +229,12 @@ void LineStore::compactIfWasteful() {
     std::vector<Chunk> old = std::move(chunks_);
     chunks_.clear();
     // The file's windows keep their places, which entries name; only owned chunks are new.
-    for (const Chunk& c : old) {
+    for (Chunk& c : old) {
         if (!c.inFile) break;
         Chunk w;
         w.base = c.base;
         w.inFile = true;
+        w.seen = std::move(c.seen);
         chunks_.push_back(std::move(w));
     }
     nextChunkSize_ = std::clamp(liveBytes_, kMinChunk, kMaxChunk);

@@ -8,10 +8,14 @@
 // A line that is the read file's own bytes can instead be kept as its place in the file's
 // mapping (holdFile, appendInFile): a plain read of a big file then copies nothing, and only
 // the pages of the lines looked at are ever brought in. Such lines are never written over; a
-// replaced one gets a copy of its own.
+// replaced one gets a copy of its own. A read through a one-byte table (KOI-8 into the Windows
+// code) keeps its lines so too: the store sees the file through the table, and translates a
+// region of it the first time a line in it is looked at.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string_view>
 #include <vector>
 
@@ -20,6 +24,33 @@
 #include "mapped_file.h"
 
 namespace engine {
+
+// A window of a mapped file seen through a one-byte table, translated into memory of its own a
+// region at a time, on the first look at a line in the region. Looks may come from two threads
+// at once (the window searches beside its painting).
+class TranslatedWindow {
+  public:
+    TranslatedWindow(const char* source, std::size_t size, const std::uint8_t* table);
+    const char* data() const { return data_.get(); }
+    // Makes the bytes [offset, offset + length) ready to read.
+    void need(std::size_t offset, std::size_t length) const {
+        if (length == 0) return;
+        const std::size_t last = (offset + length - 1) >> kRegionBits;
+        for (std::size_t r = offset >> kRegionBits; r <= last; ++r)
+            if (!ready_[r].load(std::memory_order_acquire)) translate(r);
+    }
+
+  private:
+    // A huge page: a region takes one page fault, where pages are huge.
+    static constexpr unsigned kRegionBits = 21;
+    void translate(std::size_t region) const;
+    const char* source_;
+    std::size_t size_;
+    const std::uint8_t* table_;
+    BigArray<char> data_;
+    std::unique_ptr<std::atomic<bool>[]> ready_;
+    mutable std::mutex translating_;
+};
 
 class LineStore {
   public:
@@ -33,22 +64,27 @@ class LineStore {
     std::string_view line(std::int64_t i) const {
         const std::uint64_t e = entry(static_cast<std::size_t>(i));
         const std::uint64_t position = e >> kLengthBits;
-        const char* text = chunks_[position >> kOffsetBits].base + (position & kOffsetMask);
+        const Chunk& c = chunks_[position >> kOffsetBits];
+        const char* text = c.base + (position & kOffsetMask);
         std::size_t length = e & kLengthMask;
         if (length == kLongLength) {
-            // A line this long keeps its length in front of its bytes.
+            // A line this long keeps its length in front of its bytes (never one in the file).
             std::uint64_t real;
             __builtin_memcpy(&real, text, sizeof real);
             return {text + sizeof real, real};
         }
+        if (c.seen) [[unlikely]]
+            c.seen->need(position & kOffsetMask, length);
         return {text, length};
     }
     void append(std::string_view text, LineForm form = LineForm::Windows);
     // Lets lines be kept as places in `file`, which the store holds on to until clear(). Only
-    // on an empty store.
-    void holdFile(std::shared_ptr<const MappedFile> file);
+    // on an empty store. With `table` (256 bytes that outlive the store), the lines are the
+    // file's bytes seen through it.
+    void holdFile(std::shared_ptr<const MappedFile> file, const std::uint8_t* table = nullptr);
     // A line whose bytes lie in the held file's mapping: its place is kept, not its bytes,
-    // which are not even looked at. A line too long for an entry's length is copied.
+    // which are not even looked at. A line too long for an entry's length is copied (through
+    // the table, if there is one).
     void appendInFile(std::string_view inFile, LineForm form = LineForm::Windows);
     void replace(std::int64_t i, std::string_view text, LineForm form = LineForm::Windows);
     void remove(std::int64_t i);
@@ -85,12 +121,14 @@ class LineStore {
     static constexpr std::size_t kBlockMask = (std::size_t{1} << kBlockBits) - 1;
 
     // An owned chunk, or a window of 2^kOffsetBits bytes of the held file (no data, never
-    // appended to or written).
+    // appended to or written), seen as it is or through a table (`seen`, whose memory `base`
+    // then points into).
     struct Chunk {
         BigArray<char> data;
         std::size_t used = 0;
         const char* base = nullptr;
         bool inFile = false;
+        std::unique_ptr<TranslatedWindow> seen;
     };
 
     std::uint64_t entry(std::size_t i) const { return blocks_[i >> kBlockBits].get()[i & kBlockMask]; }
@@ -116,6 +154,7 @@ class LineStore {
     std::size_t garbageBytes_ = 0;
     std::size_t nextChunkSize_ = 0;
     std::shared_ptr<const MappedFile> file_;
+    const std::uint8_t* table_ = nullptr;
 };
 
 }  // namespace engine

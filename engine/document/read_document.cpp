@@ -4,9 +4,11 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "codes.h"
@@ -19,6 +21,7 @@
 #include "letter_text.h"
 #include "mapped_file.h"
 #include "true_tables.h"
+#include "utf8_counts.h"
 #include "utf_decoders.h"
 
 namespace engine {
@@ -43,6 +46,57 @@ void CountBytes(const std::uint8_t* bytes, std::size_t n, std::array<std::int64_
     for (std::size_t b = 0; b < 256; ++b)
         counts[b] += partial[0][b] + partial[1][b] + partial[2][b] + partial[3][b];
 }
+
+// Smaller files are counted with the read: a thread costs more than it saves.
+constexpr std::size_t kCountAsideBytes = std::size_t{4} << 20;
+
+// The statistics' byte counts of a mapped file, counted on a thread of their own while the read
+// makes the lines: they need nothing the read makes, and counting every byte was a tenth of the
+// read of a big file. The read tells at its end how many bytes it took; when that is not the
+// whole mapping (it stopped early), the thread stops and the bytes taken are counted again.
+class CountsAside {
+  public:
+    CountsAside() = default;
+    CountsAside(const CountsAside&) = delete;
+    CountsAside& operator=(const CountsAside&) = delete;
+    ~CountsAside() { stop(); }
+
+    void start(std::shared_ptr<const MappedFile> map) {
+        map_ = std::move(map);
+        thread_ = std::thread([this] {
+            constexpr std::size_t kStep = std::size_t{8} << 20;
+            const std::uint8_t* p = map_->data();
+            const std::size_t n = map_->size();
+            for (std::size_t at = 0; at < n && !stop_.load(std::memory_order_relaxed); at += kStep) {
+                CountBytes(p + at, std::min(kStep, n - at), counts_);
+                counted_ = std::min(at + kStep, n);
+            }
+        });
+    }
+    bool running() const { return thread_.joinable(); }
+    // The counts of the file's first `taken` bytes.
+    std::array<std::int64_t, 256> take(std::int64_t taken) {
+        const auto n = static_cast<std::size_t>(std::max<std::int64_t>(taken, 0));
+        if (n != map_->size()) stop_ = true;
+        thread_.join();
+        if (n == counted_) return counts_;
+        std::array<std::int64_t, 256> counts{};
+        CountBytes(map_->data(), std::min(n, map_->size()), counts);
+        return counts;
+    }
+
+  private:
+    void stop() {
+        if (!thread_.joinable()) return;
+        stop_ = true;
+        thread_.join();
+    }
+    std::shared_ptr<const MappedFile> map_;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::array<std::int64_t, 256> counts_{};
+    std::size_t counted_ = 0;  // written by the thread, read after the join
+};
 
 // "CHARSET", "CONTENT-T", "MIME-VERS" or "UUENCODE" anywhere, with a-z taken as capitals.
 bool IsHeaderLine(std::string_view line) {
@@ -116,19 +170,7 @@ class CountedInput : public InputFile {
 
 // The characters of a line: its bytes, less those that continue a UTF-8 character.
 std::int64_t LineCharacters(std::string_view line, bool utf8) {
-    if (!utf8) return static_cast<std::int64_t>(line.size());
-    constexpr std::uint64_t k80 = 0x8080808080808080ull;
-    std::int64_t continuing = 0;
-    std::size_t k = 0;
-    for (; k + 8 <= line.size(); k += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, line.data() + k, 8);
-        // One bit per continuing byte, summed by a multiply: no popcount instruction is assumed.
-        const std::uint64_t bits = (w & ~(w << 1) & k80) >> 7;
-        continuing += static_cast<std::int64_t>((bits * 0x0101010101010101ull) >> 56);
-    }
-    for (; k < line.size(); ++k) continuing += (static_cast<std::uint8_t>(line[k]) & 0xC0) == 0x80;
-    return static_cast<std::int64_t>(line.size()) - continuing;
+    return static_cast<std::int64_t>(utf8 ? CountUtf8(line).characters : line.size());
 }
 
 // The line being made by the true rules: it grows with the line, and room is asked for before
@@ -272,7 +314,7 @@ class Reader {
     // only the few the read still looks at (E and e, Windows' free 0x98), found by memchr.
     void countBlock(const std::uint8_t* buf, std::size_t n, std::array<std::int64_t, 256>& counts) {
         counts.fill(0);
-        if (settings_.statistics || !verdict_) {
+        if ((settings_.statistics && !aside_.running()) || !verdict_) {
             CountBytes(buf, n, counts);
             return;
         }
@@ -385,6 +427,8 @@ class Reader {
     // of a view that keeps such lines as places (fileBytes_ set) follows it.
     std::int64_t lineFrom_ = -1;
     const char* fileBytes_ = nullptr;
+    // The statistics' counts of a big mapped file by the true rules, counted beside the read.
+    CountsAside aside_;
     std::int64_t fileSize_ = 0;
     bool crPending_ = false;  // the block ended in CR: the next byte says whether it ended a line
     // The form in which a line is the file's own bytes: Windows for a table that keeps them,
@@ -514,14 +558,22 @@ void Reader::setUp() {
         std::shared_ptr<const MappedFile> map =
             settings_.unpacking == Unpacking::None ? input_.map() : nullptr;
         hex_.StartDump(code_->readTable->bytes, map, dumpSettings());
+        if (true_ && settings_.statistics && map && map->size() >= kCountAsideBytes)
+            aside_.start(map);
         // A classic read by a table that keeps every byte gives lines that are the file's own
-        // bytes; a view that can keeps them where they are rather than a copy of 100 MB.
+        // bytes; a view that can keeps them where they are rather than a copy of 100 MB. Any
+        // other one-byte code's classic read gives the file's bytes through its table, which
+        // such a view applies when a line is looked at.
         // By the true rules the same holds where a one-byte code keeps each byte it does not
         // widen (the Windows code), and for UTF-8 made in its own form. A read by lines goes a
         // byte at a time, which does not follow them.
         const bool fileLines =
-            true_ ? bytesKept_ || code_->decoding == Decoding::Utf8 : plainTable_;
-        if (map && fileLines && settings_.fastPath && !mixed_ && text_.holdFile(map)) {
+            true_ ? bytesKept_ || code_->decoding == Decoding::Utf8
+                  : code_->decoding == Decoding::Bytes;
+        const std::uint8_t* seenThrough =
+            true_ || plainTable_ ? nullptr : code_->readTable->bytes.data();
+        if (map && fileLines && settings_.fastPath && !mixed_ &&
+            text_.holdFile(map, seenThrough)) {
             fileBytes_ = reinterpret_cast<const char*>(map->data());
             fileSize_ = static_cast<std::int64_t>(map->size());
             lineFrom_ = 0;
@@ -1105,8 +1157,11 @@ void Reader::trueEmitLine() {
     if (!binary_) {
         ++LinesAdded;
         std::string_view line = trueLine_.view();
-        // The characters are counted for the report's longest line and the cleared columns only.
-        const bool counted = settings_.statistics || settings_.clearColumns;
+        // The characters are counted for the report's longest line and the cleared columns only;
+        // a line of no more bytes than the longest line's characters cannot be longer.
+        const bool counted =
+            settings_.clearColumns ||
+            (settings_.statistics && static_cast<std::int64_t>(line.size()) > st_.MaxLineLength);
         std::int64_t characters = counted ? LineCharacters(line, lineWide_) : 0;
         if (settings_.clearColumns && characters > 0) {
             // The first 72 characters, less the blanks and controls they end in.
@@ -1605,6 +1660,7 @@ ReadResult Reader::run() {
                           " bytes of " + settings_.path);
     }
     finish();
+    if (aside_.running()) st_.ByteCounts = aside_.take(BytesRead);
     // The true rules may decide only at the end that the file is no text.
     stopped = stopped || binary_;
     result_.fileBytes = input_.taken();

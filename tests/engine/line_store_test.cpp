@@ -5,8 +5,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
+#include <atomic>
 #include <random>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -155,10 +158,28 @@ void RemoveSelectedFromTheLast(Model& model) {
 }
 
 // With and without lines kept as places in a mapped file, among lines of the store's own.
-class LineStoreRandom : public ::testing::TestWithParam<bool> {};
+
+// A table that is no byte's identity and gives some bytes alike, as a lossy code's does.
+constexpr std::array<std::uint8_t, 256> kSeenThrough = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (int b = 0; b < 256; ++b) t[b] = static_cast<std::uint8_t>(b < 0x40 ? b : (b * 7) | 0x80);
+    return t;
+}();
+
+std::string Through(std::string_view bytes) {
+    std::string out(bytes);
+    for (char& c : out) c = static_cast<char>(kSeenThrough[static_cast<std::uint8_t>(c)]);
+    return out;
+}
+
+// Lines of the store's own, or kept in a file as it is, or in a file seen through a table.
+enum class Kept { Own, File, FileThroughTable };
+class LineStoreRandom : public ::testing::TestWithParam<Kept> {};
 
 TEST_P(LineStoreRandom, OperationsMatchAPlainVector) {
-    const bool withFile = GetParam();
+    const bool withFile = GetParam() != Kept::Own;
+    const std::uint8_t* table =
+        GetParam() == Kept::FileThroughTable ? kSeenThrough.data() : nullptr;
     std::mt19937 rng(20240601);
     auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
     auto text = [&] {
@@ -173,7 +194,7 @@ TEST_P(LineStoreRandom, OperationsMatchAPlainVector) {
     std::shared_ptr<const engine::MappedFile> file;
     if (withFile) file = MappedRandomFile(dir, kFileSize, rng);
     LineStore store;
-    store.holdFile(file);
+    store.holdFile(file, table);
     Model model;
     for (int step = 0; step < 20000; ++step) {
         const std::size_t op = pick(100);
@@ -182,7 +203,8 @@ TEST_P(LineStoreRandom, OperationsMatchAPlainVector) {
                 const std::size_t length = pick(6) == 0 ? pick(3000) : pick(40);
                 const std::size_t from = pick(kFileSize - length);
                 store.appendInFile(PartOf(*file, from, length));
-                model.emplace_back(std::string(PartOf(*file, from, length)), false);
+                const std::string_view bytes = PartOf(*file, from, length);
+                model.emplace_back(table ? Through(bytes) : std::string(bytes), false);
             } else {
                 auto s = text();
                 store.append(s);
@@ -213,15 +235,52 @@ TEST_P(LineStoreRandom, OperationsMatchAPlainVector) {
         } else {
             store.clear();
             model.clear();
-            store.holdFile(file);
+            store.holdFile(file, table);
         }
         if (step % 500 == 0) ExpectSame(store, model, !withFile);
     }
     ExpectSame(store, model, !withFile);
 }
 
-INSTANTIATE_TEST_SUITE_P(LineStore, LineStoreRandom, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "FileLines" : "OwnLines"; });
+std::string KeptName(const ::testing::TestParamInfo<Kept>& info) {
+    switch (info.param) {
+        case Kept::Own: return "OwnLines";
+        case Kept::File: return "FileLines";
+        case Kept::FileThroughTable: return "FileLinesThroughATable";
+    }
+    return "";
+}
+INSTANTIATE_TEST_SUITE_P(LineStore, LineStoreRandom,
+                         ::testing::Values(Kept::Own, Kept::File, Kept::FileThroughTable),
+                         KeptName);
+
+// A file seen through a table is translated a region at a time on the first look: two threads
+// looking at once (the window's search beside its painting) both see every line translated,
+// those across a region's edge too.
+TEST(LineStore, LinesSeenThroughATableFromTwoThreads) {
+    engine::testing::ScratchDir dir;
+    std::mt19937 rng(11);
+    const auto file = MappedRandomFile(dir, 5 << 20, rng);
+    LineStore store;
+    store.holdFile(file, kSeenThrough.data());
+    std::vector<std::string> expected;
+    for (std::size_t from = 0; from + 4000 < file->size(); from += 3001) {
+        store.appendInFile(PartOf(*file, from, 4000));
+        expected.push_back(Through(PartOf(*file, from, 4000)));
+    }
+    std::atomic<int> wrong{0};
+    auto look = [&](bool backwards) {
+        for (std::size_t k = 0; k < expected.size(); ++k) {
+            const std::size_t i = backwards ? expected.size() - 1 - k : k;
+            if (store.line(static_cast<std::int64_t>(i)) != expected[i]) ++wrong;
+        }
+    };
+    std::thread other(look, true);
+    look(false);
+    other.join();
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(store.liveBytes(), 0u);
+}
 
 TEST(LineStore, AMillionLines) {
     constexpr std::int64_t n = 1'000'000;

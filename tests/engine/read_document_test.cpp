@@ -205,7 +205,8 @@ TEST(ReadDocument, AFileCutWhileItsHexViewIsShownGivesZerosAndSaysSo) {
 }
 
 // A classic read in the Windows code keeps every byte, so a view that can may keep the lines
-// of a mapped file as places in it. They must be the lines a copying view gets, marks and all,
+// of a mapped file as places in it; another one-byte code's lines are the file seen through its
+// table. They must be the lines a copying view gets, marks and all,
 // whatever CRs lie inside lines or at the edge of a block, and whether or not the lines are
 // numbered; and a file cut afterwards must read as zeros and say so, not bring the program down.
 // A line's characters as UTF-8, whichever form it is held in.
@@ -221,7 +222,8 @@ std::vector<std::string> LinesAsUtf8(const MemorySession& m) {
 
 // By the true rules the same goes for the Windows code (a byte it lacks widens the line) and for
 // UTF-8, whose kept lines are held in UTF-8: the same characters as a copying read gives, and
-// nothing copied, whatever ill-formed bytes, CRs, marks and widened lines the file holds.
+// nothing copied, whatever ill-formed bytes, CRs, marks and widened lines the file holds. A file
+// this big has its statistics' byte counts made beside the read: they are every byte's still.
 TEST(ReadDocument, TrueLinesKeptInTheFileHoldTheCharactersACopyGives) {
     testing::ScratchDir dir;
     struct Case {
@@ -249,7 +251,7 @@ TEST(ReadDocument, TrueLinesKeptInTheFileHoldTheCharactersACopyGives) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(CodeOf(c.code).name));
         std::string text = c.code == Code::Utf8 ? "\xEF\xBB\xBF" : "";
-        for (int i = 0; text.size() < (3u << 20); ++i) text += c.line(i) + (i % 3 ? "\r\n" : "\n");
+        for (int i = 0; text.size() < (5u << 20); ++i) text += c.line(i) + (i % 3 ? "\r\n" : "\n");
         text.replace(kBlockSize - 1, 2, "\r\n");
         text.replace(2 * kBlockSize - 1, 2, "\rx");
         text.replace(3 * kBlockSize - 2, 4, "\r\r\n");
@@ -273,6 +275,11 @@ TEST(ReadDocument, TrueLinesKeptInTheFileHoldTheCharactersACopyGives) {
         EXPECT_EQ(a.losses.counts, r.losses.counts);
         EXPECT_EQ(b.losses.counts, r.losses.counts);
         EXPECT_LT(kept.text.lines.liveBytes(), text.size() / 20);
+        std::array<std::int64_t, 256> counts{};
+        for (char ch : text) ++counts[static_cast<std::uint8_t>(ch)];
+        EXPECT_EQ(r.byteCounts, counts);
+        EXPECT_EQ(a.byteCounts, counts);
+        EXPECT_EQ(b.byteCounts, counts);
     }
 }
 
@@ -291,19 +298,26 @@ TEST(ReadDocument, LinesKeptInTheFileAreTheLinesACopyGives) {
     text.replace(3 * kBlockSize - 1, 3, "\r\r\n");
     text += "no line end at the end";
     const std::string path = dir.write("kept.txt", text);
+    // KOI-8 and DOS: the file's bytes seen through their tables.
+    for (Code code : {Code::Windows, Code::Koi8, Code::Dos})
     for (bool numerate : {false, true}) {
-        SCOPED_TRACE(numerate ? "numbered" : "plain");
-        ReadSettings settings = Settings();
+        SCOPED_TRACE(std::string(CodeOf(code).name) + (numerate ? " numbered" : " plain"));
+        ReadSettings settings = Settings(code);
         settings.path = path;
         settings.numerate = numerate;
         MemorySession copied, kept;
         kept.text.keepsFileLines = true;
-        ASSERT_EQ(ReadDocument(copied.s, settings).status, ReadStatus::Completed);
-        ASSERT_EQ(ReadDocument(kept.s, settings).status, ReadStatus::Completed);
+        const ReadResult a = ReadDocument(copied.s, settings);
+        const ReadResult b = ReadDocument(kept.s, settings);
+        ASSERT_EQ(a.status, ReadStatus::Completed);
+        ASSERT_EQ(b.status, ReadStatus::Completed);
         EXPECT_EQ(kept.lines(), copied.lines());
         EXPECT_EQ(kept.selection(), copied.selection());
-        if (!numerate) {
-            EXPECT_LT(kept.text.lines.liveBytes(), text.size() / 20);
+        EXPECT_EQ(b.losses.counts, a.losses.counts);
+        if (numerate) continue;
+        EXPECT_LT(kept.text.lines.liveBytes(), text.size() / 20);
+        // Lines seen through a table were translated when looked at above, and keep that text.
+        if (code == Code::Windows) {
             ASSERT_EQ(::truncate(path.c_str(), 100), 0);
             const std::int64_t middle = kept.text.count() / 2;
             EXPECT_EQ(kept.text.line(middle), std::string(kept.text.line(middle).size(), '\0'));
