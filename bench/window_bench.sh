@@ -8,7 +8,7 @@
 #   classic win   the text of bench/texts.sh (MEGABYTES MB, CR LF) by the classic rules in the
 #                 Windows code, as the window starts; offscreen and under a real X server (Xvfb,
 #                 the xcb platform). Its lines are the file's own bytes and stay in the file.
-#   classic koi   the same file read as KOI-8, whose lines are translated and so copied
+#   classic koi   the same file read as KOI-8, whose lines the window sees through the table
 #   true win      the same file by the true rules in the Windows code
 #   true utf8     prose with ё and signs in UTF-8 (bench/texts.sh's signs) by the true rules
 # Then, in runs of their own (a search brings every page of the file in, which would count in
