@@ -2,6 +2,7 @@
 // chosen code into lines of the text view, rows of the hex view and the statistics report.
 
 #include <emmintrin.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <atomic>
@@ -68,8 +69,12 @@ class CountsAside {
             const std::uint8_t* p = map_->data();
             const std::size_t n = map_->size();
             for (std::size_t at = 0; at < n && !stop_.load(std::memory_order_relaxed); at += kStep) {
-                CountBytes(p + at, std::min(kStep, n - at), counts_);
-                counted_ = std::min(at + kStep, n);
+                const std::size_t step = std::min(kStep, n - at);
+                CountBytes(p + at, step, counts_);
+                counted_ = at + step;
+                // The pages counted leave the process again (they stay in the file system's
+                // cache): the view brings in only what it shows, and the peak stays low.
+                ::madvise(const_cast<std::uint8_t*>(p + at), step, MADV_DONTNEED);
             }
         });
     }
