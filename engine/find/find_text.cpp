@@ -10,6 +10,7 @@
 #include "codes.h"
 #include "cp1251.h"
 #include "hex_rows.h"
+#include "true_tables.h"
 #include "utf_decoders.h"
 
 namespace engine {
@@ -73,6 +74,31 @@ class TextSearch {
             for (std::size_t k = 0; k < 4; ++k)
                 want_[k] = _mm_set1_epi8(
                     static_cast<char>(firstBytes_[std::min(k, std::min(firstCount_, firstBytes_.size()) - 1)]));
+        if (!pattern_.empty()) {
+            // The first character's forms in UTF-8: every character Fold takes to it lies below
+            // U+0530, and the character itself.
+            const char32_t first = pattern_[0];
+            auto add = [&](char32_t c) {
+                const WriteBytes w = Utf8Of(c);
+                Form f{};
+                f.length = w.count;
+                std::memcpy(f.bytes.data(), w.bytes.data(), w.count);
+                for (const Form& g : forms_)
+                    if (g.length == f.length && g.bytes == f.bytes) return;
+                forms_.push_back(f);
+            };
+            add(first);
+            for (char32_t c = 0; c < 0x530; ++c)
+                if (c != first && Fold(c, s.yoIsYe) == first) add(c);
+            // Looked for by their last bytes, sixteen at a time, where they are few and of one
+            // length (so that matches come in the order of their last bytes).
+            bool oneLength = true;
+            for (const Form& f : forms_) oneLength = oneLength && f.length == forms_[0].length;
+            formsByLastByte_ = oneLength && forms_.size() <= 4;
+            for (std::size_t k = 0; k < 4 && formsByLastByte_; ++k)
+                wantLast_[k] = _mm_set1_epi8(static_cast<char>(
+                    forms_[std::min(k, forms_.size() - 1)].bytes[forms_[0].length - 1]));
+        }
     }
 
     bool empty() const { return pattern_.empty(); }
@@ -84,6 +110,7 @@ class TextSearch {
         const std::string_view bytes = text.bytes();
         to = std::min(to, bytes.size());
         if (from >= to) return std::string_view::npos;
+        if (text.wide() && formsByLastByte_) return firstInUtf8(line, bytes, from, to);
         if (text.wide()) {
             // From a character's first byte: a place just past a match may fall inside one.
             std::size_t at = from;
@@ -148,6 +175,42 @@ class TextSearch {
         std::size_t n = 0;
         for (char ch : utf8) n += (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
         return n;
+    }
+
+    // firstIn for a UTF-8 line: the first character's forms are found by their last bytes.
+    std::size_t firstInUtf8(std::int64_t line, std::string_view bytes, std::size_t from,
+                            std::size_t to) {
+        const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
+        const std::size_t length = forms_[0].length;
+        // A match beginning before `to` ends its first character before this.
+        const std::size_t end = std::min(bytes.size(), to + length - 1);
+        auto here = [&](std::size_t last) {
+            if (last + 1 < from + length) return false;
+            const std::size_t start = last + 1 - length;
+            if (start >= to) return false;
+            for (const Form& f : forms_)
+                if (std::memcmp(p + start, f.bytes.data(), length) == 0)
+                    return matchAt(line, start);
+            return false;
+        };
+        std::size_t at = from + length - 1;
+        while (at + 16 <= end) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+            const __m128i hit = _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(v, wantLast_[0]), _mm_cmpeq_epi8(v, wantLast_[1])),
+                _mm_or_si128(_mm_cmpeq_epi8(v, wantLast_[2]), _mm_cmpeq_epi8(v, wantLast_[3])));
+            for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit)); mask != 0;
+                 mask &= mask - 1) {
+                const std::size_t last = at + static_cast<std::size_t>(__builtin_ctz(mask));
+                if (here(last)) return last + 1 - length;
+            }
+            at += 16;
+        }
+        for (; at < end; ++at) {
+            for (const Form& f : forms_)
+                if (p[at] == f.bytes[length - 1] && here(at)) return at + 1 - length;
+        }
+        return std::string_view::npos;
     }
 
     // The position of the next byte from `at` that may start a match, or `to`.
@@ -231,6 +294,14 @@ class TextSearch {
     std::array<std::uint8_t, 4> firstBytes_{};
     std::size_t firstCount_ = 0;
     __m128i want_[4] = {};  // the first bytes, each in every lane
+    // The first character's forms in UTF-8, and their last bytes, each in every lane.
+    struct Form {
+        std::array<std::uint8_t, 4> bytes;
+        std::size_t length;
+    };
+    std::vector<Form> forms_;
+    bool formsByLastByte_ = false;
+    __m128i wantLast_[4] = {};
 };
 
 constexpr std::size_t kLineEnd = std::string_view::npos;

@@ -43,6 +43,12 @@ MemoryTextView Lines(const std::vector<std::string>& utf8) {
     return view;
 }
 
+std::string Repeat(const std::string& s, int n) {
+    std::string out;
+    while (n-- > 0) out += s;
+    return out;
+}
+
 struct Case {
     const char* what;
     std::vector<std::string> lines;
@@ -82,6 +88,16 @@ TEST(FindText, EachRule) {
          With(Find("привет"), [](FindSettings& s) { s.wholeWords = true; }), -1},
         {"a wide line, found by characters", {"a", "∞ и Привет ∞"}, Find("привет"), 1, 4, 6},
         {"a sign only UTF-8 holds", {"x ≠ y"}, Find("≠"), 0, 2, 1},
+        // Past the first sixteen bytes of a UTF-8 line, where its first character is looked
+        // for by the last bytes of its forms.
+        {"a wide line: Ё found far along", {"∞ " + Repeat("слово ", 20) + "Ёжик ∞"},
+         Find("ежик"), 0, 122, 4},
+        {"a wide line: Latin far along", {"∞ " + Repeat("слово ", 20) + "Hello WORLD"},
+         Find("world"), 0, 128, 5},
+        {"a wide line: the second match after the place", {"∞ " + Repeat("да ", 12)},
+         With(Find("да"), [](FindSettings& s) { s.byte = 30; }), 0, 20, 2},
+        {"a wide line: backward", {"∞ " + Repeat("да ", 12)},
+         With(Find("да"), [](FindSettings& s) { s.byte = 30; s.backward = true; }), 0, 17, 2},
         {"from a place: the next match", {"да да да"},
          With(Find("да"), [](FindSettings& s) { s.byte = 1; }), 0, 3, 2},
         {"backward: the match before the place", {"да да да"},
