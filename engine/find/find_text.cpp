@@ -125,7 +125,7 @@ class TextSearch {
         auto p = reinterpret_cast<const std::uint8_t*>(bytes.data());
         std::size_t at = from;
         while ((at = nextFirst(p, at, to)) < to) {
-            if (matchAt(line, at)) return at;
+            if (restMayMatch(p, at, bytes.size()) && matchAt(line, at)) return at;
             ++at;
         }
         return std::string_view::npos;
@@ -211,6 +211,15 @@ class TextSearch {
                 if (p[at] == f.bytes[length - 1] && here(at)) return at + 1 - length;
         }
         return std::string_view::npos;
+    }
+
+    // Whether the pattern's characters after the first are the line's bytes after `at`, as far
+    // as the line goes: a quick look that spares matchAt's careful one (across pieces, whole
+    // words) the many places where a common first letter starts no match.
+    bool restMayMatch(const std::uint8_t* p, std::size_t at, std::size_t size) const {
+        for (std::size_t k = 1; k < pattern_.size() && at + k < size; ++k)
+            if (foldWin_[p[at + k]] != pattern_[k]) return false;
+        return true;
     }
 
     // The position of the next byte from `at` that may start a match, or `to`.
