@@ -28,7 +28,9 @@
 #include "codes.h"
 #include "line_codes.h"
 #include "cp1251.h"
+#include "detect_code.h"
 #include "detect_command.h"
+#include "repair.h"
 #include "repair_command.h"
 #include "dialog_port.h"
 #include "dialogs/dialog_kit.h"
@@ -115,6 +117,10 @@ TfmRecode::TfmRecode(engine::DialogPort* dialogs, engine::FileSystem* files, QWi
 
     windowPort_->setCaption(std::string(kInitialCaption));
     syncMenu();
+    tablesAhead_ = std::thread([] {
+        engine::PrepareDetector();
+        engine::PrepareRepair();
+    });
 
     // The client area below the menu bar is 606 x 429; with a usual frame that makes 614 x 475.
     move(150, 45);
@@ -122,6 +128,7 @@ TfmRecode::TfmRecode(engine::DialogPort* dialogs, engine::FileSystem* files, QWi
 }
 
 TfmRecode::~TfmRecode() {
+    tablesAhead_.join();
     // The views hold pointers to the models; let them go first.
     ListBox1->setModel(nullptr);
     ListBox2->setModel(nullptr);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <thread>
 
 #include "block_file.h"
 #include "ports.h"
@@ -203,6 +204,9 @@ class TfmRecode : public QMainWindow {
     std::unique_ptr<recode::WindowAdapter> windowPort_;
     std::unique_ptr<recode::DialogKitPort> ownDialogs_;
     std::unique_ptr<engine::Session> session_;
+    // Builds the detector's and the repair's tables while the window waits for its first file:
+    // after every read they look at the text, and the first look would otherwise build them.
+    std::thread tablesAhead_;
     std::unique_ptr<QSettings> settings_;
     static constexpr const char* kRulesKey = "rules/keepEveryCharacter";
     // The recent files, newest first: each "code name <tab> unpacking <tab> path".

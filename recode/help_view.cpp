@@ -52,6 +52,24 @@ void HelpViewPort::remove(std::int64_t i) {
     cursor.removeSelectedText();
 }
 
+void HelpViewPort::replaceAfter(std::int64_t n, const std::vector<std::string>& lines) {
+    QTextDocument* doc = memo_->document();
+    const QTextBlock block = doc->findBlockByNumber(static_cast<int>(n));
+    if (!block.isValid()) {
+        HelpView::replaceAfter(n, lines);
+        return;
+    }
+    QString text;
+    for (const std::string& l : lines) text += QLatin1Char('\n') + FromMessage(l);
+    // One edit: the document lays the lines out once.
+    QTextCursor cursor(doc);
+    cursor.beginEditBlock();
+    cursor.setPosition(block.position() + block.length() - 1);
+    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    cursor.insertText(text);
+    cursor.endEditBlock();
+}
+
 void HelpViewPort::scrollToLine(std::int64_t n) {
     // With word wrap the scroll bar counts screen lines, so line n starts at its block's first
     // screen line, not at n.

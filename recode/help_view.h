@@ -21,6 +21,7 @@ class HelpViewPort : public engine::HelpView {
     std::string line(std::int64_t i) const override;
     void append(std::string_view text) override;
     void remove(std::int64_t i) override;
+    void replaceAfter(std::int64_t n, const std::vector<std::string>& lines) override;
     void scrollToLine(std::int64_t n) override;
 
   private:

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "code_id.h"
 #include "line_text.h"
@@ -80,6 +81,13 @@ class HelpView : public ViewPort {
     virtual std::string line(std::int64_t i) const = 0;
     virtual void append(std::string_view text) = 0;
     virtual void remove(std::int64_t i) = 0;
+    // The lines after line n go and `lines` take their place: a report written in one step,
+    // which a view that lays its text out does once, not for every line. By default a line at a
+    // time.
+    virtual void replaceAfter(std::int64_t n, const std::vector<std::string>& lines) {
+        for (std::int64_t i = count() - 1; i > n; --i) remove(i);
+        for (const std::string& l : lines) append(l);
+    }
     // Makes line n the first visible line.
     virtual void scrollToLine(std::int64_t n) = 0;
 };

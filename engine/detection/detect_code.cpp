@@ -531,4 +531,10 @@ int PairCostUnitsPerNat() {
     return kNat;
 }
 
+void PrepareDetector() {
+    TheTables();
+    TheQuads();
+    ThePairCostLanes();
+}
+
 }  // namespace engine

@@ -61,6 +61,11 @@ struct Detection {
 
 Detection DetectCode(std::span<const std::uint8_t> head);
 
+// Builds the tables the detector makes from its model on first use (some milliseconds): the
+// window does it on a second thread at its start, so that its first read's suggestion does not
+// wait for them.
+void PrepareDetector();
+
 }  // namespace engine
 
 namespace engine {

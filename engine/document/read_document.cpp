@@ -2,7 +2,6 @@
 // chosen code into lines of the text view, rows of the hex view and the statistics report.
 
 #include <emmintrin.h>
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <atomic>
@@ -53,8 +52,10 @@ constexpr std::size_t kCountAsideBytes = std::size_t{4} << 20;
 
 // The statistics' byte counts of a mapped file, counted on a thread of their own while the read
 // makes the lines: they need nothing the read makes, and counting every byte was a tenth of the
-// read of a big file. The read tells at its end how many bytes it took; when that is not the
-// whole mapping (it stopped early), the thread stops and the bytes taken are counted again.
+// read of a big file. The thread copies the file out by its descriptor a stretch at a time (the
+// mapping's page faults would cost more than the count). The read tells at its end how many
+// bytes it took; when that is not all the thread counted (it stopped early, or the file changed
+// under the thread), the thread stops and the bytes taken are counted again.
 class CountsAside {
   public:
     CountsAside() = default;
@@ -64,19 +65,7 @@ class CountsAside {
 
     void start(std::shared_ptr<const MappedFile> map) {
         map_ = std::move(map);
-        thread_ = std::thread([this] {
-            constexpr std::size_t kStep = std::size_t{8} << 20;
-            const std::uint8_t* p = map_->data();
-            const std::size_t n = map_->size();
-            for (std::size_t at = 0; at < n && !stop_.load(std::memory_order_relaxed); at += kStep) {
-                const std::size_t step = std::min(kStep, n - at);
-                CountBytes(p + at, step, counts_);
-                counted_ = at + step;
-                // The pages counted leave the process again (they stay in the file system's
-                // cache): the view brings in only what it shows, and the peak stays low.
-                ::madvise(const_cast<std::uint8_t*>(p + at), step, MADV_DONTNEED);
-            }
-        });
+        thread_ = std::thread([this] { counted_ = count(0, map_->size(), counts_, &stop_); });
     }
     bool running() const { return thread_.joinable(); }
     // The counts of the file's first `taken` bytes.
@@ -86,7 +75,7 @@ class CountsAside {
         thread_.join();
         if (n == counted_) return counts_;
         std::array<std::int64_t, 256> counts{};
-        CountBytes(map_->data(), std::min(n, map_->size()), counts);
+        count(0, n, counts, nullptr);
         return counts;
     }
 
@@ -95,6 +84,21 @@ class CountsAside {
         if (!thread_.joinable()) return;
         stop_ = true;
         thread_.join();
+    }
+    // Counts [from, to) into `counts` a stretch at a time, while not told to stop; returns where
+    // it got to.
+    std::size_t count(std::size_t from, std::size_t to, std::array<std::int64_t, 256>& counts,
+                      const std::atomic<bool>* stop) const {
+        // A stretch that stays in the core's cache between the copy and the count.
+        constexpr std::size_t kStep = std::size_t{256} << 10;
+        const std::unique_ptr<std::uint8_t[]> stretch(new std::uint8_t[kStep]);
+        while (from < to && !(stop && stop->load(std::memory_order_relaxed))) {
+            const std::size_t got = map_->copyOut(from, stretch.get(), std::min(kStep, to - from));
+            if (got == 0) break;
+            CountBytes(stretch.get(), got, counts);
+            from += got;
+        }
+        return from;
     }
     std::shared_ptr<const MappedFile> map_;
     std::thread thread_;

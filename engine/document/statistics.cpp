@@ -1,6 +1,7 @@
 #include "statistics.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "cp1251.h"
 #include "hex_rows.h"
@@ -49,13 +50,12 @@ bool WriteStatistics(HelpView& help, const std::string& inputFileName, std::int6
         }
     }
     if (marker < 0) return false;
-    for (std::int64_t i = help.count() - 1; i > marker; --i) help.remove(i);
-
-    help.append(std::string("Статистика по файлу "_w) + inputFileName);
-    help.append(std::string("Размер : "_w) + std::to_string(fileSize) + std::string(" байт"_w));
-    help.append(std::string("Строк : "_w) + std::to_string(lineEnds));
-    help.append(std::string("Макс.длина строки : "_w) + std::to_string(maxLineLength));
-    help.append("Частоты символов в файле : "_w);
+    std::vector<std::string> report;
+    report.push_back(std::string("Статистика по файлу "_w) + inputFileName);
+    report.push_back(std::string("Размер : "_w) + std::to_string(fileSize) + std::string(" байт"_w));
+    report.push_back(std::string("Строк : "_w) + std::to_string(lineEnds));
+    report.push_back(std::string("Макс.длина строки : "_w) + std::to_string(maxLineLength));
+    report.emplace_back("Частоты символов в файле : "_w);
     std::size_t width = 4;
     if (rules == Rules::True)
         for (std::int64_t count : byteCounts) width = std::max(width, DigitCount(count));
@@ -65,10 +65,11 @@ bool WriteStatistics(HelpView& help, const std::string& inputFileName, std::int6
         AppendEntry(line, k, rules == Rules::True ? count : std::min<std::int64_t>(count, 9999),
                     width);
         if (k % 4 == 3) {
-            help.append(line);
+            report.push_back(line);
             line.clear();
         }
     }
+    help.replaceAfter(marker, report);
     statisticsLine = static_cast<int>(marker);
     return true;
 }

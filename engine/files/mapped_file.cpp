@@ -1,10 +1,13 @@
 #include "mapped_file.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 
 namespace engine {
@@ -79,8 +82,8 @@ std::shared_ptr<const MappedFile> MappedFile::Map(int fd, std::size_t length) {
         slots[k].shrank.store(false, std::memory_order_relaxed);
         slots[k].end.store(start + length, std::memory_order_relaxed);
         slots[k].start.store(start, std::memory_order_release);
-        return std::shared_ptr<const MappedFile>(
-            new MappedFile(static_cast<const std::uint8_t*>(p), length, k));
+        return std::shared_ptr<const MappedFile>(new MappedFile(
+            static_cast<const std::uint8_t*>(p), length, k, ::fcntl(fd, F_DUPFD_CLOEXEC, 0)));
     }
     // Every slot taken: a mapping the handler could not mend is not made.
     ::munmap(p, length);
@@ -90,6 +93,24 @@ std::shared_ptr<const MappedFile> MappedFile::Map(int fd, std::size_t length) {
 MappedFile::~MappedFile() {
     slots[slot_].start.store(0, std::memory_order_release);
     ::munmap(const_cast<std::uint8_t*>(data_), size_);
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::size_t MappedFile::copyOut(std::size_t offset, std::uint8_t* into, std::size_t n) const {
+    if (fd_ < 0) {
+        // No descriptor of its own: the mapping, as far as it goes.
+        const std::size_t k = offset < size_ ? std::min(n, size_ - offset) : 0;
+        if (k > 0) std::memcpy(into, data_ + offset, k);
+        return k;
+    }
+    std::size_t got = 0;
+    while (got < n) {
+        const ssize_t r = ::pread(fd_, into + got, n - got, static_cast<off_t>(offset + got));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        got += static_cast<std::size_t>(r);
+    }
+    return got;
 }
 
 bool MappedFile::shrank() const {

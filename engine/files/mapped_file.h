@@ -27,14 +27,20 @@ class MappedFile {
     // Whether a page was found missing when it was touched: the file shrank after it was read,
     // and the bytes it lost read as zeros.
     bool shrank() const;
+    // Copies up to `n` bytes from `offset` by the file's own descriptor, not the mapping: a
+    // pass over the whole file that keeps no page in the process and takes no page faults.
+    // Returns how many were copied (fewer at the end, 0 on an error). Without a descriptor of
+    // its own, the copy comes from the mapping.
+    std::size_t copyOut(std::size_t offset, std::uint8_t* into, std::size_t n) const;
 
   private:
-    MappedFile(const std::uint8_t* data, std::size_t size, int slot)
-        : data_(data), size_(size), slot_(slot) {}
+    MappedFile(const std::uint8_t* data, std::size_t size, int slot, int fd)
+        : data_(data), size_(size), slot_(slot), fd_(fd) {}
 
     const std::uint8_t* data_;
     std::size_t size_;
     int slot_;  // its place among the mappings the SIGBUS handler knows
+    int fd_;    // a descriptor of its own for copyOut; -1 when none could be had
 };
 
 }  // namespace engine

@@ -423,6 +423,11 @@ bool Apply(std::u32string_view text, const std::vector<Misreading>& undo, std::u
 
 }  // namespace
 
+void PrepareRepair() {
+    Encoders();
+    SeenBelow0500();
+}
+
 std::span<const MisreadCode> MisreadCodes() {
     return kMisread;
 }

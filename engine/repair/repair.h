@@ -68,6 +68,9 @@ struct RepairResult {
 // The repair of a text as it stands (its characters).
 RepairResult RepairText(std::u32string_view text, const RepairSettings& settings = {});
 
+// Builds the tables the repair makes on first use, as PrepareDetector does the detector's.
+void PrepareRepair();
+
 // The characters of a file's bytes for the repair: UTF-8 (a byte-order mark dropped) when the bytes
 // are well-formed UTF-8, else by the code the detector finds; `code` tells which. `head`: the bytes
 // are the file's first block, whose last character may be cut.

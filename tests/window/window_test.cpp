@@ -669,6 +669,15 @@ void WindowTest::statisticsScrollsHelpToItsMarker() {
     QVERIFY(h.start());
     h.read(h.w->mnuRW, DataFile("windows.txt"));
     QCOMPARE(h.st().StatisticsLine, 82);
+    // The report's 69 lines follow the marker, and a second read's take their place.
+    const QTextDocument* help = h.w->Memo1->document();
+    for (int read = 0; read < 2; ++read) {
+        if (read == 1) h.read(h.w->mnuRW, DataFile("windows.txt"));
+        QCOMPARE(help->blockCount(), 83 + 69);
+        QVERIFY(help->findBlockByNumber(83).text().startsWith(
+            QStringLiteral("Статистика по файлу")));
+        QVERIFY(help->lastBlock().text().contains(QStringLiteral(" FF : ")));
+    }
     // Narrow enough that the help lines above the marker wrap: the marker is still at the top.
     h.w->resize(420, h.w->height());
     QCoreApplication::processEvents();
