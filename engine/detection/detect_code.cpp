@@ -221,14 +221,15 @@ bool IsUtf8(std::span<const std::uint8_t> bytes) {
 
 // The Latin models by four symbols, a cost for every context and symbol:
 // [((a * n + b) * n + c) * n + d].
-constexpr std::size_t kLatinQuadCount = std::size_t{model::kLatinSymbols} * model::kLatinSymbols *
-                                        model::kLatinSymbols * model::kLatinSymbols;
+constexpr std::size_t kLatinQuadCount = std::size_t{model::kLatinRunSymbols} *
+                                        model::kLatinRunSymbols * model::kLatinRunSymbols *
+                                        model::kLatinRunSymbols;
 using QuadCosts = std::array<std::uint8_t, kLatinQuadCount>;
 
 // The generated model lists only what training saw; the rest falls back to the triples.
 void ExpandQuads(QuadCosts& out, const std::uint8_t* triples, std::span<const std::uint32_t> quads,
                  std::span<const std::uint32_t> backoff) {
-    constexpr std::size_t n = model::kLatinSymbols;
+    constexpr std::size_t n = model::kLatinRunSymbols;
     for (std::size_t key = 0; key < kLatinQuadCount; ++key) out[key] = triples[key % (n * n * n)];
     for (std::uint32_t b : backoff) {
         const std::size_t context = b >> 8;
@@ -270,7 +271,7 @@ struct LatinCosts {
 
 // English, the transliteration and BESM-6 by runs of four symbols, line by line.
 LatinCosts LatinCostsOf(std::span<const std::uint8_t> bytes) {
-    constexpr std::size_t n = model::kLatinSymbols;
+    constexpr std::size_t n = model::kLatinRunSymbols;
     const LatinQuads& quads = TheQuads();
     LatinCosts out;
     std::uint64_t lineEnglish = 0, lineTranslit = 0, englishTriples = 0, translitTriples = 0;
@@ -279,6 +280,11 @@ LatinCosts LatinCostsOf(std::span<const std::uint8_t> bytes) {
     // many of them add up: there they count as English for both.
     double translitOfFew = 0;
     std::size_t allLetters = 0;
+    // BESM-6 writes Russian in the bytes of small letters and `{|}~ and DEL: a line without them
+    // holds no Russian, and may be English at the price the transliteration pays (in capitals,
+    // the only Latin letters BESM-6 has), or a line without a letter at no price.
+    double lineBesm = 0;
+    std::size_t lineBesmLetters = 0;
     auto endLine = [&] {
         out.english += static_cast<double>(lineEnglish);
         // A line without a letter (digits, a rule, blanks) tells no language: the two models
@@ -291,7 +297,12 @@ LatinCosts LatinCostsOf(std::span<const std::uint8_t> bytes) {
         out.translit += translit;
         translitOfFew += letters < kFewLetters ? static_cast<double>(lineEnglish) : translit;
         allLetters += letters;
-        lineEnglish = lineTranslit = letters = 0;
+        out.besm += lineBesmLetters > 0 ? lineBesm
+                    : letters == 0  ? static_cast<double>(lineEnglish)
+                                    : std::min(lineBesm, static_cast<double>(lineEnglish) +
+                                                             kEnglishLineCost);
+        lineEnglish = lineTranslit = letters = lineBesmLetters = 0;
+        lineBesm = 0;
     };
     // The three symbols before, as (first * n + second) * n + third.
     std::size_t context = (kLatinGap * n + kLatinGap) * n + kLatinGap;
@@ -306,11 +317,12 @@ LatinCosts LatinCostsOf(std::span<const std::uint8_t> bytes) {
         const bool capital = b >= 'A' && b <= 'Z';
         const bool small = b >= 'a' && b <= 'z';
         if (afterCapital && small) {
-            out.besm += kBesmMixedCost;
+            lineBesm += kBesmMixedCost;
             besmLong += kBesmMixedCost;
         }
         afterCapital = capital;
-        const std::uint8_t symbol = LatinSymbolOf(b);
+        lineBesmLetters += b >= 0x60 && b <= 0x7F;
+        const std::uint8_t symbol = kLatinRunSymbol[b];
         if (capital)
             inLatinWord = true;
         else if (small || symbol == kApostrophe || symbol == kOdd)
@@ -321,7 +333,7 @@ LatinCosts LatinCostsOf(std::span<const std::uint8_t> bytes) {
         lineEnglish += quads.english[quad];
         lineTranslit += quads.translit[quad];
         const double besm = quads.besm[quad] + (symbol < kApostrophe) * kBesmMarginPerLetter;
-        out.besm += capital ? quads.english[quad] : besm;
+        lineBesm += capital ? quads.english[quad] : besm;
         besmLong += inLatinWord ? quads.english[quad] : besm;
         smallLetters += small;
         letters += symbol < kApostrophe;
