@@ -219,44 +219,66 @@ bool IsUtf8(std::span<const std::uint8_t> bytes) {
     return multiByte;
 }
 
-// The Latin models by four symbols, a cost for every context and symbol:
-// [((a * n + b) * n + c) * n + d].
-constexpr std::size_t kLatinQuadCount = std::size_t{model::kLatinRunSymbols} *
-                                        model::kLatinRunSymbols * model::kLatinRunSymbols *
-                                        model::kLatinRunSymbols;
-using QuadCosts = std::array<std::uint8_t, kLatinQuadCount>;
+// The Latin models by runs of symbols. The generated model numbers a run in base n; here each
+// symbol takes five bits of the index, [a << 15 | b << 10 | c << 5 | d], so that the context of
+// the next byte is a shift and a mask away: a division there would hold up every byte, and the
+// detector's speed on ASCII hangs on that chain from byte to byte.
+constexpr unsigned kRunBits = 5;
+static_assert(model::kLatinRunSymbols <= 1 << kRunBits, "a symbol fits its bits");
+constexpr std::size_t kTripleSlots = std::size_t{1} << (3 * kRunBits);
+constexpr std::size_t kQuadSlots = std::size_t{1} << (4 * kRunBits);
+using TripleCosts = std::array<std::uint8_t, kTripleSlots>;
+using QuadCosts = std::array<std::uint8_t, kQuadSlots>;
+
+// The index of a run of `count` symbols that the generated model numbers as `key`.
+constexpr std::size_t SlotOf(std::size_t key, unsigned count) {
+    constexpr std::size_t n = model::kLatinRunSymbols;
+    std::size_t slot = 0;
+    for (unsigned i = 0; i < count; ++i, key /= n) slot |= key % n << (i * kRunBits);
+    return slot;
+}
+
+void ExpandTriples(TripleCosts& out, const std::uint8_t* triples) {
+    constexpr std::size_t n = model::kLatinRunSymbols;
+    out.fill(model::kMaxCost);  // the slots of no symbol, never looked up
+    for (std::size_t key = 0; key < n * n * n; ++key) out[SlotOf(key, 3)] = triples[key];
+}
 
 // The generated model lists only what training saw; the rest falls back to the triples.
-void ExpandQuads(QuadCosts& out, const std::uint8_t* triples, std::span<const std::uint32_t> quads,
+void ExpandQuads(QuadCosts& out, const TripleCosts& triples, std::span<const std::uint32_t> quads,
                  std::span<const std::uint32_t> backoff) {
     constexpr std::size_t n = model::kLatinRunSymbols;
-    for (std::size_t key = 0; key < kLatinQuadCount; ++key) out[key] = triples[key % (n * n * n)];
+    for (std::size_t slot = 0; slot < kQuadSlots; ++slot) out[slot] = triples[slot % kTripleSlots];
     for (std::uint32_t b : backoff) {
-        const std::size_t context = b >> 8;
+        const std::size_t context = SlotOf(b >> 8, 3) << kRunBits;
         for (std::size_t d = 0; d < n; ++d) {
-            std::uint8_t& cost = out[context * n + d];
+            std::uint8_t& cost = out[context | d];
             cost = static_cast<std::uint8_t>(
                 std::min<unsigned>(cost + (b & 0xFFu), unsigned{model::kMaxCost}));
         }
     }
-    for (std::uint32_t q : quads) out[q >> 8] = static_cast<std::uint8_t>(q & 0xFF);
+    for (std::uint32_t q : quads) out[SlotOf(q >> 8, 4)] = static_cast<std::uint8_t>(q & 0xFF);
 }
 
-struct LatinQuads {
+struct LatinModels {
+    TripleCosts englishTriples, translitTriples, besmTriples;
     QuadCosts english, translit, besm;
 };
 
-const LatinQuads& TheQuads() {
-    static const std::unique_ptr<LatinQuads> quads = [] {
-        auto q = std::make_unique<LatinQuads>();
-        ExpandQuads(q->english, model::kEnglishTriples, model::kEnglishQuads,
+const LatinModels& TheLatinModels() {
+    static const std::unique_ptr<LatinModels> models = [] {
+        auto m = std::make_unique<LatinModels>();
+        ExpandTriples(m->englishTriples, model::kEnglishTriples);
+        ExpandTriples(m->translitTriples, model::kTranslitTriples);
+        ExpandTriples(m->besmTriples, model::kBesmTriples);
+        ExpandQuads(m->english, m->englishTriples, model::kEnglishQuads,
                     model::kEnglishQuadBackoff);
-        ExpandQuads(q->translit, model::kTranslitTriples, model::kTranslitQuads,
+        ExpandQuads(m->translit, m->translitTriples, model::kTranslitQuads,
                     model::kTranslitQuadBackoff);
-        ExpandQuads(q->besm, model::kBesmTriples, model::kBesmQuads, model::kBesmQuadBackoff);
-        return q;
+        ExpandQuads(m->besm, m->besmTriples, model::kBesmQuads, model::kBesmQuadBackoff);
+        return m;
     }();
-    return *quads;
+    return *models;
 }
 
 struct LatinCosts {
@@ -269,22 +291,30 @@ struct LatinCosts {
     double anyLanguage = 0;
 };
 
-// English, the transliteration and BESM-6 by runs of four symbols, line by line.
-LatinCosts LatinCostsOf(std::span<const std::uint8_t> bytes) {
-    constexpr std::size_t n = model::kLatinRunSymbols;
-    const LatinQuads& quads = TheQuads();
+// English, the transliteration and BESM-6 by runs of four symbols, line by line, in a text of
+// plain ASCII.
+LatinCosts LatinCostsOf(std::span<const std::uint8_t> bytes, const ByteCensus& census) {
+    const LatinModels& quads = TheLatinModels();
+    std::size_t smallLetters = 0, allLetters = 0;
+    for (int b = 'a'; b <= 'z'; ++b) smallLetters += census.counts[b];
+    allLetters = smallLetters;
+    for (int b = 'A'; b <= 'Z'; ++b) allLetters += census.counts[b];
+    // Lines of a few letters (a version, a number) say little of the language, but in a long text
+    // many of them add up: there they count as English for both.
+    const bool longText = allLetters >= kLongText;
+    // BESM-6 writes Latin words in capitals: in a long text of enough Russian, the blanks and
+    // signs after such a word cost as in English too. (In a short one, a text of English
+    // capitals with a sign or two would read as BESM-6.)
+    const bool besmByWords = longText && smallLetters * 10 >= allLetters;
     LatinCosts out;
     std::uint64_t lineEnglish = 0, lineTranslit = 0, englishTriples = 0, translitTriples = 0;
     std::size_t letters = 0;
-    // Lines of a few letters (a version, a number) say little of the language, but in a long text
-    // many of them add up: there they count as English for both.
-    double translitOfFew = 0;
-    std::size_t allLetters = 0;
-    // BESM-6 writes Russian in the bytes of small letters and `{|}~ and DEL: a line without them
-    // holds no Russian, and may be English at the price the transliteration pays (in capitals,
-    // the only Latin letters BESM-6 has), or a line without a letter at no price.
+    // Otherwise BESM-6 goes by lines. It writes Russian in the bytes 0x60-0x7F (the small letters
+    // and `{|}~ DEL): a line without them holds no Russian, and may be English at the price the
+    // transliteration pays (in capitals, the only Latin letters BESM-6 has), or, without a
+    // letter, costs as English.
     double lineBesm = 0;
-    std::size_t lineBesmLetters = 0;
+    bool lineBesmRussian = false;
     auto endLine = [&] {
         out.english += static_cast<double>(lineEnglish);
         // A line without a letter (digits, a rule, blanks) tells no language: the two models
@@ -294,55 +324,47 @@ LatinCosts LatinCostsOf(std::span<const std::uint8_t> bytes) {
                          : std::min(static_cast<double>(lineTranslit) +
                                         kTranslitMarginPerLetter * static_cast<double>(letters),
                                     static_cast<double>(lineEnglish) + kEnglishLineCost);
-        out.translit += translit;
-        translitOfFew += letters < kFewLetters ? static_cast<double>(lineEnglish) : translit;
-        allLetters += letters;
-        out.besm += lineBesmLetters > 0 ? lineBesm
-                    : letters == 0  ? static_cast<double>(lineEnglish)
-                                    : std::min(lineBesm, static_cast<double>(lineEnglish) +
-                                                             kEnglishLineCost);
-        lineEnglish = lineTranslit = letters = lineBesmLetters = 0;
+        out.translit += longText && letters < kFewLetters ? static_cast<double>(lineEnglish)
+                                                          : translit;
+        out.besm += besmByWords || lineBesmRussian ? lineBesm
+                    : letters == 0 ? static_cast<double>(lineEnglish)
+                                   : std::min(lineBesm, static_cast<double>(lineEnglish) +
+                                                            kEnglishLineCost);
+        lineEnglish = lineTranslit = letters = 0;
         lineBesm = 0;
+        lineBesmRussian = false;
     };
-    // The three symbols before, as (first * n + second) * n + third.
-    std::size_t context = (kLatinGap * n + kLatinGap) * n + kLatinGap;
+    // The three symbols before.
+    std::size_t context = (kLatinGap << kRunBits | kLatinGap) << kRunBits | kLatinGap;
     bool afterCapital = false;
-    // BESM-6 writes Latin words in capitals: in a long text of enough Russian, the blanks and
-    // signs after such a word cost as in English too. (In a short one, a text of English
-    // capitals with a sign or two would read as BESM-6.)
-    double besmLong = 0;
     bool inLatinWord = false;
-    std::size_t smallLetters = 0;
     for (std::uint8_t b : bytes) {
         const bool capital = b >= 'A' && b <= 'Z';
         const bool small = b >= 'a' && b <= 'z';
-        if (afterCapital && small) {
-            lineBesm += kBesmMixedCost;
-            besmLong += kBesmMixedCost;
-        }
+        if (afterCapital && small) lineBesm += kBesmMixedCost;
         afterCapital = capital;
-        lineBesmLetters += b >= 0x60 && b <= 0x7F;
         const std::uint8_t symbol = kLatinRunSymbol[b];
-        if (capital)
-            inLatinWord = true;
-        else if (small || symbol == kApostrophe || symbol == kOdd)
-            inLatinWord = false;
-        const std::size_t quad = context * n + symbol;
-        englishTriples += model::kEnglishTriples[quad % (n * n * n)];
-        translitTriples += model::kTranslitTriples[quad % (n * n * n)];
+        const std::size_t quad = context << kRunBits | symbol;
+        context = quad % kTripleSlots;
+        englishTriples += quads.englishTriples[context];
+        translitTriples += quads.translitTriples[context];
         lineEnglish += quads.english[quad];
         lineTranslit += quads.translit[quad];
         const double besm = quads.besm[quad] + (symbol < kApostrophe) * kBesmMarginPerLetter;
-        lineBesm += capital ? quads.english[quad] : besm;
-        besmLong += inLatinWord ? quads.english[quad] : besm;
-        smallLetters += small;
+        if (besmByWords) {
+            if (capital)
+                inLatinWord = true;
+            else if (small || symbol == kApostrophe || symbol == kOdd)
+                inLatinWord = false;
+            lineBesm += inLatinWord ? quads.english[quad] : besm;
+        } else {
+            lineBesmRussian |= b >= 0x60;  // and below 0x80: the text is plain ASCII
+            lineBesm += capital ? quads.english[quad] : besm;
+        }
         letters += symbol < kApostrophe;
-        context = quad % (n * n * n);
         if (b == '\n') endLine();
     }
     endLine();
-    if (allLetters >= kLongText) out.translit = translitOfFew;
-    if (allLetters >= kLongText && smallLetters * 10 >= allLetters) out.besm = besmLong;
     out.translit += kLatinMargin;
     out.besm += kLatinMargin;
     out.anyLanguage = static_cast<double>(std::min(englishTriples, translitTriples));
@@ -489,7 +511,7 @@ Detection DetectCode(std::span<const std::uint8_t> head) {
         r.add(Guess::Ascii, "no letter and no byte above 0x7F");
         return r.decided(r.last(), "no letter to tell a code by");
     } else {
-        latinCosts = LatinCostsOf(head);
+        latinCosts = LatinCostsOf(head, census);
         const LatinCosts& latin = latinCosts;
         r.add(Guess::Ascii, "no byte above 0x7F; letter pairs of English");
         scored.push_back({&r.last(), latin.english});
