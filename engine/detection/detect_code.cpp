@@ -37,7 +37,7 @@ constexpr std::size_t kFewLetters = 6;
 constexpr std::size_t kLongText = 64;  // letters
 constexpr double kEnglishLineCost = 2.0 * kNat;
 // BESM-6 writes Latin letters as capitals and Russian ones in the bytes of Latin small letters,
-// so its capitals cost as English and a capital before a small letter mixes two scripts in a word.
+// so a capital next to a small letter, either way round, mixes two scripts in a word.
 constexpr int kBesmMixedCost = 8 * kNat;
 // A text whose best reading costs more than this per byte is taken for random or compressed data.
 constexpr double kRandomCostPerByte = 4.6 * kNat;
@@ -261,7 +261,7 @@ void ExpandQuads(QuadCosts& out, const TripleCosts& triples, std::span<const std
 }
 
 struct LatinModels {
-    TripleCosts englishTriples, translitTriples, besmTriples;
+    TripleCosts englishTriples, translitTriples;  // whether a text reads as any language
     QuadCosts english, translit, besm;
 };
 
@@ -270,12 +270,13 @@ const LatinModels& TheLatinModels() {
         auto m = std::make_unique<LatinModels>();
         ExpandTriples(m->englishTriples, model::kEnglishTriples);
         ExpandTriples(m->translitTriples, model::kTranslitTriples);
-        ExpandTriples(m->besmTriples, model::kBesmTriples);
+        TripleCosts besmTriples;
+        ExpandTriples(besmTriples, model::kBesmTriples);
         ExpandQuads(m->english, m->englishTriples, model::kEnglishQuads,
                     model::kEnglishQuadBackoff);
         ExpandQuads(m->translit, m->translitTriples, model::kTranslitQuads,
                     model::kTranslitQuadBackoff);
-        ExpandQuads(m->besm, m->besmTriples, model::kBesmQuads, model::kBesmQuadBackoff);
+        ExpandQuads(m->besm, besmTriples, model::kBesmQuads, model::kBesmQuadBackoff);
         return m;
     }();
     return *models;
@@ -294,7 +295,7 @@ struct LatinCosts {
 // English, the transliteration and BESM-6 by runs of four symbols, line by line, in a text of
 // plain ASCII.
 LatinCosts LatinCostsOf(std::span<const std::uint8_t> bytes, const ByteCensus& census) {
-    const LatinModels& quads = TheLatinModels();
+    const LatinModels& models = TheLatinModels();
     std::size_t smallLetters = 0, allLetters = 0;
     for (int b = 'a'; b <= 'z'; ++b) smallLetters += census.counts[b];
     allLetters = smallLetters;
@@ -310,11 +311,13 @@ LatinCosts LatinCostsOf(std::span<const std::uint8_t> bytes, const ByteCensus& c
     std::uint64_t lineEnglish = 0, lineTranslit = 0, englishTriples = 0, translitTriples = 0;
     std::size_t letters = 0;
     // Otherwise BESM-6 goes by lines. It writes Russian in the bytes 0x60-0x7F (the small letters
-    // and `{|}~ DEL): a line without them holds no Russian, and may be English at the price the
-    // transliteration pays (in capitals, the only Latin letters BESM-6 has), or, without a
-    // letter, costs as English.
-    double lineBesm = 0;
+    // and `{|}~ DEL). A line with them costs by its own model, the Latin words in capitals too
+    // (the help names GIMP in every other line); a line without them holds no Russian, and may be
+    // English, its capitals costing as in English, at the price the transliteration pays, or,
+    // without a letter, costs as English.
+    double lineBesm = 0, lineBesmOwn = 0;
     bool lineBesmRussian = false;
+    std::size_t lineMixed = 0;
     auto endLine = [&] {
         out.english += static_cast<double>(lineEnglish);
         // A line without a letter (digits, a rule, blanks) tells no language: the two models
@@ -326,40 +329,45 @@ LatinCosts LatinCostsOf(std::span<const std::uint8_t> bytes, const ByteCensus& c
                                     static_cast<double>(lineEnglish) + kEnglishLineCost);
         out.translit += longText && letters < kFewLetters ? static_cast<double>(lineEnglish)
                                                           : translit;
-        out.besm += besmByWords || lineBesmRussian ? lineBesm
-                    : letters == 0 ? static_cast<double>(lineEnglish)
-                                   : std::min(lineBesm, static_cast<double>(lineEnglish) +
-                                                            kEnglishLineCost);
-        lineEnglish = lineTranslit = letters = 0;
-        lineBesm = 0;
+        const double mixed = kBesmMixedCost * static_cast<double>(lineMixed);
+        out.besm += besmByWords       ? lineBesm + mixed
+                    : lineBesmRussian ? lineBesmOwn + mixed
+                    : letters == 0    ? static_cast<double>(lineEnglish)
+                                      : std::min(lineBesm, static_cast<double>(lineEnglish) +
+                                                               kEnglishLineCost);
+        lineEnglish = lineTranslit = letters = lineMixed = 0;
+        lineBesm = lineBesmOwn = 0;
         lineBesmRussian = false;
     };
     // The three symbols before.
     std::size_t context = (kLatinGap << kRunBits | kLatinGap) << kRunBits | kLatinGap;
-    bool afterCapital = false;
+    bool afterCapital = false, afterRussian = false;
     bool inLatinWord = false;
     for (std::uint8_t b : bytes) {
         const bool capital = b >= 'A' && b <= 'Z';
         const bool small = b >= 'a' && b <= 'z';
-        if (afterCapital && small) lineBesm += kBesmMixedCost;
+        const bool russian = b >= 0x60;  // and below 0x80: the text is plain ASCII
+        lineMixed += (afterCapital && small) || (afterRussian && capital);
         afterCapital = capital;
+        afterRussian = russian;
         const std::uint8_t symbol = kLatinRunSymbol[b];
         const std::size_t quad = context << kRunBits | symbol;
         context = quad % kTripleSlots;
-        englishTriples += quads.englishTriples[context];
-        translitTriples += quads.translitTriples[context];
-        lineEnglish += quads.english[quad];
-        lineTranslit += quads.translit[quad];
-        const double besm = quads.besm[quad] + (symbol < kApostrophe) * kBesmMarginPerLetter;
+        englishTriples += models.englishTriples[context];
+        translitTriples += models.translitTriples[context];
+        lineEnglish += models.english[quad];
+        lineTranslit += models.translit[quad];
+        const double besm = models.besm[quad] + (symbol < kApostrophe) * kBesmMarginPerLetter;
         if (besmByWords) {
             if (capital)
                 inLatinWord = true;
             else if (small || symbol == kApostrophe || symbol == kOdd)
                 inLatinWord = false;
-            lineBesm += inLatinWord ? quads.english[quad] : besm;
+            lineBesm += inLatinWord ? models.english[quad] : besm;
         } else {
-            lineBesmRussian |= b >= 0x60;  // and below 0x80: the text is plain ASCII
-            lineBesm += capital ? quads.english[quad] : besm;
+            lineBesmRussian |= russian;
+            lineBesm += capital ? models.english[quad] : besm;
+            lineBesmOwn += besm;
         }
         letters += symbol < kApostrophe;
         if (b == '\n') endLine();
