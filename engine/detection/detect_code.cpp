@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <type_traits>
 
 #include "codes.h"
 #include "detect_model.h"
@@ -315,9 +316,11 @@ LatinCosts LatinCostsOf(std::span<const std::uint8_t> bytes, const ByteCensus& c
     // (the help names GIMP in every other line); a line without them holds no Russian, and may be
     // English, its capitals costing as in English, at the price the transliteration pays, or,
     // without a letter, costs as English.
-    double lineBesm = 0, lineBesmOwn = 0;
+    // The walk keeps whole numbers, so that no add of fractions holds up the next byte: BESM-6's
+    // margin is added by the count of the letters its own model priced.
+    std::uint64_t lineBesm = 0, lineBesmOwn = 0;
+    std::size_t lineBesmPriced = 0, lineMixed = 0;
     bool lineBesmRussian = false;
-    std::size_t lineMixed = 0;
     auto endLine = [&] {
         out.english += static_cast<double>(lineEnglish);
         // A line without a letter (digits, a rule, blanks) tells no language: the two models
@@ -330,48 +333,65 @@ LatinCosts LatinCostsOf(std::span<const std::uint8_t> bytes, const ByteCensus& c
         out.translit += longText && letters < kFewLetters ? static_cast<double>(lineEnglish)
                                                           : translit;
         const double mixed = kBesmMixedCost * static_cast<double>(lineMixed);
-        out.besm += besmByWords       ? lineBesm + mixed
-                    : lineBesmRussian ? lineBesmOwn + mixed
+        const auto priced = [](std::uint64_t cost, std::size_t letters) {
+            return static_cast<double>(cost) +
+                   kBesmMarginPerLetter * static_cast<double>(letters);
+        };
+        // (A line without Russian has no small letter: its letters are capitals, priced as
+        // English, and mix no scripts.)
+        out.besm += besmByWords       ? priced(lineBesm, lineBesmPriced) + mixed
+                    : lineBesmRussian ? priced(lineBesmOwn, letters) + mixed
                     : letters == 0    ? static_cast<double>(lineEnglish)
-                                      : std::min(lineBesm, static_cast<double>(lineEnglish) +
-                                                               kEnglishLineCost);
-        lineEnglish = lineTranslit = letters = lineMixed = 0;
-        lineBesm = lineBesmOwn = 0;
+                                      : std::min(static_cast<double>(lineBesm),
+                                                 static_cast<double>(lineEnglish) +
+                                                     kEnglishLineCost);
+        lineEnglish = lineTranslit = lineBesm = lineBesmOwn = 0;
+        letters = lineBesmPriced = lineMixed = 0;
         lineBesmRussian = false;
     };
     // The three symbols before.
     std::size_t context = (kLatinGap << kRunBits | kLatinGap) << kRunBits | kLatinGap;
-    bool afterCapital = false, afterRussian = false;
-    bool inLatinWord = false;
-    for (std::uint8_t b : bytes) {
-        const bool capital = b >= 'A' && b <= 'Z';
-        const bool small = b >= 'a' && b <= 'z';
-        const bool russian = b >= 0x60;  // and below 0x80: the text is plain ASCII
-        lineMixed += (afterCapital && small) || (afterRussian && capital);
-        afterCapital = capital;
-        afterRussian = russian;
-        const std::uint8_t symbol = kLatinRunSymbol[b];
-        const std::size_t quad = context << kRunBits | symbol;
-        context = quad % kTripleSlots;
-        englishTriples += models.englishTriples[context];
-        translitTriples += models.translitTriples[context];
-        lineEnglish += models.english[quad];
-        lineTranslit += models.translit[quad];
-        const double besm = models.besm[quad] + (symbol < kApostrophe) * kBesmMarginPerLetter;
-        if (besmByWords) {
-            if (capital)
-                inLatinWord = true;
-            else if (small || symbol == kApostrophe || symbol == kOdd)
-                inLatinWord = false;
-            lineBesm += inLatinWord ? models.english[quad] : besm;
-        } else {
-            lineBesmRussian |= russian;
-            lineBesm += capital ? models.english[quad] : besm;
-            lineBesmOwn += besm;
+    // A walk of its own for each way BESM-6 goes, so that each keeps only its own sums in
+    // registers.
+    auto walk = [&](auto byWords) {
+        std::uint8_t previous = '\n';
+        bool inLatinWord = false;
+        for (std::uint8_t b : bytes) {
+            const bool capital = b >= 'A' && b <= 'Z';
+            const bool small = b >= 'a' && b <= 'z';
+            const bool russian = b >= 0x60;  // and below 0x80: the text is plain ASCII
+            lineMixed += (previous >= 'A' && previous <= 'Z' && small) ||
+                         (previous >= 0x60 && capital);
+            previous = b;
+            const std::uint8_t symbol = kLatinRunSymbol[b];
+            const std::size_t quad = context << kRunBits | symbol;
+            context = quad % kTripleSlots;
+            englishTriples += models.englishTriples[context];
+            translitTriples += models.translitTriples[context];
+            const unsigned english = models.english[quad], besm = models.besm[quad];
+            const bool letter = symbol < kApostrophe;
+            lineEnglish += english;
+            lineTranslit += models.translit[quad];
+            if constexpr (decltype(byWords)::value) {
+                if (capital)
+                    inLatinWord = true;
+                else if (small || symbol == kApostrophe || symbol == kOdd)
+                    inLatinWord = false;
+                lineBesm += inLatinWord ? english : besm;
+                lineBesmPriced += letter && !inLatinWord;
+            } else {
+                lineBesmRussian |= russian;
+                lineBesm += capital ? english : besm;
+                lineBesmOwn += besm;
+            }
+            letters += letter;
+            if (b == '\n') endLine();
         }
-        letters += symbol < kApostrophe;
-        if (b == '\n') endLine();
-    }
+    };
+    if (besmByWords)
+        walk(std::true_type{});
+    else
+        walk(std::false_type{});
     endLine();
     out.translit += kLatinMargin;
     out.besm += kLatinMargin;
