@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <type_traits>
 
 #include "codes.h"
 #include "detect_model.h"
@@ -37,7 +38,7 @@ constexpr std::size_t kFewLetters = 6;
 constexpr std::size_t kLongText = 64;  // letters
 constexpr double kEnglishLineCost = 2.0 * kNat;
 // BESM-6 writes Latin letters as capitals and Russian ones in the bytes of Latin small letters,
-// so its capitals cost as English and a capital before a small letter mixes two scripts in a word.
+// so a capital next to a small letter, either way round, mixes two scripts in a word.
 constexpr int kBesmMixedCost = 8 * kNat;
 // A text whose best reading costs more than this per byte is taken for random or compressed data.
 constexpr double kRandomCostPerByte = 4.6 * kNat;
@@ -219,43 +220,67 @@ bool IsUtf8(std::span<const std::uint8_t> bytes) {
     return multiByte;
 }
 
-// The Latin models by four symbols, a cost for every context and symbol:
-// [((a * n + b) * n + c) * n + d].
-constexpr std::size_t kLatinQuadCount = std::size_t{model::kLatinSymbols} * model::kLatinSymbols *
-                                        model::kLatinSymbols * model::kLatinSymbols;
-using QuadCosts = std::array<std::uint8_t, kLatinQuadCount>;
+// The Latin models by runs of symbols. The generated model numbers a run in base n; here each
+// symbol takes five bits of the index, [a << 15 | b << 10 | c << 5 | d], so that the context of
+// the next byte is a shift and a mask away: a division there would hold up every byte, and the
+// detector's speed on ASCII hangs on that chain from byte to byte.
+constexpr unsigned kRunBits = 5;
+static_assert(model::kLatinRunSymbols <= 1 << kRunBits, "a symbol fits its bits");
+constexpr std::size_t kTripleSlots = std::size_t{1} << (3 * kRunBits);
+constexpr std::size_t kQuadSlots = std::size_t{1} << (4 * kRunBits);
+using TripleCosts = std::array<std::uint8_t, kTripleSlots>;
+using QuadCosts = std::array<std::uint8_t, kQuadSlots>;
+
+// The index of a run of `count` symbols that the generated model numbers as `key`.
+constexpr std::size_t SlotOf(std::size_t key, unsigned count) {
+    constexpr std::size_t n = model::kLatinRunSymbols;
+    std::size_t slot = 0;
+    for (unsigned i = 0; i < count; ++i, key /= n) slot |= key % n << (i * kRunBits);
+    return slot;
+}
+
+void ExpandTriples(TripleCosts& out, const std::uint8_t* triples) {
+    constexpr std::size_t n = model::kLatinRunSymbols;
+    out.fill(model::kMaxCost);  // the slots of no symbol, never looked up
+    for (std::size_t key = 0; key < n * n * n; ++key) out[SlotOf(key, 3)] = triples[key];
+}
 
 // The generated model lists only what training saw; the rest falls back to the triples.
-void ExpandQuads(QuadCosts& out, const std::uint8_t* triples, std::span<const std::uint32_t> quads,
+void ExpandQuads(QuadCosts& out, const TripleCosts& triples, std::span<const std::uint32_t> quads,
                  std::span<const std::uint32_t> backoff) {
-    constexpr std::size_t n = model::kLatinSymbols;
-    for (std::size_t key = 0; key < kLatinQuadCount; ++key) out[key] = triples[key % (n * n * n)];
+    constexpr std::size_t n = model::kLatinRunSymbols;
+    for (std::size_t slot = 0; slot < kQuadSlots; ++slot) out[slot] = triples[slot % kTripleSlots];
     for (std::uint32_t b : backoff) {
-        const std::size_t context = b >> 8;
+        const std::size_t context = SlotOf(b >> 8, 3) << kRunBits;
         for (std::size_t d = 0; d < n; ++d) {
-            std::uint8_t& cost = out[context * n + d];
+            std::uint8_t& cost = out[context | d];
             cost = static_cast<std::uint8_t>(
                 std::min<unsigned>(cost + (b & 0xFFu), unsigned{model::kMaxCost}));
         }
     }
-    for (std::uint32_t q : quads) out[q >> 8] = static_cast<std::uint8_t>(q & 0xFF);
+    for (std::uint32_t q : quads) out[SlotOf(q >> 8, 4)] = static_cast<std::uint8_t>(q & 0xFF);
 }
 
-struct LatinQuads {
+struct LatinModels {
+    TripleCosts englishTriples, translitTriples;  // whether a text reads as any language
     QuadCosts english, translit, besm;
 };
 
-const LatinQuads& TheQuads() {
-    static const std::unique_ptr<LatinQuads> quads = [] {
-        auto q = std::make_unique<LatinQuads>();
-        ExpandQuads(q->english, model::kEnglishTriples, model::kEnglishQuads,
+const LatinModels& TheLatinModels() {
+    static const std::unique_ptr<LatinModels> models = [] {
+        auto m = std::make_unique<LatinModels>();
+        ExpandTriples(m->englishTriples, model::kEnglishTriples);
+        ExpandTriples(m->translitTriples, model::kTranslitTriples);
+        TripleCosts besmTriples;
+        ExpandTriples(besmTriples, model::kBesmTriples);
+        ExpandQuads(m->english, m->englishTriples, model::kEnglishQuads,
                     model::kEnglishQuadBackoff);
-        ExpandQuads(q->translit, model::kTranslitTriples, model::kTranslitQuads,
+        ExpandQuads(m->translit, m->translitTriples, model::kTranslitQuads,
                     model::kTranslitQuadBackoff);
-        ExpandQuads(q->besm, model::kBesmTriples, model::kBesmQuads, model::kBesmQuadBackoff);
-        return q;
+        ExpandQuads(m->besm, besmTriples, model::kBesmQuads, model::kBesmQuadBackoff);
+        return m;
     }();
-    return *quads;
+    return *models;
 }
 
 struct LatinCosts {
@@ -268,17 +293,34 @@ struct LatinCosts {
     double anyLanguage = 0;
 };
 
-// English, the transliteration and BESM-6 by runs of four symbols, line by line.
-LatinCosts LatinCostsOf(std::span<const std::uint8_t> bytes) {
-    constexpr std::size_t n = model::kLatinSymbols;
-    const LatinQuads& quads = TheQuads();
+// English, the transliteration and BESM-6 by runs of four symbols, line by line, in a text of
+// plain ASCII.
+LatinCosts LatinCostsOf(std::span<const std::uint8_t> bytes, const ByteCensus& census) {
+    const LatinModels& models = TheLatinModels();
+    std::size_t smallLetters = 0, allLetters = 0;
+    for (int b = 'a'; b <= 'z'; ++b) smallLetters += census.counts[b];
+    allLetters = smallLetters;
+    for (int b = 'A'; b <= 'Z'; ++b) allLetters += census.counts[b];
+    // Lines of a few letters (a version, a number) say little of the language, but in a long text
+    // many of them add up: there they count as English for both.
+    const bool longText = allLetters >= kLongText;
+    // BESM-6 writes Latin words in capitals: in a long text of enough Russian, the blanks and
+    // signs after such a word cost as in English too. (In a short one, a text of English
+    // capitals with a sign or two would read as BESM-6.)
+    const bool besmByWords = longText && smallLetters * 10 >= allLetters;
     LatinCosts out;
     std::uint64_t lineEnglish = 0, lineTranslit = 0, englishTriples = 0, translitTriples = 0;
     std::size_t letters = 0;
-    // Lines of a few letters (a version, a number) say little of the language, but in a long text
-    // many of them add up: there they count as English for both.
-    double translitOfFew = 0;
-    std::size_t allLetters = 0;
+    // Otherwise BESM-6 goes by lines. It writes Russian in the bytes 0x60-0x7F (the small letters
+    // and `{|}~ DEL). A line with them costs by its own model, the Latin words in capitals too
+    // (the help names GIMP in every other line); a line without them holds no Russian, and may be
+    // English, its capitals costing as in English, at the price the transliteration pays, or,
+    // without a letter, costs as English.
+    // The walk keeps whole numbers, so that no add of fractions holds up the next byte: BESM-6's
+    // margin is added by the count of the letters its own model priced.
+    std::uint64_t lineBesm = 0, lineBesmOwn = 0;
+    std::size_t lineBesmPriced = 0, lineMixed = 0;
+    bool lineBesmRussian = false;
     auto endLine = [&] {
         out.english += static_cast<double>(lineEnglish);
         // A line without a letter (digits, a rule, blanks) tells no language: the two models
@@ -288,49 +330,69 @@ LatinCosts LatinCostsOf(std::span<const std::uint8_t> bytes) {
                          : std::min(static_cast<double>(lineTranslit) +
                                         kTranslitMarginPerLetter * static_cast<double>(letters),
                                     static_cast<double>(lineEnglish) + kEnglishLineCost);
-        out.translit += translit;
-        translitOfFew += letters < kFewLetters ? static_cast<double>(lineEnglish) : translit;
-        allLetters += letters;
-        lineEnglish = lineTranslit = letters = 0;
+        out.translit += longText && letters < kFewLetters ? static_cast<double>(lineEnglish)
+                                                          : translit;
+        const double mixed = kBesmMixedCost * static_cast<double>(lineMixed);
+        const auto priced = [](std::uint64_t cost, std::size_t letters) {
+            return static_cast<double>(cost) +
+                   kBesmMarginPerLetter * static_cast<double>(letters);
+        };
+        // (A line without Russian has no small letter: its letters are capitals, priced as
+        // English, and mix no scripts.)
+        out.besm += besmByWords       ? priced(lineBesm, lineBesmPriced) + mixed
+                    : lineBesmRussian ? priced(lineBesmOwn, letters) + mixed
+                    : letters == 0    ? static_cast<double>(lineEnglish)
+                                      : std::min(static_cast<double>(lineBesm),
+                                                 static_cast<double>(lineEnglish) +
+                                                     kEnglishLineCost);
+        lineEnglish = lineTranslit = lineBesm = lineBesmOwn = 0;
+        letters = lineBesmPriced = lineMixed = 0;
+        lineBesmRussian = false;
     };
-    // The three symbols before, as (first * n + second) * n + third.
-    std::size_t context = (kLatinGap * n + kLatinGap) * n + kLatinGap;
-    bool afterCapital = false;
-    // BESM-6 writes Latin words in capitals: in a long text of enough Russian, the blanks and
-    // signs after such a word cost as in English too. (In a short one, a text of English
-    // capitals with a sign or two would read as BESM-6.)
-    double besmLong = 0;
-    bool inLatinWord = false;
-    std::size_t smallLetters = 0;
-    for (std::uint8_t b : bytes) {
-        const bool capital = b >= 'A' && b <= 'Z';
-        const bool small = b >= 'a' && b <= 'z';
-        if (afterCapital && small) {
-            out.besm += kBesmMixedCost;
-            besmLong += kBesmMixedCost;
+    // The three symbols before.
+    std::size_t context = (kLatinGap << kRunBits | kLatinGap) << kRunBits | kLatinGap;
+    // A walk of its own for each way BESM-6 goes, so that each keeps only its own sums in
+    // registers.
+    auto walk = [&](auto byWords) {
+        std::uint8_t previous = '\n';
+        bool inLatinWord = false;
+        for (std::uint8_t b : bytes) {
+            const bool capital = b >= 'A' && b <= 'Z';
+            const bool small = b >= 'a' && b <= 'z';
+            const bool russian = b >= 0x60;  // and below 0x80: the text is plain ASCII
+            lineMixed += (previous >= 'A' && previous <= 'Z' && small) ||
+                         (previous >= 0x60 && capital);
+            previous = b;
+            const std::uint8_t symbol = kLatinRunSymbol[b];
+            const std::size_t quad = context << kRunBits | symbol;
+            context = quad % kTripleSlots;
+            englishTriples += models.englishTriples[context];
+            translitTriples += models.translitTriples[context];
+            const unsigned english = models.english[quad], besm = models.besm[quad];
+            const bool letter = symbol < kApostrophe;
+            lineEnglish += english;
+            lineTranslit += models.translit[quad];
+            if constexpr (decltype(byWords)::value) {
+                if (capital)
+                    inLatinWord = true;
+                else if (small || symbol == kApostrophe || symbol == kOdd)
+                    inLatinWord = false;
+                lineBesm += inLatinWord ? english : besm;
+                lineBesmPriced += letter && !inLatinWord;
+            } else {
+                lineBesmRussian |= russian;
+                lineBesm += capital ? english : besm;
+                lineBesmOwn += besm;
+            }
+            letters += letter;
+            if (b == '\n') endLine();
         }
-        afterCapital = capital;
-        const std::uint8_t symbol = LatinSymbolOf(b);
-        if (capital)
-            inLatinWord = true;
-        else if (small || symbol == kApostrophe || symbol == kOdd)
-            inLatinWord = false;
-        const std::size_t quad = context * n + symbol;
-        englishTriples += model::kEnglishTriples[quad % (n * n * n)];
-        translitTriples += model::kTranslitTriples[quad % (n * n * n)];
-        lineEnglish += quads.english[quad];
-        lineTranslit += quads.translit[quad];
-        const double besm = quads.besm[quad] + (symbol < kApostrophe) * kBesmMarginPerLetter;
-        out.besm += capital ? quads.english[quad] : besm;
-        besmLong += inLatinWord ? quads.english[quad] : besm;
-        smallLetters += small;
-        letters += symbol < kApostrophe;
-        context = quad % (n * n * n);
-        if (b == '\n') endLine();
-    }
+    };
+    if (besmByWords)
+        walk(std::true_type{});
+    else
+        walk(std::false_type{});
     endLine();
-    if (allLetters >= kLongText) out.translit = translitOfFew;
-    if (allLetters >= kLongText && smallLetters * 10 >= allLetters) out.besm = besmLong;
     out.translit += kLatinMargin;
     out.besm += kLatinMargin;
     out.anyLanguage = static_cast<double>(std::min(englishTriples, translitTriples));
@@ -477,7 +539,7 @@ Detection DetectCode(std::span<const std::uint8_t> head) {
         r.add(Guess::Ascii, "no letter and no byte above 0x7F");
         return r.decided(r.last(), "no letter to tell a code by");
     } else {
-        latinCosts = LatinCostsOf(head);
+        latinCosts = LatinCostsOf(head, census);
         const LatinCosts& latin = latinCosts;
         r.add(Guess::Ascii, "no byte above 0x7F; letter pairs of English");
         scored.push_back({&r.last(), latin.english});

@@ -62,4 +62,15 @@ constexpr std::uint8_t LatinSymbolOf(std::uint8_t b) {
     return kLatinGap;
 }
 
+// The models by runs of symbols (the detector's English, transliteration and BESM-6) see a digit
+// apart from the other signs: numbered headings ("7.42. ") mark the Russian of help texts.
+constexpr std::uint8_t kDigit = 29;
+static_assert(model::kLatinRunSymbols == 30, "the run symbols match the generated model");
+constexpr std::array<std::uint8_t, 256> kLatinRunSymbol = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (int b = 0; b < 256; ++b)
+        t[b] = b >= '0' && b <= '9' ? kDigit : LatinSymbolOf(static_cast<std::uint8_t>(b));
+    return t;
+}();
+
 }  // namespace engine::letters

@@ -52,6 +52,10 @@ def russian_symbol(ch):
 # apart: English and the transliteration hardly use them, BESM-6 writes letters with them.
 APOSTROPHE, LATIN_GAP, ODD = 26, 27, 28
 LATIN_SYMBOLS = 29
+# The models by runs of three and four symbols see digits apart from blanks and signs: the
+# numbered headings of Russian help ("7.42. ") are a run of their own, which English rarely has.
+DIGIT = 29
+RUN_SYMBOLS = 30
 
 
 def latin_symbol(ch):
@@ -64,6 +68,10 @@ def latin_symbol(ch):
     if ch in "`{|}~\x7f":
         return ODD
     return LATIN_GAP
+
+
+def run_symbol(ch):
+    return DIGIT if "0" <= ch <= "9" else latin_symbol(ch)
 
 
 def pair_costs(texts, symbol_of, symbols):
@@ -149,7 +157,7 @@ def c_list(name, values, per_line=12):
 
 
 def c_quads(prefix, texts):
-    quads, backoff = quad_costs(texts, latin_symbol, LATIN_SYMBOLS)
+    quads, backoff = quad_costs(texts, run_symbol, RUN_SYMBOLS)
     return c_list(prefix + "Quads", quads) + c_list(prefix + "QuadBackoff", backoff)
 
 
@@ -176,10 +184,10 @@ def main():
     translit = [detect_corpus.to_latin(t) for t in russian_lines]
     russian_costs = pair_costs(russian, russian_symbol, RUSSIAN_SYMBOLS)
     english_costs = pair_costs(english, latin_symbol, LATIN_SYMBOLS)
-    translit_triples = triple_costs(translit, latin_symbol, LATIN_SYMBOLS)
-    english_triples = triple_costs(english, latin_symbol, LATIN_SYMBOLS)
+    translit_triples = triple_costs(translit, run_symbol, RUN_SYMBOLS)
+    english_triples = triple_costs(english, run_symbol, RUN_SYMBOLS)
     besm = [detect_corpus.to_besm(t).decode("latin-1") for t in russian_lines]
-    besm_triples = triple_costs(besm, latin_symbol, LATIN_SYMBOLS)
+    besm_triples = triple_costs(besm, run_symbol, RUN_SYMBOLS)
 
     english_packages = "\n//   ".join(", ".join(detect_corpus.english_versions()[i:i + 4])
                                       for i in range(0, len(detect_corpus.ENGLISH_PACKAGES), 4))
@@ -216,12 +224,14 @@ inline constexpr int kRussianSymbols = {RUSSIAN_SYMBOLS};
 // {LATIN_GAP} any other byte.
 inline constexpr int kLatinSymbols = {LATIN_SYMBOLS};
 {c_array("kEnglishCosts", english_costs, LATIN_SYMBOLS)}
-// English and Russian in Latin letters tell apart only by longer runs of letters.
-{c_array("kEnglishTriples", english_triples, LATIN_SYMBOLS, 3)}
-{c_array("kTranslitTriples", translit_triples, LATIN_SYMBOLS, 3)}
+// English and Russian in Latin letters tell apart only by longer runs of letters. The models by
+// runs see the symbols of the pair table and {DIGIT}, a digit, apart from the other bytes.
+inline constexpr int kLatinRunSymbols = {RUN_SYMBOLS};
+{c_array("kEnglishTriples", english_triples, RUN_SYMBOLS, 3)}
+{c_array("kTranslitTriples", translit_triples, RUN_SYMBOLS, 3)}
 // BESM-6 without packed blanks looks like ASCII: the same Russian text in its bytes, read as
 // the Latin models read bytes.
-{c_array("kBesmTriples", besm_triples, LATIN_SYMBOLS, 3)}
+{c_array("kBesmTriples", besm_triples, RUN_SYMBOLS, 3)}
 // The same three by four symbols, for what three cannot tell in a short text: only the 4-grams
 // seen, each as (key << 8 | cost) with key = ((a * n + b) * n + c) * n + d, sorted; a symbol
 // never seen after a context costs its triple cost plus the context's backoff, listed as

@@ -189,6 +189,10 @@ TEST(DetectCode, TransliterationAgainstEnglish) {
         "10.2. Pero",
         "9.1. ZhURNAL",
         "13.13. Cherepica",
+        // A numbered heading, cut short or after a heading of a manual page: its digits tell
+        // the help's Russian apart from English, not its letters.
+        "13.12.3.6. Paral",
+        "DESCRIPTION\n7.18. Okno",
     };
     for (std::string_view text : russian) {
         SCOPED_TRACE(text);
@@ -207,6 +211,8 @@ TEST(DetectCode, TransliterationAgainstEnglish) {
         "Boris and Natasha",
         "Zhang Wei and Li Na",
         "VERSION 2.1",
+        "PERL (1), PERLFAQ (1)",
+        "See chmod(1) and section 2.3 of RFC 822",
     };
     for (std::string_view text : english) {
         SCOPED_TRACE(text);
@@ -224,6 +230,17 @@ TEST(DetectCode, Besm6) {
               Code::Besm6);
     EXPECT_EQ(Detect(BytesOf("priwet, mir! kak dela? o~enx rad was widetx.\n")).readCode(),
               Code::Besm6);
+    // Lines of Latin capitals cost as English lines, as they do the transliteration: BESM-6 has
+    // no other Latin letters.
+    EXPECT_EQ(Detect(BytesOf("5.2. linza\nREPORT A BUG IN GIMP\nREPORT A DOCUMENTATION ERROR\n"))
+                  .readCode(),
+              Code::Besm6);
+    // But English in small letters is no such line, and a sign that BESM-6 reads as a letter
+    // (ш) does not make English capitals BESM-6.
+    EXPECT_EQ(Detect(BytesOf("%REGEXP%[OFFSET]\nskip to, but not including a matching line\n{INT"))
+                  .ranked.front()
+                  .guess,
+              Guess::Ascii);
 }
 
 TEST(DetectCode, Binaries) {
