@@ -595,7 +595,7 @@ int PairCostUnitsPerNat() {
 
 void PrepareDetector() {
     TheTables();
-    TheQuads();
+    TheLatinModels();
     ThePairCostLanes();
 }
 
