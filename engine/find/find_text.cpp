@@ -74,6 +74,19 @@ class TextSearch {
             for (std::size_t k = 0; k < 4; ++k)
                 want_[k] = _mm_set1_epi8(
                     static_cast<char>(firstBytes_[std::min(k, std::min(firstCount_, firstBytes_.size()) - 1)]));
+        // The bytes of the second character's forms, where there are at most four.
+        if (pattern_.size() >= 2 && firstCount_ > 0 && firstCount_ <= firstBytes_.size()) {
+            std::array<std::uint8_t, 4> next{};
+            std::size_t nextCount = 0;
+            for (int b = 0; b < 256; ++b)
+                if (foldWin_[b] == pattern_[1]) {
+                    if (nextCount < next.size()) next[nextCount] = static_cast<std::uint8_t>(b);
+                    ++nextCount;
+                }
+            pairs_ = nextCount > 0 && nextCount <= next.size();
+            for (std::size_t k = 0; k < 4 && pairs_; ++k)
+                wantNext_[k] = _mm_set1_epi8(static_cast<char>(next[std::min(k, nextCount - 1)]));
+        }
         if (!pattern_.empty()) {
             // The first character's forms in UTF-8: every character Fold takes to it lies below
             // U+0530, and the character itself.
@@ -124,7 +137,7 @@ class TextSearch {
         }
         auto p = reinterpret_cast<const std::uint8_t*>(bytes.data());
         std::size_t at = from;
-        while ((at = nextFirst(p, at, to)) < to) {
+        while ((at = nextFirst(p, at, to, bytes.size())) < to) {
             if (restMayMatch(p, at, bytes.size()) && matchAt(line, at)) return at;
             ++at;
         }
@@ -223,8 +236,27 @@ class TextSearch {
     }
 
     // The position of the next byte from `at` that may start a match, or `to`.
-    std::size_t nextFirst(const std::uint8_t* p, std::size_t at, std::size_t to) const {
+    std::size_t nextFirst(const std::uint8_t* p, std::size_t at, std::size_t to,
+                          std::size_t size) const {
         if (firstCount_ == 0) return to;
+        if (pairs_) {
+            // The first two characters at once, where both have few forms: a common first
+            // letter then stops the scan only where the second follows it. The next byte must
+            // lie in the line (a match may run on into the next piece: the loops below see it).
+            while (at + 16 <= to && at + 17 <= size) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+                const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at + 1));
+                const __m128i hit = _mm_and_si128(
+                    _mm_or_si128(
+                        _mm_or_si128(_mm_cmpeq_epi8(v, want_[0]), _mm_cmpeq_epi8(v, want_[1])),
+                        _mm_or_si128(_mm_cmpeq_epi8(v, want_[2]), _mm_cmpeq_epi8(v, want_[3]))),
+                    _mm_or_si128(
+                        _mm_or_si128(_mm_cmpeq_epi8(w, wantNext_[0]), _mm_cmpeq_epi8(w, wantNext_[1])),
+                        _mm_or_si128(_mm_cmpeq_epi8(w, wantNext_[2]), _mm_cmpeq_epi8(w, wantNext_[3]))));
+                if (const int mask = _mm_movemask_epi8(hit)) return at + __builtin_ctz(mask);
+                at += 16;
+            }
+        }
         if (firstCount_ <= firstBytes_.size()) {
             // Sixteen bytes at a time against the (at most four) bytes that fold to the
             // pattern's first character.
@@ -303,6 +335,8 @@ class TextSearch {
     std::array<std::uint8_t, 4> firstBytes_{};
     std::size_t firstCount_ = 0;
     __m128i want_[4] = {};  // the first bytes, each in every lane
+    bool pairs_ = false;     // the second character's bytes are looked for with them
+    __m128i wantNext_[4] = {};
     // The first character's forms in UTF-8, and their last bytes, each in every lane.
     struct Form {
         std::array<std::uint8_t, 4> bytes;

@@ -108,6 +108,8 @@ TEST(FindText, EachRule) {
          With(Find("да"), [](FindSettings& s) { s.line = 1; }), 0, 0, 2, true},
         {"a classic line cut into pieces", {piece + "", "yz"},
          With(Find("xxyz"), [](FindSettings& s) { s.pieceBytes = 251; }), 0, 249, 2},
+        {"a match from a piece's last byte", {piece + "", "yz"},
+         With(Find("xyz"), [](FindSettings& s) { s.pieceBytes = 251; }), 0, 250, 1},
         {"pieces only when asked", {piece, "yz"}, Find("xxyz"), -1},
         {"a line shorter than a piece does not run on", {"xx", "yz"},
          With(Find("xxyz"), [](FindSettings& s) { s.pieceBytes = 251; }), -1},
