@@ -108,9 +108,12 @@ class TextSearch {
             bool oneLength = true;
             for (const Form& f : forms_) oneLength = oneLength && f.length == forms_[0].length;
             formsByLastByte_ = oneLength && forms_.size() <= 4;
-            for (std::size_t k = 0; k < 4 && formsByLastByte_; ++k)
-                wantLast_[k] = _mm_set1_epi8(static_cast<char>(
-                    forms_[std::min(k, forms_.size() - 1)].bytes[forms_[0].length - 1]));
+            for (std::size_t k = 0; k < 4 && formsByLastByte_; ++k) {
+                const Form& f = forms_[std::min(k, forms_.size() - 1)];
+                wantLast_[k] = _mm_set1_epi8(static_cast<char>(f.bytes[f.length - 1]));
+                if (f.length >= 2)
+                    wantBeforeLast_[k] = _mm_set1_epi8(static_cast<char>(f.bytes[f.length - 2]));
+            }
         }
     }
 
@@ -201,17 +204,38 @@ class TextSearch {
             if (last + 1 < from + length) return false;
             const std::size_t start = last + 1 - length;
             if (start >= to) return false;
-            for (const Form& f : forms_)
-                if (std::memcmp(p + start, f.bytes.data(), length) == 0)
-                    return matchAt(line, start);
+            for (const Form& f : forms_) {
+                bool same = true;
+                for (std::size_t k = 0; k < length && same; ++k) same = p[start + k] == f.bytes[k];
+                if (!same) continue;
+                // The next character in the line first: a common first letter starts few
+                // matches, and matchAt's careful look is dear.
+                std::size_t after = start + length;
+                if (pattern_.size() > 1 && after < bytes.size() &&
+                    Fold(NextInLine(bytes, after), s_.yoIsYe) != pattern_[1])
+                    return false;
+                return matchAt(line, start);
+            }
             return false;
         };
         std::size_t at = from + length - 1;
         while (at + 16 <= end) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
-            const __m128i hit = _mm_or_si128(
-                _mm_or_si128(_mm_cmpeq_epi8(v, wantLast_[0]), _mm_cmpeq_epi8(v, wantLast_[1])),
-                _mm_or_si128(_mm_cmpeq_epi8(v, wantLast_[2]), _mm_cmpeq_epi8(v, wantLast_[3])));
+            __m128i hit;
+            if (length == 1) {
+                hit = _mm_or_si128(
+                    _mm_or_si128(_mm_cmpeq_epi8(v, wantLast_[0]), _mm_cmpeq_epi8(v, wantLast_[1])),
+                    _mm_or_si128(_mm_cmpeq_epi8(v, wantLast_[2]), _mm_cmpeq_epi8(v, wantLast_[3])));
+            } else {
+                // The last two bytes of a form together: a last byte alone is the last byte
+                // of many letters.
+                const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at - 1));
+                auto form = [&](int k) {
+                    return _mm_and_si128(_mm_cmpeq_epi8(v, wantLast_[k]),
+                                         _mm_cmpeq_epi8(u, wantBeforeLast_[k]));
+                };
+                hit = _mm_or_si128(_mm_or_si128(form(0), form(1)), _mm_or_si128(form(2), form(3)));
+            }
             for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit)); mask != 0;
                  mask &= mask - 1) {
                 const std::size_t last = at + static_cast<std::size_t>(__builtin_ctz(mask));
@@ -345,6 +369,7 @@ class TextSearch {
     std::vector<Form> forms_;
     bool formsByLastByte_ = false;
     __m128i wantLast_[4] = {};
+    __m128i wantBeforeLast_[4] = {};
 };
 
 constexpr std::size_t kLineEnd = std::string_view::npos;
