@@ -28,11 +28,16 @@ measure() {
       exit 1
     fi
   done
-  WALL_S=$(awk '{print $1}' "$times" | median)
-  USER_S=$(awk '{print $2}' "$times" | median)
-  SYS_S=$(awk '{print $3}' "$times" | median)
-  FAULTS=$(awk '{print $4}' "$times" | median)
-  PEAK_KIB=$(awk '{print $5}' "$times" | sort -g | tail -n 1)
+  summarize "$times"
+}
+
+# summarize TIMES : measure's figures from a file of /usr/bin/time lines ('%e %U %S %R %M').
+summarize() {
+  WALL_S=$(awk '{print $1}' "$1" | median)
+  USER_S=$(awk '{print $2}' "$1" | median)
+  SYS_S=$(awk '{print $3}' "$1" | median)
+  FAULTS=$(awk '{print $4}' "$1" | median)
+  PEAK_KIB=$(awk '{print $5}' "$1" | sort -g | tail -n 1)
   FIGURES="$WALL_S $USER_S $SYS_S $FAULTS $PEAK_KIB"
 }
 

@@ -2,7 +2,8 @@
 # Times the window (bench_window, Release) opening a file through its menu and then bringing the
 # hex view forward, beside perekod-cli view --raw of the same file by the same rules and code.
 # Each of the RUNS runs is a new process, as when a person starts the window and opens a file:
-# later opens in one process reuse the pages the first one faulted in. Prints the medians of the
+# later opens in one process reuse the pages the first one faulted in. The window's and the cli's
+# runs take turns, so that a change in the machine's load weighs on both sides of a ratio. Prints the medians of the
 # open and hex view steps (seconds, user and system seconds, minor faults), the process's peak
 # resident size, and window open / cli view. The pairs:
 #   classic win   the text of bench/texts.sh (MEGABYTES MB, CR LF) by the classic rules in the
@@ -32,21 +33,43 @@ release_build bench_window
 window="$release/bench/bench_window"
 texts text signs
 
-# window_runs OUT FILE [BENCH_WINDOW OPTIONS...] : $runs runs of bench_window on FILE, one
-# process each, under /usr/bin/time; writes each run's key=value line with the process's peak
-# added into OUT.
-window_runs() {
-  local i out="$1" file="$2"
+# window_run OUT FILE [BENCH_WINDOW OPTIONS...] : one run of bench_window on FILE, a process of
+# its own, under /usr/bin/time; appends its key=value line, with the process's peak, to OUT.
+window_run() {
+  local out="$1" file="$2"
   shift 2
+  if ! /usr/bin/time -f 'process_s=%e process_peak_kib=%M' -o "$work/window-time.txt" \
+      "$window" "$@" "$file" 1 >"$work/window-run.txt" 2>"$work/stderr.txt"; then
+    echo "error: bench_window failed under QT_QPA_PLATFORM=$QT_QPA_PLATFORM" >&2
+    cat "$work/stderr.txt" >&2
+    exit 1
+  fi
+  echo "$(grep '^run=' "$work/window-run.txt") $(tail -n 1 "$work/window-time.txt")" >>"$out"
+}
+
+# window_runs OUT FILE [OPTIONS...] : $runs runs of window_run into a fresh OUT.
+window_runs() {
+  local i out="$1"
   : >"$out"
+  for ((i = 0; i < runs; i++)); do window_run "$@"; done
+}
+
+# paired_runs WINDOW_OUT CLI_TIMES FILE "WINDOW OPTIONS" CLI ARGS... : the window and perekod-cli
+# in turn, $runs times each, so that a change in the machine's load weighs on both sides alike;
+# the cli's /usr/bin/time lines go to CLI_TIMES.
+paired_runs() {
+  local i out="$1" times="$2" file="$3" options="$4"
+  shift 4
+  : >"$out"
+  : >"$times"
   for ((i = 0; i < runs; i++)); do
-    if ! /usr/bin/time -f 'process_s=%e process_peak_kib=%M' -o "$work/window-time.txt" \
-        "$window" "$@" "$file" 1 >"$work/window-run.txt" 2>"$work/stderr.txt"; then
-      echo "error: bench_window failed under QT_QPA_PLATFORM=$QT_QPA_PLATFORM" >&2
+    # shellcheck disable=SC2086 # the options are words
+    window_run "$out" "$file" $options
+    if ! /usr/bin/time -f '%e %U %S %R %M' -a -o "$times" "$@" >/dev/null 2>"$work/stderr.txt"; then
+      echo "error: failed: $*" >&2
       cat "$work/stderr.txt" >&2
       exit 1
     fi
-    echo "$(grep '^run=' "$work/window-run.txt") $(tail -n 1 "$work/window-time.txt")" >>"$out"
   done
 }
 
@@ -63,16 +86,18 @@ cli_options=("--classic --from win" "--classic --from koi" "--from win" "--from 
 missing_word="ЁЫЪЁЫЪ"
 for k in "${!labels[@]}"; do
   # shellcheck disable=SC2086 # the options are words
-  QT_QPA_PLATFORM=offscreen window_runs "$work/window-offscreen-$k.txt" "${files[$k]}" ${window_options[$k]}
+  QT_QPA_PLATFORM=offscreen paired_runs "$work/window-offscreen-$k.txt" "$work/cli-times-$k.txt" \
+    "${files[$k]}" "${window_options[$k]}" "$cli" view ${cli_options[$k]} --raw "${files[$k]}"
 done
 QT_QPA_PLATFORM=offscreen window_runs "$work/window-find-offscreen.txt" "$text" --find "$missing_word"
 # xvfb-run's own X server, on a free display number (-a), lives only as long as the runs. The
-# function goes over as text: xvfb-run is a sh script, and sh drops exported bash functions.
-export runs window text work missing_word
+# functions go over as text: xvfb-run is a sh script, and sh drops exported bash functions.
+export runs window text work missing_word cli
 xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb \
-  bash -c "set -euo pipefail; $(declare -f window_runs); window_runs \"\$1\" \"\$text\";
+  bash -c "set -euo pipefail; $(declare -f window_run window_runs paired_runs);
+           paired_runs \"\$1\" \"\$3\" \"\$text\" '' \"\$cli\" view ${cli_options[0]} --raw \"\$text\";
            window_runs \"\$2\" \"\$text\" --find \"\$missing_word\"" \
-  bash "$work/window-xcb-0.txt" "$work/window-find-xcb.txt"
+  bash "$work/window-xcb-0.txt" "$work/window-find-xcb.txt" "$work/cli-times-xcb.txt"
 
 # window_row LABEL RUNS_FILE : the window's figures as a table row.
 window_row() {
@@ -88,15 +113,18 @@ printf '  %-18s %7s %7s %7s %13s %7s %11s %9s\n' "" "open s" "user s" "sys s" "m
   "hex s" "hex faults" "peak MiB"
 for k in "${!labels[@]}"; do window_row "${labels[$k]}" "$work/window-offscreen-$k.txt"; done
 window_row "classic win, xcb" "$work/window-xcb-0.txt"
-echo "perekod-cli view --raw of the same file by the same rules and code (to /dev/null)"
+echo "perekod-cli view --raw of the same file by the same rules and code (to /dev/null), each run"
+echo "right after a window run"
 header
 cli_figures=()
 for k in "${!labels[@]}"; do
-  # shellcheck disable=SC2086
-  measure /dev/null "$cli" view ${cli_options[$k]} --raw "${files[$k]}"
+  summarize "$work/cli-times-$k.txt"
   cli_figures[$k]=$FIGURES
   row "${labels[$k]}" $FIGURES
 done
+summarize "$work/cli-times-xcb.txt"
+cli_xcb=$FIGURES
+row "beside xcb" $FIGURES
 # ratios LABEL RUNS_FILE CLI_FIGURES FILE
 ratios() {
   local cli_side size
@@ -110,7 +138,7 @@ ratios() {
 for k in "${!labels[@]}"; do
   ratios "${labels[$k]}" "$work/window-offscreen-$k.txt" "${cli_figures[$k]}" "${files[$k]}"
 done
-ratios "classic win, xcb" "$work/window-xcb-0.txt" "${cli_figures[0]}" "$text"
+ratios "classic win, xcb" "$work/window-xcb-0.txt" "$cli_xcb" "$text"
 for platform in offscreen xcb; do
   runs_file="$work/window-find-$platform.txt"
   printf '  %s: find bar search through all %s lines (none found) %.2f s (user %.2f, sys %.2f, %s faults)\n' \
