@@ -121,8 +121,10 @@ void LineStore::appendInFile(std::string_view inFile, LineForm form) {
 }
 
 void LineStore::appendEntry(std::uint64_t e) {
+    // The first block in huge pages too once a file is held (a mapped file is 1 MiB or more):
+    // its 2 MiB in ordinary pages were 512 faults of a big file's open.
     if ((count_ & kBlockMask) == 0 && (count_ >> kBlockBits) == blocks_.size())
-        blocks_.emplace_back(kBlockMask + 1, !blocks_.empty());
+        blocks_.emplace_back(kBlockMask + 1, !blocks_.empty() || file_ != nullptr);
     blocks_[count_ >> kBlockBits].get()[count_ & kBlockMask] = e;
     ++count_;
     if (selected_.size() * 64 < count_) selected_.push_back(0);
