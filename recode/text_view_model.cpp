@@ -112,7 +112,7 @@ void TextViewModel::noteLine(std::int64_t i, engine::LineText text) const {
     // lines of a big file are counted no further.
     const std::string_view bytes = text.bytes();
     if (widest_ >= 0 && bytes.size() <= widestColumns_ &&
-        !std::memchr(bytes.data(), '\t', bytes.size()))
+        (bytes.empty() || !std::memchr(bytes.data(), '\t', bytes.size())))
         return;
     const std::size_t columns = Columns(text);
     if (widest_ < 0 || columns > widestColumns_) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "codes.h"
@@ -56,36 +57,37 @@ char32_t NextInLine(std::string_view bytes, std::size_t& at) {
     return c;
 }
 
+// Up to four byte values, each in every lane of a register, for a look at sixteen bytes at once.
+struct FourBytes {
+    __m128i lanes[4] = {};
+    // Repeats the last value where fewer than four are given.
+    void set(std::span<const std::uint8_t> values) {
+        for (std::size_t k = 0; k < 4; ++k)
+            lanes[k] = _mm_set1_epi8(static_cast<char>(values[std::min(k, values.size() - 1)]));
+    }
+    // Each byte of `v` that is one of the values, as 0xFF.
+    __m128i in(__m128i v) const {
+        return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lanes[0]), _mm_cmpeq_epi8(v, lanes[1])),
+                            _mm_or_si128(_mm_cmpeq_epi8(v, lanes[2]), _mm_cmpeq_epi8(v, lanes[3])));
+    }
+};
+
 class TextSearch {
   public:
     TextSearch(const TextView& lines, const FindSettings& s, const std::atomic<bool>* cancel,
                const FindProgress& progress)
         : lines_(lines), s_(s), cancel_(cancel), progress_(progress), count_(lines.count()) {
         for (char32_t c : Utf8Characters(s.pattern)) pattern_.push_back(Fold(c, s.yoIsYe));
-        for (int b = 0; b < 256; ++b) {
+        for (int b = 0; b < 256; ++b)
             foldWin_[b] = Fold(Cp1251CodePoint(static_cast<std::uint8_t>(b)), s.yoIsYe);
-            if (!pattern_.empty() && foldWin_[b] == pattern_[0]) {
-                if (firstCount_ < firstBytes_.size())
-                    firstBytes_[firstCount_] = static_cast<std::uint8_t>(b);
-                ++firstCount_;
+        // The Windows bytes of the first character's forms, and of the second's, where each has
+        // at most four.
+        if (!pattern_.empty()) {
+            firstCount_ = setBytesOf(pattern_[0], first_);
+            if (pattern_.size() >= 2 && firstCount_ > 0 && firstCount_ <= 4) {
+                const std::size_t nextCount = setBytesOf(pattern_[1], next_);
+                pairs_ = nextCount > 0 && nextCount <= 4;
             }
-        }
-        if (firstCount_ > 0)
-            for (std::size_t k = 0; k < 4; ++k)
-                want_[k] = _mm_set1_epi8(
-                    static_cast<char>(firstBytes_[std::min(k, std::min(firstCount_, firstBytes_.size()) - 1)]));
-        // The bytes of the second character's forms, where there are at most four.
-        if (pattern_.size() >= 2 && firstCount_ > 0 && firstCount_ <= firstBytes_.size()) {
-            std::array<std::uint8_t, 4> next{};
-            std::size_t nextCount = 0;
-            for (int b = 0; b < 256; ++b)
-                if (foldWin_[b] == pattern_[1]) {
-                    if (nextCount < next.size()) next[nextCount] = static_cast<std::uint8_t>(b);
-                    ++nextCount;
-                }
-            pairs_ = nextCount > 0 && nextCount <= next.size();
-            for (std::size_t k = 0; k < 4 && pairs_; ++k)
-                wantNext_[k] = _mm_set1_epi8(static_cast<char>(next[std::min(k, nextCount - 1)]));
         }
         if (!pattern_.empty()) {
             // The first character's forms in UTF-8: every character Fold takes to it lies below
@@ -110,9 +112,10 @@ class TextSearch {
             formsByLastByte_ = oneLength && forms_.size() <= 4;
             for (std::size_t k = 0; k < 4 && formsByLastByte_; ++k) {
                 const Form& f = forms_[std::min(k, forms_.size() - 1)];
-                wantLast_[k] = _mm_set1_epi8(static_cast<char>(f.bytes[f.length - 1]));
+                wantLast_.lanes[k] = _mm_set1_epi8(static_cast<char>(f.bytes[f.length - 1]));
                 if (f.length >= 2)
-                    wantBeforeLast_[k] = _mm_set1_epi8(static_cast<char>(f.bytes[f.length - 2]));
+                    wantBeforeLast_.lanes[k] =
+                        _mm_set1_epi8(static_cast<char>(f.bytes[f.length - 2]));
             }
         }
     }
@@ -223,16 +226,14 @@ class TextSearch {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
             __m128i hit;
             if (length == 1) {
-                hit = _mm_or_si128(
-                    _mm_or_si128(_mm_cmpeq_epi8(v, wantLast_[0]), _mm_cmpeq_epi8(v, wantLast_[1])),
-                    _mm_or_si128(_mm_cmpeq_epi8(v, wantLast_[2]), _mm_cmpeq_epi8(v, wantLast_[3])));
+                hit = wantLast_.in(v);
             } else {
                 // The last two bytes of a form together: a last byte alone is the last byte
                 // of many letters.
                 const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at - 1));
                 auto form = [&](int k) {
-                    return _mm_and_si128(_mm_cmpeq_epi8(v, wantLast_[k]),
-                                         _mm_cmpeq_epi8(u, wantBeforeLast_[k]));
+                    return _mm_and_si128(_mm_cmpeq_epi8(v, wantLast_.lanes[k]),
+                                         _mm_cmpeq_epi8(u, wantBeforeLast_.lanes[k]));
                 };
                 hit = _mm_or_si128(_mm_or_si128(form(0), form(1)), _mm_or_si128(form(2), form(3)));
             }
@@ -259,6 +260,20 @@ class TextSearch {
         return true;
     }
 
+    // Puts the bytes that fold to `c` into `set` where they are one to four; returns how many
+    // there are.
+    std::size_t setBytesOf(char32_t c, FourBytes& set) const {
+        std::array<std::uint8_t, 4> bytes{};
+        std::size_t count = 0;
+        for (int b = 0; b < 256; ++b)
+            if (foldWin_[b] == c) {
+                if (count < bytes.size()) bytes[count] = static_cast<std::uint8_t>(b);
+                ++count;
+            }
+        if (count > 0 && count <= bytes.size()) set.set({bytes.data(), count});
+        return count;
+    }
+
     // The position of the next byte from `at` that may start a match, or `to`.
     std::size_t nextFirst(const std::uint8_t* p, std::size_t at, std::size_t to,
                           std::size_t size) const {
@@ -270,26 +285,18 @@ class TextSearch {
             while (at + 16 <= to && at + 17 <= size) {
                 const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
                 const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at + 1));
-                const __m128i hit = _mm_and_si128(
-                    _mm_or_si128(
-                        _mm_or_si128(_mm_cmpeq_epi8(v, want_[0]), _mm_cmpeq_epi8(v, want_[1])),
-                        _mm_or_si128(_mm_cmpeq_epi8(v, want_[2]), _mm_cmpeq_epi8(v, want_[3]))),
-                    _mm_or_si128(
-                        _mm_or_si128(_mm_cmpeq_epi8(w, wantNext_[0]), _mm_cmpeq_epi8(w, wantNext_[1])),
-                        _mm_or_si128(_mm_cmpeq_epi8(w, wantNext_[2]), _mm_cmpeq_epi8(w, wantNext_[3]))));
+                const __m128i hit = _mm_and_si128(first_.in(v), next_.in(w));
                 if (const int mask = _mm_movemask_epi8(hit)) return at + __builtin_ctz(mask);
                 at += 16;
             }
         }
-        if (firstCount_ <= firstBytes_.size()) {
+        if (firstCount_ <= 4) {
             // Sixteen bytes at a time against the (at most four) bytes that fold to the
             // pattern's first character.
             while (at + 16 <= to) {
                 const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
-                const __m128i hit = _mm_or_si128(
-                    _mm_or_si128(_mm_cmpeq_epi8(v, want_[0]), _mm_cmpeq_epi8(v, want_[1])),
-                    _mm_or_si128(_mm_cmpeq_epi8(v, want_[2]), _mm_cmpeq_epi8(v, want_[3])));
-                if (const int mask = _mm_movemask_epi8(hit)) return at + __builtin_ctz(mask);
+                if (const int mask = _mm_movemask_epi8(first_.in(v)))
+                    return at + __builtin_ctz(mask);
                 at += 16;
             }
         }
@@ -356,11 +363,10 @@ class TextSearch {
     const std::int64_t count_;
     std::vector<char32_t> pattern_;
     std::array<char32_t, 256> foldWin_{};
-    std::array<std::uint8_t, 4> firstBytes_{};
-    std::size_t firstCount_ = 0;
-    __m128i want_[4] = {};  // the first bytes, each in every lane
-    bool pairs_ = false;     // the second character's bytes are looked for with them
-    __m128i wantNext_[4] = {};
+    std::size_t firstCount_ = 0;  // the Windows bytes that fold to the first character
+    FourBytes first_;             // they, where there are at most four
+    bool pairs_ = false;          // the second character's bytes are looked for with them
+    FourBytes next_;
     // The first character's forms in UTF-8, and their last bytes, each in every lane.
     struct Form {
         std::array<std::uint8_t, 4> bytes;
@@ -368,8 +374,7 @@ class TextSearch {
     };
     std::vector<Form> forms_;
     bool formsByLastByte_ = false;
-    __m128i wantLast_[4] = {};
-    __m128i wantBeforeLast_[4] = {};
+    FourBytes wantLast_, wantBeforeLast_;
 };
 
 constexpr std::size_t kLineEnd = std::string_view::npos;

@@ -105,7 +105,8 @@ std::optional<std::string> RepairOffer(std::span<const std::uint8_t> head) {
     // The offer looks at the first 4096 characters: their bytes and some more are enough, and
     // the characters of the whole head were a megabyte of fresh pages at every read.
     constexpr std::size_t kOfferBytes = 64 << 10;
-    const FileCharacters text = CharactersOfFile(head.first(std::min(head.size(), kOfferBytes)), true);
+    const FileCharacters text =
+        CharactersOfFile(head.first(std::min(head.size(), kOfferBytes)), true);
     const RepairResult found = RepairText(text.text, {.sampleChars = 4096});
     if (!found.repaired || !found.certain) return std::nullopt;
     return std::string("Похоже, "_w) + found.describeInRussian(text.code) + ".";

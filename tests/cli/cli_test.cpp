@@ -977,21 +977,28 @@ TEST(Cli, FromAutoReadsInTheDetectedCodeAndSaysWhich) {
                                "\nperekod-cli: No such file or directory\n");
 }
 
+// What `cat FILE | perekod-cli view OPTIONS /dev/stdin` prints, its standard error into ERR; the
+// run must succeed.
+std::string ViewOfPipe(const std::string& file, const std::string& options, const std::string& err) {
+    const std::string command = "cat '" + file + "' | '" + RECODE_CLI + "' view " + options +
+                                " /dev/stdin 2>'" + err + "'";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    EXPECT_NE(pipe, nullptr);
+    if (!pipe) return {};
+    std::string out;
+    char buffer[65536];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    EXPECT_EQ(::pclose(pipe), 0);
+    return out;
+}
+
 TEST(Cli, FromAutoReadsAStreamOnce) {
     // The detector's first block is handed to the read: nothing of the pipe is lost.
     ScratchDir dir;
     std::string text;
     while (text.size() < 600000) text += ReadAll(kData + "/koi/privet.txt");
     const std::string path = dir.write("big.koi", text);
-    const std::string command = "cat '" + path + "' | '" + RECODE_CLI +
-                                "' view --raw --from auto /dev/stdin 2>'" + dir.file("err") + "'";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string out;
-    char buffer[65536];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        out.append(buffer, n);
-    EXPECT_EQ(::pclose(pipe), 0);
+    const std::string out = ViewOfPipe(path, "--raw --from auto", dir.file("err"));
     std::string expected;
     for (char c : text)
         expected += static_cast<char>(engine::KoiToWin(static_cast<std::uint8_t>(c)));
@@ -1024,15 +1031,7 @@ TEST(Cli, FromAutoLinesReadsEachRunInItsCodeAndNamesThem) {
         EXPECT_EQ(view.err, "perekod-cli: reading " + file + " line by line: lines 1-4: koi; 5-7: win\n");
     }
 
-    const std::string command = "cat '" + file + "' | '" + RECODE_CLI +
-                                "' view --from auto-lines /dev/stdin 2>'" + dir.file("err") + "'";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string out;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    EXPECT_EQ(::pclose(pipe), 0);
-    EXPECT_EQ(out, expected);
+    EXPECT_EQ(ViewOfPipe(file, "--from auto-lines", dir.file("err")), expected);
     EXPECT_EQ(ReadAll(dir.file("err")),
               "perekod-cli: reading /dev/stdin line by line: lines 1-4: koi; 5-7: win\n");
 
