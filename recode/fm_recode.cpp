@@ -536,6 +536,12 @@ void TfmRecode::mnuReadClick(QAction* sender) {
         if (readCodeOf(item) == code) lastCommand_ = item;
     lastReadDone_ = false;
     found_ = {};
+    // The look that follows the read needs only the file's head: a big file's is looked at on a
+    // thread while the read goes through the rest.
+    const std::string path = state_.InputFileName;
+    std::future<std::optional<engine::HeadLook>> look;
+    if (!choosingCode_)
+        look = engine::LookAtFileHeadAside(*session_, path, state_.options.unpacking, code);
     guarded([&] {
         const engine::ReadOutcome outcome = engine::mnuReadClick(*session_, readCodeOf(sender));
         lastReadDone_ = outcome == engine::ReadOutcome::Completed ||
@@ -544,7 +550,10 @@ void TfmRecode::mnuReadClick(QAction* sender) {
     // A read that failed leaves the text of the one before: the bar's button repeats that one.
     if (!lastReadDone_) lastCommand_ = before;
     if (lastReadDone_) rememberRead();
-    if (!choosingCode_) suggestOtherCode();
+    if (choosingCode_) return;
+    // A look at another file than the one read (the read asked for one) is of no use.
+    if (look.valid() && path != state_.InputFileName) look = {};
+    suggestOtherCode(std::move(look));
 }
 
 QAction* TfmRecode::readItemOf(engine::Code code) const {
@@ -555,21 +564,23 @@ QAction* TfmRecode::readItemOf(engine::Code code) const {
 
 // After a read in a code the user chose, the detector looks at the same file; when it is sure the
 // file is in another code, the message bar says so, with a button (and F6) to read it in that one.
-void TfmRecode::suggestOtherCode() {
+void TfmRecode::suggestOtherCode(std::future<std::optional<engine::HeadLook>> aside) {
     suggesting_ = false;
     state_.DetectedCodes.clear();
     if (!state_.FileLoaded || !lastReadDone_ || state_.InputFileName.empty()) return;
     // One look at the text the read showed serves the suggestion and the repair's offer.
-    const std::optional<std::vector<std::uint8_t>> head =
-        engine::ShownHead(*session_, state_.InputFileName, state_.options.unpacking);
-    if (!head) return;
-    const engine::Detection found = engine::DetectCode(*head);
-    std::optional<engine::Code> other = engine::ConfidentOtherCode(found, state_.options.readCode);
+    const std::optional<engine::HeadLook> look =
+        aside.valid() ? aside.get()
+                      : engine::LookAtFileHead(*session_, state_.InputFileName,
+                                               state_.options.unpacking, state_.options.readCode);
+    if (!look) return;
+    std::optional<engine::Code> other =
+        engine::ConfidentOtherCode(look->found, state_.options.readCode);
     if (!other) {
-        if (!messageBar->isVisible()) offerRepair(*head);
+        if (look->repairOffer && !messageBar->isVisible()) offerRepair(*look->repairOffer);
         return;
     }
-    state_.DetectedCodes = engine::RankedCodes(found);
+    state_.DetectedCodes = engine::RankedCodes(look->found);
     state_.DetectedIndex = 0;
     suggesting_ = true;
     std::vector<recode::MessageAction> actions;
@@ -581,13 +592,11 @@ void TfmRecode::suggestOtherCode() {
 
 // After a read, when the text is clearly one read in a wrong code before, the message bar
 // offers its repair with a button.
-void TfmRecode::offerRepair(std::span<const std::uint8_t> head) {
-    std::optional<std::string> offer = engine::RepairOffer(head);
-    if (!offer) return;
+void TfmRecode::offerRepair(const std::string& offer) {
     std::vector<recode::MessageAction> actions;
     actions.push_back(
         {recode::FromCp1251(engine::RepairButtonCaption()), [this] { mnuRepairClick(); }});
-    messageBar->showMessage(recode::FromCp1251(*offer), std::move(actions));
+    messageBar->showMessage(recode::FromCp1251(offer), std::move(actions));
 }
 
 void TfmRecode::mnuRepairClick() {

@@ -7,6 +7,7 @@
 #include <QSettings>
 #include <QStringList>
 #include <atomic>
+#include <future>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -15,6 +16,7 @@
 
 #include "block_file.h"
 #include "ports.h"
+#include "repair_command.h"
 #include "session.h"
 #include "viewer_state.h"
 
@@ -171,8 +173,9 @@ class TfmRecode : public QMainWindow {
     engine::Unpacking unpackingOf(QAction* item) const;
 
     QAction* readItemOf(engine::Code code) const;
-    void suggestOtherCode();
-    void offerRepair(std::span<const std::uint8_t> head);
+    // `aside`, when valid, is the look at the file's head made beside the read.
+    void suggestOtherCode(std::future<std::optional<engine::HeadLook>> aside);
+    void offerRepair(const std::string& offer);
     void readDetected();
     void readNextDetected();
     bool choosingCode_ = false;  // a read in a code of the detector's ranking is under way

@@ -407,12 +407,12 @@ bool MostlyLoneLetters(std::u32string_view text) {
 // Undoes the chain on the whole text; false when it does not fit. `guessed` grows by the lost
 // characters filled in.
 bool Apply(std::u32string_view text, const std::vector<Misreading>& undo, std::u32string& out,
-           std::size_t& guessed) {
+           std::size_t& guessed, bool cutEnd) {
     std::u32string current(text);
     std::string bytes;
     for (const Misreading& m : undo) {
         std::size_t here;
-        if (!Encode(current, m.readAs, bytes) || !DecodeLayer(bytes, m.savedIn, out, false, here))
+        if (!Encode(current, m.readAs, bytes) || !DecodeLayer(bytes, m.savedIn, out, cutEnd, here))
             return false;
         guessed += here;
         current.swap(out);
@@ -465,7 +465,7 @@ RepairResult RepairText(std::u32string_view text, const RepairSettings& settings
     const Reading asIs{{}, std::u32string(sample), static_cast<double>(CostOf(sample)), 0};
     std::vector<Reading> found;
     // Only a sample cut from a longer text may end in a cut character.
-    const bool cut = sample.size() < text.size();
+    const bool cut = settings.cutEnd || sample.size() < text.size();
     Expand(asIs, found, cut);
     const std::size_t singles = found.size();
     if (settings.maxLayers > 1 && singles > 0) {
@@ -510,7 +510,7 @@ RepairResult RepairText(std::u32string_view text, const RepairSettings& settings
     r.gain = gain / kNat;
     r.chain.assign(best->undo.rbegin(), best->undo.rend());
     r.certain = gain >= 2 * needed && runnerUp - best->cost() >= kCertainMargin;
-    if (!Apply(text, best->undo, r.text, r.guessed)) {
+    if (!Apply(text, best->undo, r.text, r.guessed, settings.cutEnd)) {
         r.didNotFit = true;
         r.certain = false;
         r.text.clear();
@@ -592,9 +592,10 @@ std::u32string TextOfUtf8(std::string_view utf8) {
 FileRepair RepairFile(std::span<const std::uint8_t> bytes) {
     FileRepair f;
     const std::span<const std::uint8_t> head = bytes.first(std::min(bytes.size(), kDetectBytes));
-    const FileCharacters start = CharactersOfFile(head, head.size() < bytes.size());
+    const bool cut = head.size() < bytes.size();
+    const FileCharacters start = CharactersOfFile(head, cut);
     f.savedAs = start.code;
-    f.result = RepairText(start.text);
+    f.result = RepairText(start.text, {.cutEnd = cut});
     f.result.text.clear();
     f.result.guessed = 0;  // counted again over the whole file
     const std::string_view all(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -626,7 +627,7 @@ FileRepair RepairFile(std::span<const std::uint8_t> bytes) {
             end = nl == std::string_view::npos ? rest.size() : nl + 1;
         }
         const bool ok = Decode(rest.substr(0, end), code, chars, false) &&
-                        Apply(chars, undo, repaired, f.result.guessed);
+                        Apply(chars, undo, repaired, f.result.guessed, false);
         if (!ok) {
             f.result.repaired = false;
             f.result.didNotFit = true;

@@ -42,6 +42,10 @@ struct RepairSettings {
     // The chain is chosen on this many characters from the start, then applied to the whole text.
     std::size_t sampleChars = 16384;
     int maxLayers = 2;
+    // The text is the start of a longer one (a file's head): a character the cut split, the first
+    // half of a misread pair, is dropped from its end rather than taken for damage the chain
+    // cannot undo.
+    bool cutEnd = false;
 };
 
 struct RepairResult {

@@ -1,10 +1,16 @@
 #include "repair_command.h"
 
+#include <algorithm>
+#include <exception>
+#include <memory>
+#include <system_error>
 #include <vector>
 
 #include "codes.h"
 #include "cp1251.h"
 #include "detect_code.h"
+#include "detect_command.h"
+#include "mapped_file.h"
 #include "repair.h"
 #include "true_tables.h"
 
@@ -105,15 +111,54 @@ std::optional<std::string> RepairOffer(std::span<const std::uint8_t> head) {
     // The offer looks at the first 4096 characters: their bytes and some more are enough, and
     // the characters of the whole head were a megabyte of fresh pages at every read.
     constexpr std::size_t kOfferBytes = 64 << 10;
+    const bool cut = head.size() > kOfferBytes;
     const FileCharacters text =
         CharactersOfFile(head.first(std::min(head.size(), kOfferBytes)), true);
-    const RepairResult found = RepairText(text.text, {.sampleChars = 4096});
+    const RepairResult found = RepairText(text.text, {.sampleChars = 4096, .cutEnd = cut});
     if (!found.repaired || !found.certain) return std::nullopt;
     return std::string("Похоже, "_w) + found.describeInRussian(text.code) + ".";
 }
 
 std::string RepairButtonCaption() {
     return std::string("Исправить текст"_w);
+}
+
+HeadLook LookAtHead(std::span<const std::uint8_t> head, Code read) {
+    HeadLook look{DetectCode(head), std::nullopt};
+    if (!ConfidentOtherCode(look.found, read)) look.repairOffer = RepairOffer(head);
+    return look;
+}
+
+std::optional<HeadLook> LookAtFileHead(Session& s, const std::string& path, Unpacking unpacking,
+                                       Code read) {
+    const std::optional<std::vector<std::uint8_t>> head = ShownHead(s, path, unpacking);
+    if (!head) return std::nullopt;
+    return LookAtHead(*head, read);
+}
+
+std::future<std::optional<HeadLook>> LookAtFileHeadAside(Session& s, const std::string& path,
+                                                         Unpacking unpacking, Code read) {
+    // Only a file with nothing to unpack shows its own first bytes; only a mapped one has a
+    // descriptor that a thread may read by (pread) beside the read's.
+    if (unpacking != Unpacking::None || path.empty()) return {};
+    const std::unique_ptr<InputFile> file = s.block.files().openForReading(path);
+    std::shared_ptr<const MappedFile> map = file ? file->map() : nullptr;
+    if (!map) return {};
+    try {
+        return std::async(
+            std::launch::async, [map = std::move(map), read]() -> std::optional<HeadLook> {
+                try {
+                    std::vector<std::uint8_t> head(std::min(map->size(), kDetectBytes));
+                    head.resize(map->copyOut(0, head.data(), head.size()));
+                    if (head.empty()) return std::nullopt;
+                    return LookAtHead(head, read);
+                } catch (const std::exception&) {
+                    return std::nullopt;  // no look, as when the file cannot be read
+                }
+            });
+    } catch (const std::system_error&) {
+        return {};  // no thread to be had: the look is made after the read
+    }
 }
 
 }  // namespace engine

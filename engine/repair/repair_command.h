@@ -2,10 +2,13 @@
 // The repair as the window uses it: the current file's text with its misreadings undone, put in
 // the text view, and the offer of it after a read when the text is clearly such damage.
 
+#include <future>
 #include <optional>
 #include <span>
 #include <string>
 
+#include "code_id.h"
+#include "detect_code.h"
 #include "session.h"
 
 namespace engine {
@@ -28,5 +31,22 @@ std::optional<std::string> RepairOffer(std::span<const std::uint8_t> head);
 
 // The offer's button.
 std::string RepairButtonCaption();
+
+// What the message bar may say after a read in code `read`, from the first block of the text
+// the read showed: the detector's ranking, and the repair's offer when the detector is not sure
+// of another code.
+struct HeadLook {
+    Detection found;
+    std::optional<std::string> repairOffer;
+};
+HeadLook LookAtHead(std::span<const std::uint8_t> head, Code read);
+// LookAtHead of the file's head as the read shows it (ShownHead); none when it has none.
+std::optional<HeadLook> LookAtFileHead(Session& s, const std::string& path, Unpacking unpacking,
+                                       Code read);
+// The same look, made on a thread of its own while the read runs, for a file big enough to be
+// mapped with nothing to unpack; its head is copied by the mapping's own descriptor. For any
+// other file the future is not valid, and the look is made after the read.
+std::future<std::optional<HeadLook>> LookAtFileHeadAside(Session& s, const std::string& path,
+                                                         Unpacking unpacking, Code read);
 
 }  // namespace engine

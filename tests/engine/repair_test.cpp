@@ -8,6 +8,10 @@
 #include <string>
 
 #include "iconv_check.h"
+#include "memory_files.h"
+#include "memory_ports.h"
+#include "repair_command.h"
+#include "scratch_folder.h"
 
 namespace engine {
 namespace {
@@ -166,6 +170,92 @@ TEST(Repair, FileCharactersByUtf8OrTheDetectedCode) {
     f = CharactersOfFile({reinterpret_cast<const std::uint8_t*>(koi.data()), koi.size()});
     EXPECT_EQ(f.code, Code::Koi8);
     EXPECT_EQ(Utf8OfText(f.text), "Съешь же ещё этих мягких булок");
+}
+
+// A big file is judged by its head, which may end between the two characters of a misread pair
+// ("Р" of "Рџ"): that is the cut, not damage the chain cannot undo. Each shift by one byte moves
+// the cut; the file and the offer made from its head are repaired at every one.
+TEST(Repair, AHeadCutInsideAMisreadPairIsNoObstacle) {
+    std::string damaged;
+    while (damaged.size() < 300000)
+        damaged += Misread("Съешь же ещё этих мягких французских булок, да выпей чаю.\n", "UTF-8",
+                           "CP1251");
+    for (std::size_t shift = 0; shift < 4; ++shift) {
+        SCOPED_TRACE(shift);
+        const std::string bytes = std::string(shift, 'x') + damaged;
+        const std::span<const std::uint8_t> all(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                                bytes.size());
+        const FileRepair file = RepairFile(all);
+        EXPECT_TRUE(file.result.repaired);
+        EXPECT_FALSE(file.result.didNotFit);
+        EXPECT_TRUE(RepairOffer(all.first(kDetectBytes)).has_value());
+    }
+}
+
+// The look after a read (the detector's ranking, the repair's offer) is made beside the read for
+// a file big enough to be mapped, from the same head the look after the read takes; any other
+// file is looked at after the read.
+using LookBesideTheRead = PosixFiles;
+
+TEST_F(LookBesideTheRead, SeesWhatTheLookAfterTheReadSees) {
+    const std::string koi =
+        Iconv("UTF-8", "KOI8-R", "Съешь же ещё этих мягких французских булок.\n").value();
+    // UTF-8 read as Windows and saved again in UTF-8: damage in the file, read in its own code.
+    const std::string damaged = Misread("Привет, как твои дела?\n", "UTF-8", "CP1251");
+    struct Case {
+        const char* name;
+        std::string line;
+        Code read;
+        bool offered;  // the repair is offered only where no other code is sure
+    } cases[] = {{"koi", koi, Code::Windows, false},
+                 {"koi read in its code", koi, Code::Koi8, false},
+                 {"utf8 read as win, saved", damaged, Code::Utf8, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string big;
+        while (big.size() < (std::size_t{2} << 20)) big += c.line;
+        WriteFile(path("big.txt"), big);
+        MemorySession m;
+        std::future<std::optional<HeadLook>> aside =
+            LookAtFileHeadAside(m.s, path("big.txt"), Unpacking::None, c.read);
+        ASSERT_TRUE(aside.valid());
+        const std::optional<HeadLook> beside = aside.get();
+        const std::optional<HeadLook> after =
+            LookAtFileHead(m.s, path("big.txt"), Unpacking::None, c.read);
+        ASSERT_TRUE(beside && after);
+        ASSERT_EQ(beside->found.ranked.size(), after->found.ranked.size());
+        for (std::size_t k = 0; k < after->found.ranked.size(); ++k) {
+            EXPECT_EQ(beside->found.ranked[k].code, after->found.ranked[k].code);
+            EXPECT_EQ(beside->found.ranked[k].score, after->found.ranked[k].score);
+        }
+        EXPECT_EQ(beside->repairOffer, after->repairOffer);
+        EXPECT_EQ(after->repairOffer.has_value(), c.offered);
+        EXPECT_EQ(after->found.ranked.front().code, c.line == koi ? Code::Koi8 : Code::Utf8);
+    }
+}
+
+TEST_F(LookBesideTheRead, OtherFilesAreLookedAtAfterTheRead) {
+    std::string big(std::size_t{2} << 20, 'a');
+    WriteFile(path("big.txt"), big);
+    WriteFile(path("small.txt"), "hello\n");
+    MemoryFileSystem memory;
+    memory.add("big.txt", big);
+    MemorySession real;
+    MemorySession inMemory(memory);
+    struct Case {
+        const char* name;
+        Session& s;
+        std::string file;
+        Unpacking unpacking;
+    } cases[] = {{"small", real.s, path("small.txt"), Unpacking::None},
+                 {"unpacked", real.s, path("big.txt"), Unpacking::Base64},
+                 {"missing", real.s, path("none.txt"), Unpacking::None},
+                 {"no name", real.s, "", Unpacking::None},
+                 {"not mapped", inMemory.s, "big.txt", Unpacking::None}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(LookAtFileHeadAside(c.s, c.file, c.unpacking, Code::Windows).valid());
+    }
 }
 
 }  // namespace
