@@ -1,5 +1,6 @@
 // How long the window takes to open a file through its menu ("Указать следующий файл..."),
-// from the click until the text view is painted, and then to bring the hex view forward.
+// from the click until the text view is painted, and then to bring the hex view forward. Each
+// step ends with the event loop's turn that paints the view, as after a click.
 // Usage: bench_window [--mail] [--true] [--from CODE] [--find TEXT] FILE [RUNS]
 //   --mail: with "Разобрать письмо (MIME)" chosen; --true: with the true rules on (the item
 //   "Все знаки без потерь..."); --from: read in CODE (a name of perekod-cli's) instead of Windows;
@@ -8,24 +9,24 @@
 // Prints a line of key=value figures for each run (for scripts: seconds, the user and system
 // seconds and minor page faults of each step, since a fresh page is dear here, and the peak
 // resident size so far), then the medians.
-#include <QApplication>
-#include <optional>
-
-#include "codes.h"
-#include <QElapsedTimer>
-#include <QFile>
-#include "row_view.h"
 #include <sys/resource.h>
 
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QFile>
+#include <QLineEdit>
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "codes.h"
 #include "find_bar.h"
 #include "fm_recode.h"
-#include <QLineEdit>
 #include "memory_ports.h"
+#include "row_view.h"
 
 namespace {
 
@@ -42,6 +43,26 @@ Spent SpentSoFar() {
     getrusage(RUSAGE_SELF, &u);
     auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
     return {seconds(u.ru_utime), seconds(u.ru_stime), u.ru_minflt, u.ru_maxrss};
+}
+
+// Sees whether a widget was painted.
+class PaintSeen : public QObject {
+  public:
+    bool painted = false;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) painted = true;
+        return false;
+    }
+};
+
+// The event loop's turn after a command, which paints `view` as a person sees it: once. A view
+// the loop did not paint is painted here, so that no step ends before its view is drawn.
+void Settle(recode::RowView* view) {
+    PaintSeen seen;
+    view->viewport()->installEventFilter(&seen);
+    QApplication::processEvents();
+    if (!seen.painted) view->viewport()->repaint();
+    view->viewport()->removeEventFilter(&seen);
 }
 
 }  // namespace
@@ -98,8 +119,7 @@ int main(int argc, char** argv) {
         QElapsedTimer timer;
         timer.start();
         window.mnuNewFile->trigger();
-        window.ListBox1->repaint();
-        QApplication::processEvents();
+        Settle(window.ListBox1);
         seconds.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e9);
 
         Spent afterOpen = SpentSoFar();
@@ -112,8 +132,7 @@ int main(int argc, char** argv) {
             const Spent beforeFind = SpentSoFar();
             timer.restart();
             window.findNext(false);
-            window.ListBox1->repaint();
-            QApplication::processEvents();
+            Settle(window.ListBox1);
             findSeconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
             afterOpen = SpentSoFar();
             findSpent = {afterOpen.userSeconds - beforeFind.userSeconds,
@@ -123,8 +142,7 @@ int main(int argc, char** argv) {
         }
         timer.restart();
         window.mnuAsHex->trigger();
-        window.ListBox2->repaint();
-        QApplication::processEvents();
+        Settle(window.ListBox2);
         hexSeconds.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e9);
         const Spent afterHex = SpentSoFar();
         std::printf(

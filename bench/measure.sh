@@ -1,5 +1,6 @@
-# Sourced by the bench scripts (with $runs and $work set): runs a command $runs times under
-# /usr/bin/time and keeps the medians. Wall time alone hides where it goes: on these machines a
+# Sourced by the bench scripts (with $runs, $work and $timed set): runs a command $runs times
+# under the timer (bench/timed.cpp: /usr/bin/time's figures, the seconds to the tenth of a
+# millisecond) and keeps the medians. Wall time alone hides where it goes: on these machines a
 # fresh memory page is dear (a plain read of 100 MB spent half its time in the kernel on page
 # faults), so user and system time, minor faults and the peak resident size are kept beside it.
 
@@ -22,7 +23,7 @@ measure() {
   : >"$times"
   for ((i = 0; i < runs; i++)); do
     [ -z "$remove" ] || rm -rf "$remove"
-    if ! /usr/bin/time -f '%e %U %S %R %M' -a -o "$times" "$@" >"$out" 2>"$work/stderr.txt"; then
+    if ! "$timed" "$times" "$@" >"$out" 2>"$work/stderr.txt"; then
       echo "error: failed: $*" >&2
       cat "$work/stderr.txt" >&2
       exit 1
@@ -31,7 +32,8 @@ measure() {
   summarize "$times"
 }
 
-# summarize TIMES : measure's figures from a file of /usr/bin/time lines ('%e %U %S %R %M').
+# summarize TIMES : measure's figures from a file of the timer's lines (wall, user and system
+# seconds, minor faults, peak KiB).
 summarize() {
   WALL_S=$(awk '{print $1}' "$1" | median)
   USER_S=$(awk '{print $2}' "$1" | median)
@@ -48,7 +50,7 @@ header() {
 
 # row LABEL WALL USER SYS FAULTS PEAK_KIB : one side's figures (measure's FIGURES) under header.
 row() {
-  printf '  %-12s %8.2f %8.2f %8.2f %13.0f %9s\n' "$1" "$2" "$3" "$4" "$5" "$(mib $(($6 * 1024)))"
+  printf '  %-12s %8.3f %8.3f %8.3f %13.0f %9s\n' "$1" "$2" "$3" "$4" "$5" "$(mib $(($6 * 1024)))"
 }
 
 # mib BYTES : BYTES in MiB with one decimal.

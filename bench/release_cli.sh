@@ -1,5 +1,6 @@
 # Sourced by the bench scripts (with $here set to the tree): installs what is missing, builds
-# perekod-cli in the Release build and sets $cli to it; release_build TARGET... builds more there.
+# perekod-cli and the timer in the Release build and sets $cli and $timed to them;
+# release_build TARGET... builds more there.
 bash "$here/scripts/setup.sh"
 release="$here/build/release"
 cmake -S "$here" -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -13,5 +14,6 @@ release_build() {
   fi
 }
 
-release_build perekod-cli
+release_build perekod-cli timed
 cli="$release/cli/perekod-cli"
+timed="$release/bench/timed"

@@ -56,7 +56,7 @@ window_runs() {
 
 # paired_runs WINDOW_OUT CLI_TIMES FILE "WINDOW OPTIONS" CLI ARGS... : the window and perekod-cli
 # in turn, $runs times each, so that a change in the machine's load weighs on both sides alike;
-# the cli's /usr/bin/time lines go to CLI_TIMES.
+# the cli's timer lines go to CLI_TIMES.
 paired_runs() {
   local i out="$1" times="$2" file="$3" options="$4"
   shift 4
@@ -65,7 +65,7 @@ paired_runs() {
   for ((i = 0; i < runs; i++)); do
     # shellcheck disable=SC2086 # the options are words
     window_run "$out" "$file" $options
-    if ! /usr/bin/time -f '%e %U %S %R %M' -a -o "$times" "$@" >/dev/null 2>"$work/stderr.txt"; then
+    if ! "$timed" "$times" "$@" >/dev/null 2>"$work/stderr.txt"; then
       echo "error: failed: $*" >&2
       cat "$work/stderr.txt" >&2
       exit 1
@@ -92,7 +92,7 @@ done
 QT_QPA_PLATFORM=offscreen window_runs "$work/window-find-offscreen.txt" "$text" --find "$missing_word"
 # xvfb-run's own X server, on a free display number (-a), lives only as long as the runs. The
 # functions go over as text: xvfb-run is a sh script, and sh drops exported bash functions.
-export runs window text work missing_word cli
+export runs window text work missing_word cli timed
 xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb \
   bash -c "set -euo pipefail; $(declare -f window_run window_runs paired_runs);
            paired_runs \"\$1\" \"\$3\" \"\$text\" '' \"\$cli\" view ${cli_options[0]} --raw \"\$text\";
@@ -101,7 +101,7 @@ xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb \
 
 # window_row LABEL RUNS_FILE : the window's figures as a table row.
 window_row() {
-  printf '  %-18s %7.2f %7.2f %7.2f %13.0f %7.2f %11.0f %9s\n' "$1" \
+  printf '  %-18s %7.3f %7.3f %7.3f %13.0f %7.3f %11.0f %9s\n' "$1" \
     "$(figure open_s "$2")" "$(figure open_user_s "$2")" "$(figure open_sys_s "$2")" \
     "$(figure open_faults "$2")" "$(figure hex_s "$2")" "$(figure hex_faults "$2")" \
     "$(mib $(($(figure process_peak_kib "$2") * 1024)))"

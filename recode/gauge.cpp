@@ -26,6 +26,10 @@ void Gauge::setMax(std::int64_t max) {
 void Gauge::setProgress(std::int64_t progress) {
     progress_ = progress;
     if (sinceRepaint_.isValid() && sinceRepaint_.elapsed() < kRepaintEveryMs) return;
+    if (wanted_ && !bar_->isVisible()) {
+        if (sinceWanted_.elapsed() < kShowAfterMs) return;
+        bar_->setVisible(true);
+    }
     show();
     if (bar_->isVisible()) {
         bar_->repaint();
@@ -36,8 +40,12 @@ void Gauge::setProgress(std::int64_t progress) {
 }
 
 void Gauge::setVisible(bool visible) {
-    bar_->setVisible(visible);
+    wanted_ = visible;
     sinceRepaint_.invalidate();
+    if (visible)
+        sinceWanted_.start();
+    else
+        bar_->setVisible(false);
 }
 
 void Gauge::show() {

@@ -38,12 +38,13 @@
 #include "dialogs/dialog_kit.h"
 #include "find_bar.h"
 #include "fm_recode.h"
+#include "gauge.h"
 #include "hex_view_model.h"
 #include "memory_files.h"
 #include "memory_ports.h"
 #include "message_bar.h"
-#include "text_codec.h"
 #include "row_view.h"
+#include "text_codec.h"
 #include "text_view_model.h"
 
 using engine::operator""_w;
@@ -269,6 +270,7 @@ class WindowTest : public QObject {
     void suggestionFollowsEveryReadAsItsTextIs();
     void repairOfferedAfterAReadOfDamagedText();
     void mailItemRereadsAsLetter();
+    void gaugeShowsOnlyForWorkThatIsFelt();
 };
 
 void WindowTest::startsWithoutArgument() {
@@ -1419,4 +1421,38 @@ void WindowTest::mailItemRereadsAsLetter() {
 }
 
 QTEST_MAIN(WindowTest)
+// The gauge shows only once the work has gone on for a while: a read that ends at once never
+// flashes it (nor lays the views out around its strip), a long one shows how far it got.
+void WindowTest::gaugeShowsOnlyForWorkThatIsFelt() {
+    struct ShowsSeen : QObject {
+        int shows = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            shows += event->type() == QEvent::Show;
+            return false;
+        }
+    } seen;
+    Harness h;
+    QVERIFY(h.start());
+    h.w->Gauge1->installEventFilter(&seen);
+    h.read(h.w->mnuNewFile, DataFile("koi8.txt"));
+    QCOMPARE(seen.shows, 0);
+    QVERIFY(!h.w->Gauge1->isVisible());
+
+    QWidget panel;
+    auto* bar = new QProgressBar(&panel);
+    bar->setVisible(false);
+    panel.show();
+    recode::Gauge gauge(bar);
+    gauge.setMax(1000);
+    gauge.setVisible(true);
+    gauge.setProgress(100);
+    QVERIFY(!bar->isVisible());
+    QTest::qWait(static_cast<int>(recode::Gauge::kShowAfterMs) + 20);
+    gauge.setProgress(250);
+    QVERIFY(bar->isVisible());
+    QCOMPARE(bar->value(), bar->maximum() / 4);
+    gauge.setVisible(false);
+    QVERIFY(!bar->isVisible());
+}
+
 #include "window_test.moc"
