@@ -6,11 +6,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <thread>
 #include <vector>
 
+#include "big_pages.h"
 #include "codes.h"
 #include "cp1251.h"
 #include "detect_code.h"
@@ -47,64 +50,150 @@ void CountBytes(const std::uint8_t* bytes, std::size_t n, std::array<std::int64_
         counts[b] += partial[0][b] + partial[1][b] + partial[2][b] + partial[3][b];
 }
 
-// Smaller files are counted with the read: a thread costs more than it saves.
-constexpr std::size_t kCountAsideBytes = std::size_t{4} << 20;
+// Smaller files are read and counted as they come: a thread costs more than it saves.
+constexpr std::size_t kReadAheadBytes = std::size_t{4} << 20;
 
-// The statistics' byte counts of a mapped file, counted on a thread of their own while the read
-// makes the lines: they need nothing the read makes, and counting every byte was a tenth of the
-// read of a big file. The thread copies the file out by its descriptor a stretch at a time (the
-// mapping's page faults would cost more than the count). The read tells at its end how many
-// bytes it took; when that is not all the thread counted (it stopped early, or the file changed
-// under the thread), the thread stops and the bytes taken are counted again.
-class CountsAside {
+// A big mapped file read by the true rules with its statistics: a thread copies the file ahead
+// of the read, a stretch at a time by the mapping's own descriptor (pread: the mapping's page
+// faults would cost more), into a ring of stretches the read takes its blocks from, and counts
+// each stretch's bytes once it has handed it over. The read then neither waits for the kernel's
+// copy (a quarter of its time) nor counts (a tenth). It is told at its end how many bytes it
+// went through; when that is not all it took (it stopped early), those are counted again.
+class ReadAhead {
   public:
-    CountsAside() = default;
-    CountsAside(const CountsAside&) = delete;
-    CountsAside& operator=(const CountsAside&) = delete;
-    ~CountsAside() { stop(); }
+    ReadAhead() = default;
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+    ~ReadAhead() { stop(); }
 
-    void start(std::shared_ptr<const MappedFile> map) {
+    // From byte `from` of the file on; `name` for the error of a failed read.
+    void start(std::shared_ptr<const MappedFile> map, std::size_t from, std::string name) {
         map_ = std::move(map);
-        thread_ = std::thread([this] { counted_ = count(0, map_->size(), counts_, &stop_); });
+        from_ = from;
+        name_ = std::move(name);
+        ring_ = BigArray<std::uint8_t>(kSlots * kStretch);
+        thread_ = std::thread([this] { fill(); });
     }
     bool running() const { return thread_.joinable(); }
-    // The counts of the file's first `taken` bytes.
-    std::array<std::int64_t, 256> take(std::int64_t taken) {
-        const auto n = static_cast<std::size_t>(std::max<std::int64_t>(taken, 0));
-        if (n != map_->size()) stop_ = true;
-        thread_.join();
-        if (n == counted_) return counts_;
+
+    // Up to n of the next bytes into `into`; fewer only at the file's end. Throws IoError as a
+    // read of the file would.
+    std::size_t take(std::uint8_t* into, std::size_t n) {
+        std::size_t got = 0;
+        while (got < n) {
+            Slot& slot = slots_[taking_];
+            {
+                std::unique_lock lock(mutex_);
+                ready_.wait(lock, [&] { return slot.full; });
+            }
+            const std::size_t k = std::min(n - got, slot.size - slot.used);
+            std::memcpy(into + got, ring_.get() + taking_ * kStretch + slot.used, k);
+            slot.used += k;
+            got += k;
+            if (slot.used < slot.size) continue;
+            if (slot.last) {
+                if (slot.error != 0) ThrowIoError("Cannot read", name_, slot.error);
+                break;  // the end, for this call and every later one
+            }
+            {
+                std::lock_guard lock(mutex_);
+                slot.full = false;
+            }
+            freed_.notify_one();
+            taking_ = (taking_ + 1) % kSlots;
+        }
+        return got;
+    }
+
+    // The byte counts of the file's first `through` bytes.
+    std::array<std::int64_t, 256> counts(std::int64_t through) {
+        stop();
+        const auto n = static_cast<std::size_t>(std::max<std::int64_t>(through, 0));
         std::array<std::int64_t, 256> counts{};
-        count(0, n, counts, nullptr);
+        if (n == from_ + counted_) {
+            counts = counts_;
+            count(0, from_, counts);  // the bytes looked at before the thread started
+        } else {
+            count(0, n, counts);
+        }
         return counts;
     }
 
   private:
+    static constexpr std::size_t kSlots = 4;
+    // A stretch that stays in the cache between the copy, the read's copy and the count.
+    static constexpr std::size_t kStretch = std::size_t{256} << 10;
+    struct Slot {
+        std::size_t size = 0;  // bytes in it
+        std::size_t used = 0;  // taken by the read
+        bool full = false;     // handed over, not yet taken whole
+        bool last = false;     // the file ends in it (or its read failed: error)
+        int error = 0;
+    };
+
+    void fill() {
+        std::size_t at = from_;
+        for (std::size_t k = 0;; k = (k + 1) % kSlots) {
+            Slot& slot = slots_[k];
+            {
+                std::unique_lock lock(mutex_);
+                freed_.wait(lock, [&] { return !slot.full || stop_; });
+                if (stop_) return;
+            }
+            std::uint8_t* const stretch = ring_.get() + k * kStretch;
+            int error = 0;
+            const std::size_t got = map_->copyOut(at, stretch, kStretch, &error);
+            {
+                std::lock_guard lock(mutex_);
+                slot.size = got;
+                slot.used = 0;
+                slot.last = got < kStretch;
+                slot.error = error;
+                slot.full = true;
+            }
+            ready_.notify_one();
+            // Counted after it is handed over: the read need not wait for the count. The slot
+            // is not filled again before the read has taken it and this thread comes round.
+            CountBytes(stretch, got, counts_);
+            counted_ += got;
+            at += got;
+            if (got < kStretch) return;
+        }
+    }
     void stop() {
         if (!thread_.joinable()) return;
-        stop_ = true;
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        freed_.notify_one();
         thread_.join();
     }
-    // Counts [from, to) into `counts` a stretch at a time, while not told to stop; returns where
-    // it got to.
-    std::size_t count(std::size_t from, std::size_t to, std::array<std::int64_t, 256>& counts,
-                      const std::atomic<bool>* stop) const {
-        // A stretch that stays in the core's cache between the copy and the count.
-        constexpr std::size_t kStep = std::size_t{256} << 10;
-        const std::unique_ptr<std::uint8_t[]> stretch(new std::uint8_t[kStep]);
-        while (from < to && !(stop && stop->load(std::memory_order_relaxed))) {
-            const std::size_t got = map_->copyOut(from, stretch.get(), std::min(kStep, to - from));
+    // Counts [from, to) of the file into `counts`, a stretch at a time.
+    void count(std::size_t from, std::size_t to, std::array<std::int64_t, 256>& counts) const {
+        std::vector<std::uint8_t> stretch(std::min(kStretch, to - from));
+        while (from < to) {
+            const std::size_t got =
+                map_->copyOut(from, stretch.data(), std::min(kStretch, to - from));
             if (got == 0) break;
-            CountBytes(stretch.get(), got, counts);
+            CountBytes(stretch.data(), got, counts);
             from += got;
         }
-        return from;
     }
+
     std::shared_ptr<const MappedFile> map_;
+    std::size_t from_ = 0;
+    std::string name_;
+    BigArray<std::uint8_t> ring_;
+    Slot slots_[kSlots];
+    std::size_t taking_ = 0;  // the read's slot
+    std::mutex mutex_;
+    std::condition_variable ready_, freed_;
+    bool stop_ = false;
     std::thread thread_;
-    std::atomic<bool> stop_{false};
+    // Written by the thread, read after the join.
     std::array<std::int64_t, 256> counts_{};
-    std::size_t counted_ = 0;  // written by the thread, read after the join
+    std::size_t counted_ = 0;
 };
 
 // "CHARSET", "CONTENT-T", "MIME-VERS" or "UUENCODE" anywhere, with a-z taken as capitals.
@@ -161,16 +250,22 @@ class CountedInput : public InputFile {
         std::size_t got = std::min(max, headSize_ - headPos_);
         std::memcpy(into, head_ + headPos_, got);
         headPos_ += got;
-        if (got < max && !atEnd_) got += in_.readBlock(into + got, max - got);
+        if (got < max && !atEnd_)
+            got +=
+                ahead_ ? ahead_->take(into + got, max - got) : in_.readBlock(into + got, max - got);
         taken_ += static_cast<std::int64_t>(got);
         return got;
     }
+    // The rest of the file comes from `ahead`, started where the file's own reads stand.
+    void readFrom(ReadAhead* ahead) { ahead_ = ahead; }
+    std::size_t filePosition() const { return headSize_; }
     std::int64_t size() override { return in_.size(); }
     std::shared_ptr<const MappedFile> map() override { return in_.map(); }
     std::int64_t taken() const { return taken_; }
 
   private:
     InputFile& in_;
+    ReadAhead* ahead_ = nullptr;
     std::uint8_t head_[4] = {};
     std::size_t headSize_ = 0, headPos_ = 0;
     bool atEnd_ = false;
@@ -323,7 +418,7 @@ class Reader {
     // only the few the read still looks at (E and e, Windows' free 0x98), found by memchr.
     void countBlock(const std::uint8_t* buf, std::size_t n, std::array<std::int64_t, 256>& counts) {
         counts.fill(0);
-        if ((settings_.statistics && !aside_.running()) || !verdict_) {
+        if ((settings_.statistics && !ahead_.running()) || !verdict_) {
             CountBytes(buf, n, counts);
             return;
         }
@@ -437,7 +532,7 @@ class Reader {
     std::int64_t lineFrom_ = -1;
     const char* fileBytes_ = nullptr;
     // The statistics' counts of a big mapped file by the true rules, counted beside the read.
-    CountsAside aside_;
+    ReadAhead ahead_;
     std::int64_t fileSize_ = 0;
     bool crPending_ = false;  // the block ended in CR: the next byte says whether it ended a line
     // The form in which a line is the file's own bytes: Windows for a table that keeps them,
@@ -567,8 +662,10 @@ void Reader::setUp() {
         std::shared_ptr<const MappedFile> map =
             settings_.unpacking == Unpacking::None ? input_.map() : nullptr;
         hex_.StartDump(code_->readTable->bytes, map, dumpSettings());
-        if (true_ && settings_.statistics && map && map->size() >= kCountAsideBytes)
-            aside_.start(map);
+        if (true_ && settings_.statistics && map && map->size() >= kReadAheadBytes) {
+            ahead_.start(map, input_.filePosition(), settings_.path);
+            input_.readFrom(&ahead_);
+        }
         // A classic read by a table that keeps every byte gives lines that are the file's own
         // bytes; a view that can keeps them where they are rather than a copy of 100 MB. Any
         // other one-byte code's classic read gives the file's bytes through its table, which
@@ -1669,7 +1766,7 @@ ReadResult Reader::run() {
                           " bytes of " + settings_.path);
     }
     finish();
-    if (aside_.running()) st_.ByteCounts = aside_.take(BytesRead);
+    if (ahead_.running()) st_.ByteCounts = ahead_.counts(BytesRead);
     // The true rules may decide only at the end that the file is no text.
     stopped = stopped || binary_;
     result_.fileBytes = input_.taken();

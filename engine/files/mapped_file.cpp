@@ -96,7 +96,8 @@ MappedFile::~MappedFile() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-std::size_t MappedFile::copyOut(std::size_t offset, std::uint8_t* into, std::size_t n) const {
+std::size_t MappedFile::copyOut(std::size_t offset, std::uint8_t* into, std::size_t n,
+                                int* error) const {
     if (fd_ < 0) {
         // No descriptor of its own: the mapping, as far as it goes.
         const std::size_t k = offset < size_ ? std::min(n, size_ - offset) : 0;
@@ -107,6 +108,7 @@ std::size_t MappedFile::copyOut(std::size_t offset, std::uint8_t* into, std::siz
     while (got < n) {
         const ssize_t r = ::pread(fd_, into + got, n - got, static_cast<off_t>(offset + got));
         if (r < 0 && errno == EINTR) continue;
+        if (r < 0 && error) *error = errno;
         if (r <= 0) break;
         got += static_cast<std::size_t>(r);
     }

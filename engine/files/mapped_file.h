@@ -29,9 +29,11 @@ class MappedFile {
     bool shrank() const;
     // Copies up to `n` bytes from `offset` by the file's own descriptor, not the mapping: a
     // pass over the whole file that keeps no page in the process and takes no page faults.
-    // Returns how many were copied (fewer at the end, 0 on an error). Without a descriptor of
-    // its own, the copy comes from the mapping.
-    std::size_t copyOut(std::size_t offset, std::uint8_t* into, std::size_t n) const;
+    // Returns how many were copied (fewer at the end or on an error, whose errno goes to
+    // `error` when given; it is left alone otherwise). The descriptor reads on past the mapping
+    // when the file has grown. Without a descriptor of its own, the copy comes from the mapping.
+    std::size_t copyOut(std::size_t offset, std::uint8_t* into, std::size_t n,
+                        int* error = nullptr) const;
 
   private:
     MappedFile(const std::uint8_t* data, std::size_t size, int slot, int fd)

@@ -283,6 +283,47 @@ TEST(ReadDocument, TrueLinesKeptInTheFileHoldTheCharactersACopyGives) {
     }
 }
 
+// A big file read by the true rules is copied ahead of the read by a thread that also counts
+// its bytes; the read of the same bytes held in memory, which has no such thread, is the
+// reference: the same lines, status and counts, also where the read looks at the first bytes
+// before it starts (UTF-16's mark) or stops early (no text).
+TEST(ReadDocument, TheReadAheadGivesWhatAPlainReadGives) {
+    testing::ScratchDir dir;
+    std::string utf16 = "\xFF\xFE";
+    for (int i = 0; utf16.size() < (5u << 20); ++i)
+        for (char c : "line " + std::to_string(i) + "\r\n") utf16 += {c, '\0'};
+    std::string binary = "text\n";
+    while (binary.size() < (5u << 20)) binary += std::string(1000, '\0') + "\x01\x02\n";
+    std::string lines;
+    for (int i = 0; lines.size() < (4u << 20) + 1; ++i) lines += "line " + std::to_string(i) + "\n";
+    struct Case {
+        const char* name;
+        Code code;
+        const std::string& text;
+        ReadStatus status;
+    } cases[] = {
+        {"utf16", Code::Utf16, utf16, ReadStatus::Completed},
+        {"no text", Code::Windows, binary, ReadStatus::NotText},
+        {"just past the size that reads ahead", Code::Windows, lines, ReadStatus::Completed}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReadSettings settings = Settings(c.code);
+        settings.rules = Rules::True;
+        settings.path = dir.write("ahead.txt", c.text);
+        MemoryFileSystem memory;
+        memory.add("in", c.text);
+        MemorySession onDisk, inMemory(memory);
+        const ReadResult a = ReadDocument(onDisk.s, settings);
+        settings.path = "in";
+        const ReadResult b = ReadDocument(inMemory.s, settings);
+        EXPECT_EQ(b.status, c.status);
+        EXPECT_EQ(a.status, b.status);
+        EXPECT_EQ(a.fileBytes, b.fileBytes);
+        EXPECT_EQ(a.byteCounts, b.byteCounts);
+        EXPECT_EQ(LinesAsUtf8(onDisk), LinesAsUtf8(inMemory));
+    }
+}
+
 TEST(ReadDocument, LinesKeptInTheFileAreTheLinesACopyGives) {
     testing::ScratchDir dir;
     std::string text = "From: a@b\r\nContent-Type: text/plain; charset=koi8-r\r\n\r\n";
