@@ -547,7 +547,10 @@ Detection DetectCode(std::span<const std::uint8_t> head) {
         lat.why = "letter pairs of Russian in Latin letters";
         scored.push_back({&lat, latin.translit});
     }
-    if (census.besmLetters > 0 || census.high > 0) {
+    // BESM-6 writes its Russian letters in 0x60-0x7F: a text with none there reads as nothing
+    // but packed blanks, which no letter pair can outweigh (random Russian letters in KOI-8 were
+    // taken for it, sure).
+    if (census.besmLetters > 0) {
         Candidate& besm = r.code(Code::Besm6);
         besm.why = "Russian capitals in 0x60-0x7F, packed blanks";
         // Against plain ASCII by runs of four symbols, as English and the transliteration are;

@@ -241,6 +241,16 @@ TEST(DetectCode, Besm6) {
                   .ranked.front()
                   .guess,
               Guess::Ascii);
+    // Bytes above 0x7F and none in 0x60-0x7F read in BESM-6 as packed blanks and no letter: random
+    // Russian letters in KOI-8, two a line, are no BESM-6 text.
+    std::mt19937 random(2);
+    std::string pairs;
+    for (int i = 0; i < 4000; ++i) {
+        pairs += static_cast<char>(0xC0 + random() % 64);
+        pairs += static_cast<char>(0xC0 + random() % 64);
+        pairs += '\n';
+    }
+    EXPECT_NE(Detect(BytesOf(pairs)).ranked.front().code, Code::Besm6);
 }
 
 TEST(DetectCode, Binaries) {
