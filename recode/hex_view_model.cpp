@@ -57,7 +57,9 @@ void HexViewModel::setVisible(bool visible) {
     ShowIfInFront(view_, visible);
 }
 
+// As the text view's: a read's new rows are looked at from their start.
 void HexViewModel::clear() {
+    view_->scrollToStart();
     cutTold_ = false;
     if (frozen_) {
         rows_.clearAddedRows();

@@ -372,6 +372,11 @@ void RowView::scrollToRow(std::int64_t row) {
     verticalScrollBar()->setValue(ScrollValue(newTop));
 }
 
+void RowView::scrollToStart() {
+    verticalScrollBar()->setValue(0);
+    horizontalScrollBar()->setValue(0);
+}
+
 void RowView::setCurrentRow(std::int64_t row, bool select) {
     ensureLayout();
     if (row < 0 || row >= rows_) return;

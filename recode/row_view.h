@@ -54,6 +54,8 @@ class RowView : public QAbstractScrollArea {
     // page of the screen, else centred.
     void setCurrentRow(std::int64_t row, bool select = true);
     void scrollToRow(std::int64_t row);
+    // Back to the first row and the rows' left edge, as a new text is looked at.
+    void scrollToStart();
 
     // The selection as ranges of rows [first, last], ascending and apart.
     struct Range {

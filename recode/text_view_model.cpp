@@ -191,7 +191,10 @@ std::int64_t TextViewModel::removeSelected() {
     return n;
 }
 
+// Only a read clears the lines: the new text is looked at from its start, also when the view was
+// not in front (the hex view was) and so never saw the rows go.
 void TextViewModel::clear() {
+    view_->scrollToStart();
     widest_ = -1;
     widestColumns_ = 0;
     widestStale_ = false;

@@ -271,6 +271,7 @@ class WindowTest : public QObject {
     void repairOfferedAfterAReadOfDamagedText();
     void mailItemRereadsAsLetter();
     void gaugeShowsOnlyForWorkThatIsFelt();
+    void aNewReadStartsAtTheTop();
 };
 
 void WindowTest::startsWithoutArgument() {
@@ -1032,10 +1033,13 @@ void WindowTest::detectionSuggestsAndF6GoesThroughTheRanking() {
     QVERIFY(bar->text().startsWith(QStringLiteral("Код: Koi-8 (вариант 1 из ")));
     QVERIFY(bar->text().endsWith(QStringLiteral(" — F6)")));
 
-    // F6 reads in the next candidate, and the bar names it.
+    // F6 reads in the next candidate, and the bar names it (unless that read's own losses come
+    // first: a text in KOI-8 read in another code loses characters).
     h.key(Qt::Key_F6);
     QVERIFY(!h.w->mnuRK->isChecked());
-    QVERIFY(bar->text().contains(QStringLiteral("(вариант 2 из ")));
+    QVERIFY2(bar->text().contains(QStringLiteral("(вариант 2 из ")) ||
+                 bar->text().startsWith(QStringLiteral("Знаков")),
+             qPrintable(bar->text()));
 
     // The automatic item starts from the best code again.
     auto* autoRead = h.w->findChild<QAction*>(QStringLiteral("mnuAutoRead"));
@@ -1453,6 +1457,35 @@ void WindowTest::gaugeShowsOnlyForWorkThatIsFelt() {
     QCOMPARE(bar->value(), bar->maximum() / 4);
     gauge.setVisible(false);
     QVERIFY(!bar->isVisible());
+}
+
+// A read's new text is looked at from its first line, whichever view was in front: the text
+// view, scrolled far down, or the hex view, behind which the text view never saw its rows go.
+void WindowTest::aNewReadStartsAtTheTop() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("long.txt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    for (int i = 0; i < 3000; ++i) file.write("line " + QByteArray::number(i) + "\n");
+    file.close();
+    Harness h;
+    QVERIFY(h.start());
+    h.read(h.w->mnuNewFile, path);
+    for (bool hexInFront : {false, true}) {
+        h.w->ListBox1->setCurrentRow(2500);
+        QVERIFY(h.w->ListBox1->topRow() > 0);
+        if (hexInFront) {
+            h.w->mnuAsHex->trigger();
+            h.w->ListBox2->setCurrentRow(1000);
+            QVERIFY(h.w->ListBox2->topRow() > 0);
+        }
+        h.w->mnuRW->trigger();  // read again
+        if (hexInFront) {
+            QCOMPARE(h.w->ListBox2->topRow(), 0);
+            h.w->mnuAsText->trigger();
+        }
+        QCOMPARE(h.w->ListBox1->topRow(), 0);
+    }
 }
 
 #include "window_test.moc"
