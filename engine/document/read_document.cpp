@@ -10,6 +10,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -66,13 +67,19 @@ class ReadAhead {
     ReadAhead& operator=(const ReadAhead&) = delete;
     ~ReadAhead() { stop(); }
 
-    // From byte `from` of the file on; `name` for the error of a failed read.
-    void start(std::shared_ptr<const MappedFile> map, std::size_t from, std::string name) {
+    // From byte `from` of the file on; `name` for the error of a failed read. False when no
+    // thread could be had: the read then reads and counts as it goes.
+    bool start(std::shared_ptr<const MappedFile> map, std::size_t from, std::string name) {
         map_ = std::move(map);
         from_ = from;
         name_ = std::move(name);
         ring_ = BigArray<std::uint8_t>(kSlots * kStretch);
-        thread_ = std::thread([this] { fill(); });
+        try {
+            thread_ = std::thread([this] { fill(); });
+        } catch (const std::system_error&) {
+            return false;
+        }
+        return true;
     }
     bool running() const { return thread_.joinable(); }
 
@@ -662,10 +669,9 @@ void Reader::setUp() {
         std::shared_ptr<const MappedFile> map =
             settings_.unpacking == Unpacking::None ? input_.map() : nullptr;
         hex_.StartDump(code_->readTable->bytes, map, dumpSettings());
-        if (true_ && settings_.statistics && map && map->size() >= kReadAheadBytes) {
-            ahead_.start(map, input_.filePosition(), settings_.path);
+        if (true_ && settings_.statistics && map && map->size() >= kReadAheadBytes &&
+            ahead_.start(map, input_.filePosition(), settings_.path))
             input_.readFrom(&ahead_);
-        }
         // A classic read by a table that keeps every byte gives lines that are the file's own
         // bytes; a view that can keeps them where they are rather than a copy of 100 MB. Any
         // other one-byte code's classic read gives the file's bytes through its table, which
