@@ -574,8 +574,8 @@ void TfmRecode::suggestOtherCode(std::future<std::optional<engine::HeadLook>> as
                       : engine::LookAtFileHead(*session_, state_.InputFileName,
                                                state_.options.unpacking, state_.options.readCode);
     if (!look) return;
-    std::optional<engine::Code> other =
-        engine::ConfidentOtherCode(look->found, state_.options.readCode);
+    // The read took place in the code the look was asked about.
+    const std::optional<engine::Code> other = look->other;
     if (!other) {
         if (look->repairOffer && !messageBar->isVisible()) offerRepair(*look->repairOffer);
         return;

@@ -124,8 +124,9 @@ std::string RepairButtonCaption() {
 }
 
 HeadLook LookAtHead(std::span<const std::uint8_t> head, Code read) {
-    HeadLook look{DetectCode(head), std::nullopt};
-    if (!ConfidentOtherCode(look.found, read)) look.repairOffer = RepairOffer(head);
+    HeadLook look{DetectCode(head), std::nullopt, std::nullopt};
+    look.other = ConfidentOtherCode(look.found, read);
+    if (!look.other) look.repairOffer = RepairOffer(head);
     return look;
 }
 

@@ -33,10 +33,11 @@ std::optional<std::string> RepairOffer(std::span<const std::uint8_t> head);
 std::string RepairButtonCaption();
 
 // What the message bar may say after a read in code `read`, from the first block of the text
-// the read showed: the detector's ranking, and the repair's offer when the detector is not sure
-// of another code.
+// the read showed: the detector's ranking, the other code it is sure of, and else the repair's
+// offer.
 struct HeadLook {
     Detection found;
+    std::optional<Code> other;  // ConfidentOtherCode(found, read)
     std::optional<std::string> repairOffer;
 };
 HeadLook LookAtHead(std::span<const std::uint8_t> head, Code read);

@@ -228,6 +228,7 @@ TEST_F(LookBesideTheRead, SeesWhatTheLookAfterTheReadSees) {
             EXPECT_EQ(beside->found.ranked[k].code, after->found.ranked[k].code);
             EXPECT_EQ(beside->found.ranked[k].score, after->found.ranked[k].score);
         }
+        EXPECT_EQ(beside->other, after->other);
         EXPECT_EQ(beside->repairOffer, after->repairOffer);
         EXPECT_EQ(after->repairOffer.has_value(), c.offered);
         EXPECT_EQ(after->found.ranked.front().code, c.line == koi ? Code::Koi8 : Code::Utf8);
