@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QEventLoop>
 #include <QFrame>
@@ -21,6 +22,7 @@
 #include <QShowEvent>
 #include <QStackedLayout>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 #include <thread>
 
@@ -53,6 +55,7 @@
 #include "text_view_model.h"
 #include "whole_line_delegate.h"
 #include "window_port.h"
+#include "window_texts.h"
 #include "write_command.h"
 
 using engine::operator""_w;
@@ -476,26 +479,78 @@ void TfmRecode::setBusyCursor(bool busy) {
 }
 
 template <class Work>
-void TfmRecode::guarded(Work&& work) {
+bool TfmRecode::guarded(Work&& work) {
     // Handlers call one another; only the outermost one stands at the window's edge.
     if (commandDepth_ > 0) {
         work();
-        return;
+        return false;
     }
     ++commandDepth_;
+    beginWork();
     textModel_->selectionToMarks();
     QString error;
-    bool failed = false;
+    bool failed = false, stopped = false;
     try {
         work();
+    } catch (const recode::WorkStopped&) {
+        stopped = true;
     } catch (const std::exception& e) {
         failed = true;
         error = QString::fromLocal8Bit(e.what());
     }
     --commandDepth_;
-    if (failed) restoreAfterError();
+    if (failed || stopped) restoreAfterError();
     textModel_->marksToSelection();
+    endWork();
     if (failed) QMessageBox::critical(this, QGuiApplication::applicationDisplayName(), error);
+    return stopped;
+}
+
+void TfmRecode::beginWork() {
+    stopWork_ = false;
+    if (working_) return;
+    working_ = true;
+    qApp->installEventFilter(this);
+}
+
+void TfmRecode::endWork() {
+    if (!working_) return;
+    // Keys and clicks that came while the work ran, and wait in the window system's queue,
+    // go now, through the filter: an Esc meant for the work must not close the window after it.
+    QCoreApplication::processEvents(QEventLoop::X11ExcludeTimers);
+    qApp->removeEventFilter(this);
+    working_ = false;
+    stopWork_ = false;
+}
+
+// What the window takes while a command works: the events of its own widgets that the user
+// makes are held back; a modal box the command shows is a window of its own and works as usual.
+bool TfmRecode::heldBack(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+        case QEvent::Close:
+            break;
+        default:
+            return false;
+    }
+    const bool ours = watched == windowHandle() ||
+                      (watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this);
+    if (!ours) return false;
+    if (event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+        stopWork_ = true;
+    return true;
 }
 
 // A command broke off: put the window back as it is between commands.
@@ -542,11 +597,12 @@ void TfmRecode::mnuReadClick(QAction* sender) {
     std::future<std::optional<engine::HeadLook>> look;
     if (!choosingCode_)
         look = engine::LookAtFileHeadAside(*session_, path, state_.options.unpacking, code);
-    guarded([&] {
+    const bool stopped = guarded([&] {
         const engine::ReadOutcome outcome = engine::mnuReadClick(*session_, readCodeOf(sender));
         lastReadDone_ = outcome == engine::ReadOutcome::Completed ||
                         outcome == engine::ReadOutcome::NotText;
     });
+    if (stopped) readStopped();
     // A read that failed leaves the text of the one before: the bar's button repeats that one.
     if (!lastReadDone_) lastCommand_ = before;
     if (lastReadDone_) rememberRead();
@@ -662,11 +718,12 @@ void TfmRecode::mnuLinesReadClick() {
     lastCommand_ = mnuLinesRead;
     lastReadDone_ = false;
     found_ = {};
-    guarded([&] {
+    const bool stopped = guarded([&] {
         const engine::ReadOutcome outcome = engine::mnuReadByLinesClick(*session_, found->runs);
         lastReadDone_ = outcome == engine::ReadOutcome::Completed ||
                         outcome == engine::ReadOutcome::NotText;
     });
+    if (stopped) readStopped();
     if (!lastReadDone_) {
         lastCommand_ = before;
         return;
@@ -675,6 +732,16 @@ void TfmRecode::mnuLinesReadClick() {
     // What the read could not carry over is told first.
     if (state_.FileLoaded && !messageBar->isVisible())
         messageBar->showMessage(recode::FromCp1251(engine::LineCodesMessage(*found)));
+}
+
+// A read stopped by Esc leaves the lines it had made on view, but they are only the file's
+// start: nothing of them may be written as if they were the file.
+void TfmRecode::readStopped() {
+    state_.FileLoaded = false;
+    state_.enabled.write = false;
+    state_.enabled.backToLatin = false;
+    syncMenu();
+    messageBar->showMessage(recode::FromCp1251(recode::window_texts::kReadStopped));
 }
 
 // F6: the code the message bar suggests, or the next one of the ranking (wrapping).
@@ -717,7 +784,15 @@ void TfmRecode::mnuWriteClick(QAction* sender) {
     engine::WriteCode code = writeCodeOf(sender).value_or(state_.options.writeCode);
     for (QAction* item : writeItems_)
         if (writeCodeOf(item) == code) lastCommand_ = item;
-    guarded([&] { engine::mnuWriteClick(*session_, code); });
+    if (!guarded([&] { engine::mnuWriteClick(*session_, code); })) return;
+    // A file or a new name is replaced only on the write's last step; a device or a pipe took
+    // what came before the stop.
+    const QFileInfo target(QFile::decodeName(QByteArray::fromStdString(state_.OutputFileName)));
+    const bool kept = !target.exists() || target.isFile();
+    namespace t = recode::window_texts;
+    messageBar->showMessage(recode::FromCp1251(t::kWriteStopped) +
+                            recode::FromMessage(state_.OutputFileName) +
+                            recode::FromCp1251(kept ? t::kWriteStoppedKept : t::kWriteStoppedPart));
 }
 
 void TfmRecode::mnuCutSelectedClick() {
@@ -975,24 +1050,7 @@ void TfmRecode::KeyDown(QObject* sender, int key) {
 }
 
 bool TfmRecode::eventFilter(QObject* watched, QEvent* event) {
-    // While a search runs on its thread the views must not change under it: no key or click
-    // reaches the window, and Esc asks the search to stop.
-    if (offThread_) {
-        switch (event->type()) {
-            case QEvent::KeyPress:
-                if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) stopOffThread_ = true;
-                return true;
-            case QEvent::KeyRelease:
-            case QEvent::ShortcutOverride:
-            case QEvent::MouseButtonPress:
-            case QEvent::MouseButtonRelease:
-            case QEvent::MouseButtonDblClick:
-            case QEvent::Close:
-                return true;
-            default:
-                return false;
-        }
-    }
+    if (working_) return heldBack(watched, event);
     if (event->type() != QEvent::KeyPress) return QMainWindow::eventFilter(watched, event);
     // The views share the window's key handler; the key then goes on to the view as usual.
     if (watched == ListBox1 || watched == ListBox2 || watched == Memo1) {
@@ -1019,7 +1077,7 @@ void TfmRecode::keyPressEvent(QKeyEvent* event) {
 
 void TfmRecode::closeEvent(QCloseEvent* event) {
     // A command is running (its progress lets window-system events through): it finishes first.
-    if (busyCursor_) {
+    if (busyCursor_ || working_) {
         event->ignore();
         return;
     }
@@ -1081,13 +1139,12 @@ void TfmRecode::closeFind() {
 
 template <class Result, class Work>
 Result TfmRecode::runOffThread(Work&& work) {
-    stopOffThread_ = false;
     std::atomic<std::int64_t> done{0}, total{0};
     Result result{};
     QEventLoop loop;
     std::thread worker([&] {
         try {
-            result = work(&stopOffThread_, [&](std::int64_t d, std::int64_t t) {
+            result = work(&stopWork_, [&](std::int64_t d, std::int64_t t) {
                 done = d;
                 total = t;
             });
@@ -1097,7 +1154,8 @@ Result TfmRecode::runOffThread(Work&& work) {
         QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
     });
     offThread_ = true;
-    qApp->installEventFilter(this);
+    const bool outermost = !working_;
+    beginWork();
     findBar->setBusy(true);
     setBusyCursor(true);
     // The gauge only for a search that is felt: most end before it would show.
@@ -1114,7 +1172,7 @@ Result TfmRecode::runOffThread(Work&& work) {
     worker.join();
     gauge.stop();
     Gauge1->setVisible(false);
-    qApp->removeEventFilter(this);
+    if (outermost) endWork();
     offThread_ = false;
     setBusyCursor(false);
     findBar->setBusy(false);

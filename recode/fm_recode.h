@@ -163,10 +163,18 @@ class TfmRecode : public QMainWindow {
     Result runOffThread(Work&& work);
     bool newKey(QKeyEvent* key);
 
+    // While a command works, the window takes no key or click (they would change the views
+    // under it, or start another command once it ends); Esc asks the work to stop and never
+    // reaches the classic handler, which would close the window.
+    void beginWork();
+    void endWork();
+    bool heldBack(QObject* watched, QEvent* event);
+    bool working_ = false;
+
     // Runs one handler's work; an error that breaks it off is shown here and the window stays
-    // usable.
+    // usable. Returns true when Esc stopped it.
     template <class Work>
-    void guarded(Work&& work);
+    bool guarded(Work&& work);
 
     std::optional<engine::ReadCode> readCodeOf(QAction* item) const;
     std::optional<engine::WriteCode> writeCodeOf(QAction* item) const;
@@ -178,6 +186,7 @@ class TfmRecode : public QMainWindow {
     void offerRepair(const std::string& offer);
     void readDetected();
     void readNextDetected();
+    void readStopped();
     bool choosingCode_ = false;  // a read in a code of the detector's ranking is under way
     bool suggesting_ = false;    // the message bar suggests the ranking's first code
     bool lastReadDone_ = false;  // the last read finished, so the views show the file in its code
@@ -189,7 +198,9 @@ class TfmRecode : public QMainWindow {
         std::size_t byte = 0;
     } found_;
     bool offThread_ = false;  // a search runs on its own thread
-    std::atomic<bool> stopOffThread_{false};
+    // Esc was pressed while work ran: a search looks at it, a read or a write stops at its
+    // next step on the gauge.
+    std::atomic<bool> stopWork_{false};
 
     // The code item of the last read or write, which the message bar's button repeats.
     QAction* lastCommand_ = nullptr;

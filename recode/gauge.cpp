@@ -33,8 +33,9 @@ void Gauge::setProgress(std::int64_t progress) {
     show();
     if (bar_->isVisible()) {
         bar_->repaint();
-        // Lets the window system show the frame without letting the user start another command.
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        // Lets the window system show the frame, and the window see Esc; the window holds back
+        // every other key and click while a command works.
+        QCoreApplication::processEvents();
     }
     sinceRepaint_.start();
 }

@@ -25,7 +25,9 @@ void WindowAdapter::setGaugeMax(std::int64_t max) {
     w_.gauge_->setMax(max);
 }
 void WindowAdapter::setGaugeProgress(std::int64_t progress) {
+    // The gauge lets the window take its events, Esc among them.
     w_.gauge_->setProgress(progress);
+    if (w_.working_ && w_.stopWork_.exchange(false)) throw WorkStopped();
 }
 std::int64_t WindowAdapter::gaugeProgress() const {
     return w_.gauge_->progress();

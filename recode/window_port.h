@@ -2,11 +2,19 @@
 // The window as the engine sees it (engine::WindowPort): caption, gauge, busy cursor, the view in
 // front, the code items' captions and the menu's check marks.
 
+#include <exception>
+
 #include "ports.h"
 
 class TfmRecode;
 
 namespace recode {
+
+// Thrown at a step of a read or a write after the user pressed Esc: the engine unwinds as from
+// an I/O error (a write leaves its target as it was), and the window says it stopped.
+struct WorkStopped : std::exception {
+    const char* what() const noexcept override { return "stopped by Esc"; }
+};
 
 class WindowAdapter : public engine::WindowPort {
   public:

@@ -24,7 +24,9 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #ifdef RECODE_TEST_XCB
 #include <xcb/xcb.h>
@@ -67,8 +69,50 @@ QByteArray Encode(const QString& text, const char* codec) {
     return encoder.encode(text);
 }
 
+// Work that lasts, in any build, long enough for the gauge and for Esc: a file of 16 MiB of
+// Windows-1251 lines read a block at a time with a pause between, and a real output written so.
+constexpr auto kSlowStep = std::chrono::milliseconds(2);
+class SlowInput : public engine::InputFile {
+  public:
+    SlowInput() {
+        for (int i = 0; block_.size() < kBlock; ++i)
+            block_ += "line " + std::to_string(i) + " of a long file\r\n";
+        block_.resize(kBlock - 2);
+        block_ += "\r\n";
+    }
+    std::size_t readBlock(std::uint8_t* into, std::size_t max) override {
+        std::this_thread::sleep_for(kSlowStep);
+        const std::size_t n = std::min<std::size_t>(
+            max, static_cast<std::size_t>(size() - position_));
+        for (std::size_t k = 0; k < n; ++k)
+            into[k] = static_cast<std::uint8_t>(block_[static_cast<std::size_t>(position_++) % kBlock]);
+        return n;
+    }
+    std::int64_t size() override { return std::int64_t{256} * kBlock; }
+
+  private:
+    static constexpr std::size_t kBlock = 1 << 16;
+    std::string block_;
+    std::int64_t position_ = 0;
+};
+class SlowOutput : public engine::OutputFile {
+  public:
+    explicit SlowOutput(std::unique_ptr<engine::OutputFile> file) : file_(std::move(file)) {}
+    void writeBlock(const std::uint8_t* from, std::size_t n) override {
+        std::this_thread::sleep_for(kSlowStep);
+        file_->writeBlock(from, n);
+    }
+    std::int64_t size() override { return file_->size(); }
+    void commit() override { file_->commit(); }
+    bool keepsTargetUntilCommit() const override { return file_->keepsTargetUntilCommit(); }
+
+  private:
+    std::unique_ptr<engine::OutputFile> file_;
+};
+
 // Real files, but for names ending in ".fail", which come from memory: /tmp/broken.fail is
-// there, and its first read breaks off with an I/O error after the file was opened.
+// there, and its first read breaks off with an I/O error after the file was opened. Names
+// ending in ".slow" are read and written slowly.
 class FailingFiles : public engine::MemoryFileSystem {
   public:
     FailingFiles() {
@@ -77,10 +121,13 @@ class FailingFiles : public engine::MemoryFileSystem {
     }
     std::unique_ptr<engine::InputFile> openForReading(const std::string& name) override {
         if (name.ends_with(".fail")) return MemoryFileSystem::openForReading(name);
+        if (name.ends_with(".slow")) return std::make_unique<SlowInput>();
         return engine::RealFileSystem().openForReading(name);
     }
     std::unique_ptr<engine::OutputFile> createForWriting(const std::string& name) override {
-        return engine::RealFileSystem().createForWriting(name);
+        auto file = engine::RealFileSystem().createForWriting(name);
+        if (file && name.ends_with(".slow")) return std::make_unique<SlowOutput>(std::move(file));
+        return file;
     }
 };
 
@@ -272,6 +319,7 @@ class WindowTest : public QObject {
     void mailItemRereadsAsLetter();
     void gaugeShowsOnlyForWorkThatIsFelt();
     void aNewReadStartsAtTheTop();
+    void escStopsWorkAndNeverClosesTheWindow();
 };
 
 void WindowTest::startsWithoutArgument() {
@@ -1486,6 +1534,93 @@ void WindowTest::aNewReadStartsAtTheTop() {
         }
         QCOMPARE(h.w->ListBox1->topRow(), 0);
     }
+}
+
+// Presses Esc where the focus is as soon as the window is busy, as a user would who changed
+// their mind: the timer runs when the work lets events through.
+class EscWhenBusy : public QObject {
+  public:
+    EscWhenBusy() {
+        connect(&poll_, &QTimer::timeout, this, [this] {
+            if (!QApplication::overrideCursor()) return;
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus ? focus : QApplication::activeWindow(), Qt::Key_Escape);
+            pressed = true;
+            poll_.stop();
+        });
+        poll_.start(1);
+    }
+    bool pressed = false;
+
+  private:
+    QTimer poll_;
+};
+
+// Esc while a read, a search or a write runs stops it; the window stays, and tells what was
+// stopped. An Esc that waits in the queue while a short read runs goes with it.
+void WindowTest::escStopsWorkAndNeverClosesTheWindow() {
+    QTemporaryDir dir;
+    const QString big = QStringLiteral("/tmp/long.slow");
+    Harness h;
+    QVERIFY(h.start());
+    auto stillUsable = [&] {
+        QVERIFY(h.w->isVisible());
+        QVERIFY(!h.w->Gauge1->isVisible());
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+        QVERIFY(!h.w->textModel().frozen());
+        QVERIFY(h.st().CurrentView != engine::kGauge);
+    };
+    {
+        EscWhenBusy esc;
+        h.read(h.w->mnuRW, big);
+        QVERIFY(esc.pressed);
+    }
+    stillUsable();
+    QCOMPARE(h.w->messageBar->text(), QStringLiteral("Чтение прервано клавишей Esc: на экране "
+                                                     "только начало файла, записать его нельзя"));
+    QVERIFY(!h.w->mnuWrite->menuAction()->isEnabled());
+    QVERIFY(h.w->textModel().rowCount() > 0);
+    QVERIFY(h.w->textModel().rowCount() < 256 * 2500);
+
+    h.w->mnuRW->trigger();  // the whole file
+    QVERIFY(h.w->mnuWrite->menuAction()->isEnabled());
+    const qint64 lines = h.w->textModel().rowCount();
+    h.keyWherever(Qt::Key_F, Qt::ControlModifier);
+    h.w->findBar->field()->setText(QStringLiteral("нигде нет"));
+    {
+        EscWhenBusy esc;
+        QTest::keyClick(h.w->findBar->field(), Qt::Key_Return);
+        QVERIFY(esc.pressed);
+    }
+    QCOMPARE(h.w->findBar->findChild<QLabel*>(QStringLiteral("findStatus"))->text(),
+             QStringLiteral("Поиск прерван"));
+    stillUsable();
+    h.keyWherever(Qt::Key_Escape);  // idle: closes the find bar, as before
+    QVERIFY(!h.w->findBar->isVisible());
+
+    const QString target = dir.filePath(QStringLiteral("long.slow"));
+    h.dialogs.outputAnswers.push_back(Name(target));
+    {
+        EscWhenBusy esc;
+        h.w->mnuWD->trigger();
+        QVERIFY(esc.pressed);
+    }
+    stillUsable();
+    QVERIFY(!QFile::exists(target));
+    QCOMPARE(h.w->messageBar->text(),
+             QStringLiteral("Запись прервана клавишей Esc: файл %1 остался прежним").arg(target));
+    QCOMPARE(h.w->textModel().rowCount(), lines);
+
+    // Esc pressed during a read too short to show the gauge waits in the queue: it goes too.
+    QCoreApplication::postEvent(h.w->ListBox1, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape,
+                                                             Qt::NoModifier));
+    h.read(h.w->mnuNewFile, DataFile("windows.txt"));
+    QCOMPARE(h.w->textModel().rowCount(), 3);
+    QCoreApplication::processEvents();
+    QVERIFY(h.w->isVisible());
+    // Idle, Esc in the text view is the exit command, as it always was.
+    h.key(Qt::Key_Escape);
+    QVERIFY(!h.w->isVisible());
 }
 
 #include "window_test.moc"
