@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 #include <algorithm>
+#include <filesystem>
 #include <thread>
 
 #include "access_keys.h"
@@ -862,6 +863,35 @@ void TfmRecode::keepSetting(const char* key, const QVariant& value) {
     if (settings_) settings_->setValue(QLatin1String(key), value);
 }
 
+namespace {
+
+// The whole path of a file named relative to the current folder, with no "." in it and no
+// doubled slash, so that a recent file reopens from any folder and is there once however it was
+// named. ".." stays: it may follow a symbolic link to a folder.
+std::string WholePath(const std::string& name) {
+    std::error_code error;
+    const std::filesystem::path whole = std::filesystem::absolute(name, error);
+    if (error) return name;
+    std::filesystem::path out;
+    for (const std::filesystem::path& part : whole)
+        if (part != "." && !part.empty()) out /= part;
+    return out.string();
+}
+
+// The recent files, newest first, with only the newest entry of a path.
+QStringList OncePerPath(const QStringList& entries) {
+    QStringList out, paths;
+    for (const QString& entry : entries) {
+        const QString path = entry.section(QLatin1Char('\t'), 2);
+        if (paths.contains(path)) continue;
+        paths.push_back(path);
+        out.push_back(entry);
+    }
+    return out;
+}
+
+}  // namespace
+
 void TfmRecode::keepSettingsIn(std::unique_ptr<QSettings> settings) {
     settings_ = std::move(settings);
     QSettings& kept = *settings_;
@@ -884,7 +914,8 @@ void TfmRecode::keepSettingsIn(std::unique_ptr<QSettings> settings) {
     }
     const QByteArray geometry = kept.value(QStringLiteral("window/geometry")).toByteArray();
     if (!geometry.isEmpty()) restoreGeometry(geometry);
-    recent_ = kept.value(QStringLiteral("recent/files")).toStringList().mid(0, kRecentFiles);
+    recent_ = OncePerPath(kept.value(QStringLiteral("recent/files")).toStringList())
+                  .mid(0, kRecentFiles);
     fillRecentMenu();
     syncMenu();
 }
@@ -892,14 +923,14 @@ void TfmRecode::keepSettingsIn(std::unique_ptr<QSettings> settings) {
 // After each read that completed: the file goes to the top of the recent files.
 void TfmRecode::rememberRead() {
     if (state_.InputFileName.empty()) return;
-    const QString path = QFile::decodeName(QByteArray::fromStdString(state_.InputFileName));
+    const QString path =
+        QFile::decodeName(QByteArray::fromStdString(WholePath(state_.InputFileName)));
     const QString entry = QStringLiteral("%1\t%2\t%3")
                               .arg(QLatin1String(engine::CodeOf(state_.options.readCode).name))
                               .arg(static_cast<int>(state_.options.unpacking))
                               .arg(path);
-    for (qsizetype i = recent_.size() - 1; i >= 0; --i)
-        if (recent_[i].section(QLatin1Char('\t'), 2) == path) recent_.removeAt(i);
     recent_.prepend(entry);
+    recent_ = OncePerPath(recent_);
     while (recent_.size() > kRecentFiles) recent_.removeLast();
     keepSetting("recent/files", recent_);
     fillRecentMenu();

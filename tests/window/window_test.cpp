@@ -320,6 +320,7 @@ class WindowTest : public QObject {
     void gaugeShowsOnlyForWorkThatIsFelt();
     void aNewReadStartsAtTheTop();
     void escStopsWorkAndNeverClosesTheWindow();
+    void recentFilesAreAbsoluteOnceEachWithTheirUnpacking();
 };
 
 void WindowTest::startsWithoutArgument() {
@@ -1621,6 +1622,35 @@ void WindowTest::escStopsWorkAndNeverClosesTheWindow() {
     // Idle, Esc in the text view is the exit command, as it always was.
     h.key(Qt::Key_Escape);
     QVERIFY(!h.w->isVisible());
+}
+
+// A file read by a relative name is kept by its whole path, and reopens from another folder; a
+// file is there once however it was named; a letter reopens as a letter.
+void WindowTest::recentFilesAreAbsoluteOnceEachWithTheirUnpacking() {
+    QTemporaryDir dir;
+    QVERIFY(QFile::copy(MailFile("koi8_quoted_printable.eml"), dir.filePath(QStringLiteral("letter.eml"))));
+    const QString folder = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    Harness h;
+    QVERIFY(h.start({QStringLiteral("recode"), QStringLiteral("letter.eml")}));
+    h.dialogs.notices.clear();
+    h.w->mnuMail->trigger();
+    h.read(h.w->mnuNewFile, QStringLiteral("./letter.eml"));
+    h.read(h.w->mnuNewFile, dir.filePath(QStringLiteral("letter.eml")));
+    h.read(h.w->mnuNewFile, DataFile("windows.txt"));  // no letter: read again unpacked
+    h.w->mnuNoUnpack->trigger();
+    QVERIFY(QDir::setCurrent(folder));
+    QVERIFY(h.w->mnuNoUnpack->isChecked());
+    const QList<QAction*> recent = h.w->mnuRecent->actions();
+    QCOMPARE(recent.size(), 2);
+    QVERIFY2(recent[1]->text().contains(dir.filePath(QStringLiteral("letter.eml")) +
+                                        QStringLiteral(" — в коде Windows, Разобрать письмо")),
+             qPrintable(recent[1]->text()));
+    recent[1]->trigger();
+    QVERIFY(h.w->mnuMail->isChecked());
+    QCOMPARE(h.w->textModel().index(3).data().toString(),
+             QStringLiteral("Subject: Привет из Москвы"));
+    QCOMPARE(h.w->mnuRecent->actions().size(), 2);
 }
 
 #include "window_test.moc"
