@@ -1,6 +1,6 @@
 #pragma once
-// What both fuzz targets share: one engine session over in-memory views and files, the options
-// decoded from the input's first bytes, and the checks of the hex rows.
+// What the fuzz targets share: one engine session over in-memory views and files, the options
+// decoded from the input's first bytes, the checks of the hex rows, and a read by the true rules.
 
 #include <algorithm>
 #include <array>
@@ -13,10 +13,13 @@
 
 #include "block_file.h"
 #include "codes.h"
+#include "cp1251.h"
+#include "document.h"
 #include "hex_rows.h"
 #include "memory_files.h"
 #include "memory_ports.h"
 #include "session.h"
+#include "utf_decoders.h"
 #include "viewer_state.h"
 #include "work_file.h"
 
@@ -29,6 +32,39 @@ namespace fuzz {
 
 inline void Check(bool ok, const char* what, const std::string& detail = {}) {
     if (!ok) Fail(what, detail);
+}
+
+// Whether bytes are well-formed UTF-8 (no surrogate, nothing past U+10FFFF, no overlong form).
+inline bool IsUtf8(std::string_view s) {
+    engine::Utf8Decoder d;
+    for (char c : s) {
+        const engine::DecodeStep step = d.feed(static_cast<std::uint8_t>(c));
+        if (step.abandoned > 0 || step.kind == engine::DecodeStep::Bad) return false;
+    }
+    return d.finish() == 0;
+}
+
+// A line of the text view in UTF-8, whichever form the view holds it in.
+inline std::string LineUtf8(const engine::TextView& view, std::int64_t i) {
+    std::string out;
+    engine::AppendShown(out, view.lineText(i), engine::Controls::Keep);
+    return out;
+}
+
+inline std::vector<std::string> LinesUtf8(const engine::TextView& view) {
+    std::vector<std::string> lines;
+    for (std::int64_t i = 0; i < view.count(); ++i) lines.push_back(LineUtf8(view, i));
+    return lines;
+}
+
+// Reads `file` into the harness's views by the true rules, a letter reader given where the
+// settings unpack mail.
+inline engine::ReadResult ReadIn(engine::MemoryFileSystem& files, engine::MemorySession& h,
+                                 const std::string& file, engine::ReadSettings settings) {
+    settings.path = "input.txt";
+    files.add(settings.path, file);
+    h.state.InputFileName = settings.path;
+    return engine::ReadDocument(h.s, settings);
 }
 
 // A whole run's worth of state, views and ports, as the CLI holds them.
@@ -105,14 +141,17 @@ inline unsigned HexValue(char c) {
     return c <= '9' ? static_cast<unsigned>(c - '0') : static_cast<unsigned>(c - 'A' + 10);
 }
 
-// Every row: six hex digits of offset, " :  ", "XX " per byte with one more blank after every
+// Every row: the offset in hex digits, " :  ", "XX " per byte with one more blank after every
 // fourth, padding (the last row, when there is more than one), two blanks, one character per
-// byte. Offsets climb by 16. Returns the hex digits' bytes, in order, for callers that know
-// what the dump must hold; `chars`, where given, receives the character of each.
+// byte. Offsets climb by 16. By the classic rules the offset is six digits (modulo 2^24) and a
+// character one byte; by the true rules the offset is six digits or more, never wrapping, and
+// the characters are UTF-8. Returns the hex digits' bytes, in order, for callers that know what
+// the dump must hold; `chars`, where given, receives the character of each (classic rows).
 inline std::string CheckHexRows(const engine::HexRows& rows, std::string* chars = nullptr) {
     std::string dumped;
+    const bool utf8 = rows.rowsAreUtf8();
     const std::int64_t count = rows.rowCount();
-    std::uint32_t previousOffset = 0;
+    std::uint64_t previousOffset = 0;
     for (std::int64_t i = 0; i < count; ++i) {
         const std::string row = rows.row(i);
         const std::size_t n = rows.rowBytes(i);
@@ -124,17 +163,18 @@ inline std::string CheckHexRows(const engine::HexRows& rows, std::string* chars 
         };
         check(n >= 1 && n <= 16, "row byte count");
         check(i + 1 == count || n == 16, "only the last row may be short");
-        check(row.size() >= 10, "row too short");
-        std::uint32_t offset = 0;
-        for (int k = 0; k < 6; ++k) {
-            check(IsUpperHex(row[static_cast<std::size_t>(k)]), "offset digit");
-            offset = offset * 16 + HexValue(row[static_cast<std::size_t>(k)]);
-        }
-        if (i > 0) check(offset == ((previousOffset + 16) & 0xFFFFFF), "offsets climb by 16");
+        std::size_t digits = 0;
+        std::uint64_t offset = 0;
+        while (digits < row.size() && IsUpperHex(row[digits]) && digits < 16)
+            offset = offset * 16 + HexValue(row[digits++]);
+        check(utf8 ? digits >= 6 : digits == 6, "offset digits");
+        if (i > 0)
+            check(offset == (utf8 ? previousOffset + 16 : (previousOffset + 16) & 0xFFFFFF),
+                  "offsets climb by 16");
         check(offset % 16 == 0, "offset is a multiple of 16");
         previousOffset = offset;
-        check(row.compare(6, 4, " :  ") == 0, "separator");
-        std::size_t p = 10;
+        check(row.size() >= digits + 4 && row.compare(digits, 4, " :  ") == 0, "separator");
+        std::size_t p = digits + 4;
         for (std::size_t k = 0; k < n; ++k) {
             check(p + 3 <= row.size(), "row cut short in its hex digits");
             check(IsUpperHex(row[p]) && IsUpperHex(row[p + 1]) && row[p + 2] == ' ', "hex group");
@@ -145,17 +185,31 @@ inline std::string CheckHexRows(const engine::HexRows& rows, std::string* chars 
                 ++p;
             }
         }
-        std::size_t hexWidth = p;
+        const std::size_t fullWidth = digits + 4 + 16 * 3 + 4;
         const bool last = i + 1 == count;
-        if (last && row.size() == 62 + 2 + n && hexWidth <= 62) {
-            for (; p < 62; ++p) check(row[p] == ' ', "padding is blanks");
-            hexWidth = 62;
+        // Where the characters begin: right after the hex digits, or after the padding. A
+        // UTF-8 row's length does not tell which: the rows say it themselves.
+        std::size_t hexWidth = p;
+        if (utf8)
+            hexWidth = rows.charsStart(i) - 2;
+        else if (last && row.size() == fullWidth + 2 + n && p <= fullWidth)
+            hexWidth = fullWidth;
+        for (std::size_t k = p; k < hexWidth; ++k) check(row[k] == ' ', "padding is blanks");
+        check(hexWidth == p || hexWidth == fullWidth, "padding to the full width");
+        if (last && count > 1) check(hexWidth == fullWidth, "the last of several rows is padded");
+        check(row.size() >= hexWidth + 2 && row.compare(hexWidth, 2, "  ") == 0,
+              "two blanks before the characters");
+        const std::string_view rowChars = std::string_view(row).substr(hexWidth + 2);
+        if (!utf8) {
+            check(rowChars.size() == n, "row length");
+            if (n == 16) check(row.size() == 80, "a full row is 80 bytes");
+            if (chars) chars->append(rowChars);
+            continue;
         }
-        if (n == 16) check(row.size() == 80, "a full row is 80 bytes");
-        if (last && count > 1) check(hexWidth == 62, "the last of several rows is padded to 62");
-        check(row.size() == hexWidth + 2 + n, "row length");
-        check(row.compare(hexWidth, 2, "  ") == 0, "two blanks before the characters");
-        if (chars) chars->append(row, hexWidth + 2, n);
+        check(IsUtf8(rowChars), "the characters are UTF-8");
+        std::size_t characters = 0;
+        for (char c : rowChars) characters += (static_cast<std::uint8_t>(c) & 0xC0) != 0x80;
+        check(characters == n, "one character per byte");
     }
     return dumped;
 }

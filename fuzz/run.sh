@@ -1,18 +1,24 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (in build/fuzz) and runs each for SECONDS seconds,
 # then prints per target its speed and coverage.
-#   fuzz/run.sh [SECONDS]      (default 60)
-# New inputs collect in build/fuzz/corpus/<target>; tests/data is read as a seed corpus and never
-# written. A crash leaves its input in build/fuzz/artifacts/; add it to tests/data/regress.
+#   fuzz/run.sh [SECONDS [TARGET...]]      (default 60 seconds, every target)
+# The targets are the build's (fuzz/CMakeLists.txt: every fuzz/fuzz_*.cpp). New inputs collect in
+# build/fuzz/corpus/<target>; tests/data is read as a seed corpus and never written. A crash
+# leaves its input in build/fuzz/artifacts/; once mended, add it to tests/data/regress.
 set -euo pipefail
 seconds="${1:-60}"
+shift || true
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build/fuzz"
-targets=(fuzz_read fuzz_roundtrip)
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DRECODE_GUI=OFF >/dev/null
-cmake --build "$build" -j2 --target "${targets[@]}"
+if (($#)); then
+  targets=("$@")
+else
+  mapfile -t targets <"$build/fuzz/targets.txt"
+fi
+cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
 
 mkdir -p "$build/artifacts"
 status=0
