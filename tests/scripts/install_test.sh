@@ -8,6 +8,8 @@ build="$1"
 dest="$(mktemp -d)"
 trap 'rm -rf "$dest"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# The names and paths of the built programs, as CMake wrote them.
+source "$build/programs.sh"
 
 DESTDIR="$dest" cmake --install "$build" --prefix /usr >/dev/null
 landed="$(cd "$dest" && find . -type f | sed 's|^\./|/|' | sort)"
@@ -18,7 +20,7 @@ expected="/usr/bin/perekod-cli
 /usr/share/bash-completion/completions/perekod-cli
 /usr/share/man/man1/perekod-cli.1.gz"
 # The window is built only where Qt is found.
-if [ -x "$build/recode/perekod" ]; then
+if [ -n "$window_program" ]; then
   expected+="
 /usr/bin/perekod
 /usr/share/man/man1/perekod.1.gz

@@ -7,15 +7,19 @@ set -euo pipefail
 root="$1"
 tree="$(mktemp -d)"
 trap 'rm -rf "$tree"' EXIT
-mkdir -p "$tree/scripts" "$tree/cli"
+mkdir -p "$tree/scripts" "$tree/cli" "$tree/cmake"
 cp "$root/run.sh" "$tree/"
 cp "$root/scripts/"*.sh "$tree/scripts/"
+cp "$root/cmake/programs.cmake" "$tree/cmake/"
+# The stand-in names its program as the real tree does, so run.sh finds it only by that name.
 cat >"$tree/CMakeLists.txt" <<'CMAKE'
 cmake_minimum_required(VERSION 3.25)
 project(standin LANGUAGES CXX)
+include(cmake/programs.cmake)
 add_subdirectory(cli)
+recode_write_program_list()
 CMAKE
-echo 'add_executable(perekod-cli main.cpp)' >"$tree/cli/CMakeLists.txt"
+echo 'add_executable(${RECODE_CLI_PROGRAM} main.cpp)' >"$tree/cli/CMakeLists.txt"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -29,4 +33,10 @@ printf '#include <cstdio>\nint main(int, char** argv) { std::puts(argv[1]); }\n'
 "$tree/run.sh" --cli hello >"$tree/out" 2>"$tree/err" || fail "a good build fails: $(cat "$tree/err")"
 [ "$(cat "$tree/out")" = hello ] || fail "unexpected output: $(cat "$tree/out")"
 [ ! -s "$tree/err" ] || fail "a good build is not quiet: $(cat "$tree/err")"
+# Without Qt there is no window: a FILE is not handed to the CLI as if it were a verb.
+status=0
+"$tree/run.sh" letter.txt >"$tree/out" 2>"$tree/err" || status=$?
+((status == 1)) || fail "a FILE without a window exits $status"
+grep -q 'window was not built' "$tree/err" || fail "no word on the missing window: $(cat "$tree/err")"
+[ ! -s "$tree/out" ] || fail "the CLI ran with the FILE: $(cat "$tree/out")"
 echo "run.sh: quiet on success, shows the compiler on failure"
