@@ -595,9 +595,8 @@ void TfmRecode::mnuReadClick(QAction* sender) {
     // The look that follows the read needs only the file's head: a big file's is looked at on a
     // thread while the read goes through the rest.
     const std::string path = state_.InputFileName;
-    std::future<std::optional<engine::HeadLook>> look;
-    if (!choosingCode_)
-        look = engine::LookAtFileHeadAside(*session_, path, state_.options.unpacking, code);
+    std::future<std::optional<engine::HeadLook>> look =
+        engine::LookAtFileHeadAside(*session_, path, state_.options.unpacking, code);
     const bool stopped = guarded([&] {
         const engine::ReadOutcome outcome = engine::mnuReadClick(*session_, readCodeOf(sender));
         lastReadDone_ = outcome == engine::ReadOutcome::Completed ||
@@ -607,10 +606,26 @@ void TfmRecode::mnuReadClick(QAction* sender) {
     // A read that failed leaves the text of the one before: the bar's button repeats that one.
     if (!lastReadDone_) lastCommand_ = before;
     if (lastReadDone_) rememberRead();
-    if (choosingCode_) return;
     // A look at another file than the one read (the read asked for one) is of no use.
     if (look.valid() && path != state_.InputFileName) look = {};
-    suggestOtherCode(std::move(look));
+    if (!choosingCode_) {
+        suggestOtherCode(std::move(look));
+        return;
+    }
+    // A read in a code of the ranking is told by its chooser, which then offers the repair.
+    pendingRepair_.reset();
+    if (const std::optional<engine::HeadLook> seen = lookAfterRead(std::move(look)))
+        pendingRepair_ = seen->repairOffer;
+}
+
+// The look at the head of the file just read: the one made beside the read, or one made now.
+std::optional<engine::HeadLook> TfmRecode::lookAfterRead(
+    std::future<std::optional<engine::HeadLook>> aside) {
+    if (!state_.FileLoaded || !lastReadDone_ || state_.InputFileName.empty()) return std::nullopt;
+    return aside.valid() ? aside.get()
+                         : engine::LookAtFileHead(*session_, state_.InputFileName,
+                                                  state_.options.unpacking,
+                                                  state_.options.readCode);
 }
 
 QAction* TfmRecode::readItemOf(engine::Code code) const {
@@ -624,17 +639,13 @@ QAction* TfmRecode::readItemOf(engine::Code code) const {
 void TfmRecode::suggestOtherCode(std::future<std::optional<engine::HeadLook>> aside) {
     suggesting_ = false;
     state_.DetectedCodes.clear();
-    if (!state_.FileLoaded || !lastReadDone_ || state_.InputFileName.empty()) return;
     // One look at the text the read showed serves the suggestion and the repair's offer.
-    const std::optional<engine::HeadLook> look =
-        aside.valid() ? aside.get()
-                      : engine::LookAtFileHead(*session_, state_.InputFileName,
-                                               state_.options.unpacking, state_.options.readCode);
+    const std::optional<engine::HeadLook> look = lookAfterRead(std::move(aside));
     if (!look) return;
     // The read took place in the code the look was asked about.
     const std::optional<engine::Code> other = look->other;
     if (!other) {
-        if (look->repairOffer && !messageBar->isVisible()) offerRepair(*look->repairOffer);
+        if (look->repairOffer) offerRepair(*look->repairOffer);
         return;
     }
     state_.DetectedCodes = engine::RankedCodes(look->found);
@@ -648,12 +659,20 @@ void TfmRecode::suggestOtherCode(std::future<std::optional<engine::HeadLook>> as
 }
 
 // After a read, when the text is clearly one read in a wrong code before, the message bar
-// offers its repair with a button.
+// offers its repair with a button, after what the read itself had to say.
 void TfmRecode::offerRepair(const std::string& offer) {
-    std::vector<recode::MessageAction> actions;
-    actions.push_back(
-        {recode::FromCp1251(engine::RepairButtonCaption()), [this] { mnuRepairClick(); }});
-    messageBar->showMessage(recode::FromCp1251(offer), std::move(actions));
+    recode::MessageAction repair{recode::FromCp1251(engine::RepairButtonCaption()),
+                                 [this] { mnuRepairClick(); }};
+    if (!messageBar->isHidden()) {
+        messageBar->append(recode::FromCp1251(offer), std::move(repair));
+        return;
+    }
+    messageBar->showMessage(recode::FromCp1251(offer), {std::move(repair)});
+}
+
+void TfmRecode::offerPendingRepair() {
+    if (pendingRepair_) offerRepair(*pendingRepair_);
+    pendingRepair_.reset();
 }
 
 void TfmRecode::mnuRepairClick() {
@@ -677,6 +696,7 @@ void TfmRecode::readDetected() {
     // and the bar must not name a code the text is not in.
     if (lastReadDone_ && state_.FileLoaded && !messageBar->isVisible())
         messageBar->showMessage(recode::FromCp1251(engine::CodeChoiceMessage(ranked, index)));
+    offerPendingRepair();
 }
 
 void TfmRecode::mnuAutoReadClick() {
@@ -693,6 +713,7 @@ void TfmRecode::mnuAutoReadClick() {
         choosingCode_ = true;
         mnuReadClick(nullptr);
         choosingCode_ = false;
+        offerPendingRepair();
         return;
     }
     readDetected();

@@ -183,7 +183,13 @@ class TfmRecode : public QMainWindow {
     QAction* readItemOf(engine::Code code) const;
     // `aside`, when valid, is the look at the file's head made beside the read.
     void suggestOtherCode(std::future<std::optional<engine::HeadLook>> aside);
+    std::optional<engine::HeadLook> lookAfterRead(
+        std::future<std::optional<engine::HeadLook>> aside);
     void offerRepair(const std::string& offer);
+    // The repair a read in a code of the detector's ranking found to offer, once its chooser
+    // has said which code it read in.
+    std::optional<std::string> pendingRepair_;
+    void offerPendingRepair();
     void readDetected();
     void readNextDetected();
     void readStopped();

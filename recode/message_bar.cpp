@@ -41,19 +41,27 @@ void MessageBar::showMessage(const QString& text, std::vector<MessageAction> act
     for (QToolButton* b : buttons_) b->deleteLater();
     buttons_.clear();
     label_->setText(text);
-    for (std::size_t i = 0; i < actions.size() && i < 2; ++i) {
-        auto* button = new QToolButton(this);
-        button->setText(actions[i].caption);
-        button->setFocusPolicy(Qt::NoFocus);
-        auto run = actions[i].run;
-        connect(button, &QToolButton::clicked, this, [this, run] {
-            clear();
-            if (run) run();
-        });
-        layout_->insertWidget(layout_->count() - 1, button);
-        buttons_.push_back(button);
-    }
+    for (MessageAction& action : actions) addButton(std::move(action));
     show();
+}
+
+void MessageBar::append(const QString& text, MessageAction action) {
+    label_->setText(label_->text().isEmpty() ? text : label_->text() + QLatin1Char(' ') + text);
+    addButton(std::move(action));
+    show();
+}
+
+void MessageBar::addButton(MessageAction action) {
+    if (buttons_.size() >= 2) return;
+    auto* button = new QToolButton(this);
+    button->setText(action.caption);
+    button->setFocusPolicy(Qt::NoFocus);
+    connect(button, &QToolButton::clicked, this, [this, run = std::move(action.run)] {
+        clear();
+        if (run) run();
+    });
+    layout_->insertWidget(layout_->count() - 1, button);
+    buttons_.push_back(button);
 }
 
 void MessageBar::clear() {

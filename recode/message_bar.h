@@ -27,11 +27,15 @@ class MessageBar : public QFrame {
 
     // Shows the text with up to two buttons; each closes the bar and then runs its action.
     void showMessage(const QString& text, std::vector<MessageAction> actions = {});
+    // Adds a sentence, with its button while the bar has room for one, to what it shows.
+    void append(const QString& text, MessageAction action);
     void clear();
     QString text() const;
     QList<QToolButton*> buttons() const { return buttons_; }
 
   private:
+    void addButton(MessageAction action);
+
     QLabel* label_ = nullptr;
     QHBoxLayout* layout_ = nullptr;
     QToolButton* close_ = nullptr;

@@ -321,6 +321,7 @@ class WindowTest : public QObject {
     void aNewReadStartsAtTheTop();
     void escStopsWorkAndNeverClosesTheWindow();
     void recentFilesAreAbsoluteOnceEachWithTheirUnpacking();
+    void repairOfferedAfterEveryReadOfDamage();
 };
 
 void WindowTest::startsWithoutArgument() {
@@ -1651,6 +1652,34 @@ void WindowTest::recentFilesAreAbsoluteOnceEachWithTheirUnpacking() {
     QCOMPARE(h.w->textModel().index(3).data().toString(),
              QStringLiteral("Subject: Привет из Москвы"));
     QCOMPARE(h.w->mnuRecent->actions().size(), 2);
+}
+
+// The repair is offered after each read that shows the damage: after the read that the
+// suggestion's button makes, after what that read says, and again after the same read once
+// more.
+void WindowTest::repairOfferedAfterEveryReadOfDamage() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("damaged.txt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("РџСЂРёРІРµС‚, РјРёСЂ!\nР’С‚РѕСЂР°СЏ СЃС‚СЂРѕРєР°.\n").toUtf8());
+    file.close();
+    const QString offer = QStringLiteral("Похоже, текст в коде UTF-8 прочитан как Windows и "
+                                         "записан в коде UTF-8.");
+    Harness h;
+    QVERIFY(h.start());
+    recode::MessageBar* bar = h.w->messageBar;
+    h.read(h.w->mnuRK, path);
+    QVERIFY2(bar->text().startsWith(QStringLiteral("Похоже, этот файл в коде UTF-8")),
+             qPrintable(bar->text()));
+    bar->buttons()[0]->click();
+    QCOMPARE(h.st().options.readCode, engine::Code::Utf8);
+    QVERIFY2(bar->text().endsWith(offer), qPrintable(bar->text()));
+    QCOMPARE(bar->buttons().last()->text(), QStringLiteral("Исправить текст"));
+    h.w->findChild<QAction*>(QStringLiteral("mnuRead_utf8"))->trigger();
+    QCOMPARE(bar->text(), offer);
+    bar->buttons()[0]->click();
+    QCOMPARE(h.w->textModel().index(0).data().toString(), QStringLiteral("Привет, мир!"));
 }
 
 #include "window_test.moc"
