@@ -806,12 +806,23 @@ void TfmRecode::mnuWriteClick(QAction* sender) {
     engine::WriteCode code = writeCodeOf(sender).value_or(state_.options.writeCode);
     for (QAction* item : writeItems_)
         if (writeCodeOf(item) == code) lastCommand_ = item;
-    if (!guarded([&] { engine::mnuWriteClick(*session_, code); })) return;
+    // What the bar said of the last command does not hold for this write.
+    messageBar->clear();
+    engine::WriteResult written;
+    engine::WriteOutcome outcome = engine::WriteOutcome::Cancelled;
+    const bool stopped =
+        guarded([&] { outcome = engine::mnuWriteClick(*session_, code, &written); });
+    namespace t = recode::window_texts;
+    // The notice is the classic one; the bar says why.
+    if (outcome == engine::WriteOutcome::CannotOpen && !written.reason.empty())
+        messageBar->showMessage(recode::FromCp1251(t::kCannotWrite) +
+                                recode::FromMessage(state_.OutputFileName) + QStringLiteral(": ") +
+                                QString::fromLocal8Bit(written.reason));
+    if (!stopped) return;
     // A file or a new name is replaced only on the write's last step; a device or a pipe took
     // what came before the stop.
     const QFileInfo target(QFile::decodeName(QByteArray::fromStdString(state_.OutputFileName)));
     const bool kept = !target.exists() || target.isFile();
-    namespace t = recode::window_texts;
     messageBar->showMessage(recode::FromCp1251(t::kWriteStopped) +
                             recode::FromMessage(state_.OutputFileName) +
                             recode::FromCp1251(kept ? t::kWriteStoppedKept : t::kWriteStoppedPart));
@@ -1054,9 +1065,12 @@ void TfmRecode::KeyDown(QObject* sender, int key) {
     syncMenu();
     switch (key) {
         case Qt::Key_Escape:
-            if (state_.CurrentView == engine::kHelpView)
+            if (state_.CurrentView == engine::kHelpView) {
                 ShowView(engine::kTextView);
-            else
+                // The view menu's check and F4 go on from the view now in front.
+                state_.options.viewMode = engine::ViewMode::Text;
+                syncMenu();
+            } else
                 mnuFinishClick(sender);
             break;
         case Qt::Key_F1:
@@ -1069,7 +1083,10 @@ void TfmRecode::KeyDown(QObject* sender, int key) {
             bool text = state_.options.viewMode != engine::ViewMode::Text;
             state_.options.viewMode = text ? engine::ViewMode::Text : engine::ViewMode::Hex;
             syncMenu();
-            if (hexModel_->count() > 0) ShowView(text ? engine::kTextView : engine::kHexView);
+            if (hexModel_->count() > 0) {
+                ShowView(text ? engine::kTextView : engine::kHexView);
+                clearGoToComplaint();
+            }
             break;
         }
         case Qt::Key_F6:
@@ -1186,6 +1203,8 @@ void TfmRecode::openFind() {
 
 void TfmRecode::closeFind() {
     findBar->setVisible(false);
+    ListBox1->clearMatch();
+    ListBox2->clearMatch();
     if (QWidget* view = viewWidget(state_.CurrentView)) view->setFocus();
 }
 
@@ -1366,6 +1385,15 @@ QString TfmRecode::askText(const QString& caption, const QString& label, bool* o
     return dialog.textValue();
 }
 
+// A go-to that found no such line or offset said so in the bar; once the view shows another
+// place, the complaint is old.
+void TfmRecode::clearGoToComplaint() {
+    namespace t = engine::find_texts;
+    const QString said = messageBar->text();
+    if (said == recode::FromCp1251(t::kBadLine) || said == recode::FromCp1251(t::kBadOffset))
+        messageBar->clear();
+}
+
 void TfmRecode::goTo() {
     namespace t = engine::find_texts;
     if (offThread_) return;
@@ -1384,6 +1412,7 @@ void TfmRecode::goTo() {
             return;
         }
         showRow(view, n - 1);
+        clearGoToComplaint();
     } else if (view == engine::kHexView) {
         const engine::HexRows& rows = hexModel_->rows();
         if (rows.byteCount() == 0) return;
@@ -1397,6 +1426,7 @@ void TfmRecode::goTo() {
             return;
         }
         showRow(view, (*offset - first) / 16);
+        clearGoToComplaint();
     }
     if (QWidget* w = viewWidget(view)) w->setFocus();
 }

@@ -129,6 +129,7 @@ class TfmRecode : public QMainWindow {
     void closeFind();
     void findNext(bool backward);
     void goTo();
+    void clearGoToComplaint();
     // Makes a row of the view in front current, as a found match or a go-to does.
     void showRow(int view, std::int64_t row);
     void showBytes(std::int64_t position, std::int64_t count);

@@ -21,7 +21,7 @@ std::string DefaultOutputName(const std::string& inputFileName, WriteCode code) 
     return s + "." + std::string(CodeOf(code).suffix);
 }
 
-WriteOutcome mnuWriteClick(Session& s, WriteCode sender) {
+WriteOutcome mnuWriteClick(Session& s, WriteCode sender, WriteResult* result) {
     ViewerState& st = s.state;
     st.WriteCodeItem = sender;
     st.options.writeCode = sender;
@@ -43,6 +43,7 @@ WriteOutcome mnuWriteClick(Session& s, WriteCode sender) {
     settings.lineEnds = st.options.lineEnds;
     settings.rules = st.options.rules;
     WriteResult written = WriteDocument(s, settings);
+    if (result) *result = written;
     if (written.status == WriteStatus::CannotOpen) {
         s.dialogs.ShowNotice(CannotOpenNotice(st.OutputFileName), NoticeKind::Error);
         return WriteOutcome::CannotOpen;

@@ -19,6 +19,8 @@ enum class WriteOutcome {
 // The input name with the write code's suffix ("a.koi" -> "a.dos", "a.txt" -> "a.txt.dos").
 std::string DefaultOutputName(const std::string& inputFileName, WriteCode code);
 
-WriteOutcome mnuWriteClick(Session& s, WriteCode sender);
+// result: where given, receives what the write gave (the system's reason when it could not
+// open its target).
+WriteOutcome mnuWriteClick(Session& s, WriteCode sender, WriteResult* result = nullptr);
 
 }  // namespace engine

@@ -24,7 +24,9 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <thread>
 
@@ -322,6 +324,7 @@ class WindowTest : public QObject {
     void escStopsWorkAndNeverClosesTheWindow();
     void recentFilesAreAbsoluteOnceEachWithTheirUnpacking();
     void repairOfferedAfterEveryReadOfDamage();
+    void noStaleStateAfterGoToFindViewsAndWrites();
 };
 
 void WindowTest::startsWithoutArgument() {
@@ -1680,6 +1683,70 @@ void WindowTest::repairOfferedAfterEveryReadOfDamage() {
     QCOMPARE(bar->text(), offer);
     bar->buttons()[0]->click();
     QCOMPARE(h.w->textModel().index(0).data().toString(), QStringLiteral("Привет, мир!"));
+}
+
+// What the bar, the marks and the menu show follows what happened last: a go-to that worked or
+// a switch of view takes away the complaint of one that did not; closing the find bar takes
+// the match's mark; the view menu's check follows Esc out of the statistics; a write takes away
+// what the last one lost, and one that cannot open its file says why.
+void WindowTest::noStaleStateAfterGoToFindViewsAndWrites() {
+    QTemporaryDir dir;
+    const QString path = LinesFile(dir, 1000, {500});
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::Append));
+        file.write("\xAB\xBB\r\n");  // « », which a classic write to DOS loses
+    }
+    Harness h;
+    QVERIFY(h.start({QStringLiteral("recode"), path}));
+    recode::MessageBar* bar = h.w->messageBar;
+    AnswerInputDialog(QStringLiteral("5000"));
+    h.keyWherever(Qt::Key_G, Qt::ControlModifier);
+    QCOMPARE(bar->text(), QStringLiteral("Нет строки с таким номером"));
+    AnswerInputDialog(QStringLiteral("5"));
+    h.keyWherever(Qt::Key_G, Qt::ControlModifier);
+    QVERIFY(bar->isHidden());
+    h.w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(h.w.get()));
+    h.key(Qt::Key_F4);
+    AnswerInputDialog(QStringLiteral("0xFFFFFF"));
+    h.keyWherever(Qt::Key_G, Qt::ControlModifier);
+    QCOMPARE(bar->text(), QStringLiteral("Нет такого смещения в файле"));
+    h.w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(h.w.get()));
+    h.key(Qt::Key_F4);
+    QCOMPARE(h.st().CurrentView, engine::kTextView);
+    QVERIFY(bar->isHidden());
+
+    h.keyWherever(Qt::Key_F, Qt::ControlModifier);
+    h.w->findBar->field()->setText(QStringLiteral("искомое"));
+    QTest::keyClick(h.w->findBar->field(), Qt::Key_Return);
+    QVERIFY(h.w->ListBox1->match().has_value());
+    QTest::keyClick(h.w->findBar->field(), Qt::Key_Escape);
+    QVERIFY(!h.w->ListBox1->match().has_value());
+
+    h.key(Qt::Key_F4);
+    h.w->mnuStatist->trigger();
+    QCOMPARE(h.st().CurrentView, engine::kHelpView);
+    h.key(Qt::Key_Escape);
+    QCOMPARE(h.st().CurrentView, engine::kTextView);
+    QVERIFY(h.w->mnuAsText->isChecked());
+    h.key(Qt::Key_F4);
+    QCOMPARE(h.st().CurrentView, engine::kHexView);
+    h.key(Qt::Key_F4);
+
+    h.dialogs.outputAnswers.push_back(Name(dir.filePath(QStringLiteral("out.dos"))));
+    h.w->mnuWD->trigger();
+    QVERIFY(!bar->isHidden());
+    const QString missing = dir.filePath(QStringLiteral("no/such/folder.dos"));
+    h.dialogs.outputAnswers.push_back(Name(missing));
+    h.w->mnuWD->trigger();
+    QCOMPARE(bar->text(), QStringLiteral("Не удалось записать файл %1: %2")
+                              .arg(missing, QString::fromLocal8Bit(std::strerror(ENOENT))));
+    QCOMPARE(h.dialogs.notices.back().kind, engine::NoticeKind::Error);
+    h.dialogs.outputAnswers.push_back(Name(dir.filePath(QStringLiteral("out.win"))));
+    h.w->mnuWW->trigger();
+    QVERIFY(bar->isHidden());
 }
 
 #include "window_test.moc"
