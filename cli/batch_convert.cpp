@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "batch_files.h"
 #include "batch_plan.h"
 #include "batch_progress.h"
 #include "cp1251.h"
@@ -25,6 +26,7 @@ namespace {
 struct Done {
     int status = 0;
     std::string skipped;             // why the walk passed it over (no conversion, no failure)
+    bool changed = false;            // another file by now under its name: left alone
     bool outOfMemory = false;        // failed for memory that the other files held
     std::vector<std::string> lines;  // UTF-8, what the file's conversion said
 };
@@ -43,21 +45,29 @@ Done ConvertOne(const CliOptions& o, const BatchFile& file, BatchProgress& progr
         progress.finished(0);
         return done;
     }
-    progress.started(file.in);
+    progress.started(EscapedName(file.in));
     const Say keep = [&done](std::string_view line) {
         done.lines.push_back(engine::MessageToUtf8(line, engine::Controls::Picture));
     };
     std::int64_t bytes = 0;
+    BatchFiles files(file, o.inPlace);
     // A file that fails mid-way fails alone; its target was not replaced.
     try {
-        done.status = ConvertFile(o, file.in, file.out, keep,
-                                  {.skipNotText = true, .sayWritten = false}, &bytes);
+        done.status =
+            ConvertFile(o, file.in, file.out, keep,
+                        {.skipNotText = true, .sayWritten = false, .files = &files}, &bytes);
+    } catch (const engine::FileChanged&) {
+        // What it said on the way was about another file.
+        done.lines.clear();
+        done.status = 0;
+        done.changed = true;
+        done.skipped = kChangedSaid;
     } catch (const engine::OutOfMemory& e) {
-        keep(std::string("perekod-cli: ") + engine::MessageToUtf8(e.what()));
+        keep("perekod-cli: " + engine::MessageToUtf8(NamesEscaped(e.what(), {file.in, file.out})));
         done.status = 1;
         done.outOfMemory = true;
     } catch (const engine::IoError& e) {
-        keep(std::string("perekod-cli: ") + engine::MessageToUtf8(e.what()));
+        keep("perekod-cli: " + engine::MessageToUtf8(NamesEscaped(e.what(), {file.in, file.out})));
         done.status = 1;
     } catch (const std::bad_alloc&) {
         keep("perekod-cli: not enough memory");
@@ -65,17 +75,18 @@ Done ConvertOne(const CliOptions& o, const BatchFile& file, BatchProgress& progr
         done.outOfMemory = true;
     } catch (const std::exception& e) {
         // Nothing may leave a worker thread: that would end the program.
-        keep(std::string("perekod-cli: ") + e.what());
+        keep("perekod-cli: " + NamesEscaped(e.what(), {file.in, file.out}));
         done.status = 1;
     }
     progress.finished(bytes);
     return done;
 }
 
-enum Outcome { kConverted, kFailed, kNotText, kNotWritten, kSkipped, kOutcomes };
+enum Outcome { kConverted, kFailed, kNotText, kNotWritten, kSkipped, kChanged, kOutcomes };
 
 // A status none of these names counts as a failure.
 Outcome OutcomeOf(const Done& d) {
+    if (d.changed) return kChanged;
     if (!d.skipped.empty()) return kSkipped;
     switch (d.status) {
         case 0:
@@ -89,8 +100,12 @@ Outcome OutcomeOf(const Done& d) {
     }
 }
 
-constexpr const char* kOutcomeText[kOutcomes] = {"converted", "failed", "skipped as not a text",
-                                                 "not written (--strict)", "skipped: "};
+constexpr const char* kOutcomeText[kOutcomes] = {"converted",
+                                                 "failed",
+                                                 "skipped as not a text",
+                                                 "not written (--strict)",
+                                                 "skipped: ",
+                                                 "skipped: "};
 
 void PrintSummary(const std::vector<BatchFile>& files, const std::vector<Done>& done) {
     std::size_t count[kOutcomes] = {};
@@ -102,11 +117,14 @@ void PrintSummary(const std::vector<BatchFile>& files, const std::vector<Done>& 
         head += ", " + std::to_string(count[kNotWritten]) + " not written for losses";
     if (count[kSkipped])
         head += ", " + std::to_string(count[kSkipped]) + " skipped as links or special files";
+    if (count[kChanged])
+        head += ", " + std::to_string(count[kChanged]) + " skipped as changed meanwhile";
     if (count[kFailed]) head += ", " + std::to_string(count[kFailed]) + " failed";
     PrintError(head);
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (done[i].status == 0 && done[i].skipped.empty() && done[i].lines.empty()) continue;
-        PrintError("  " + files[i].in + ": " + kOutcomeText[OutcomeOf(done[i])] + done[i].skipped);
+        PrintError("  " + EscapedName(files[i].in) + ": " + kOutcomeText[OutcomeOf(done[i])] +
+                   done[i].skipped);
         for (const std::string& line : done[i].lines) PrintError("    " + line);
     }
 }
@@ -125,7 +143,7 @@ int WorseStatus(int a, int b) {
     return rank(a) >= rank(b) ? a : b;
 }
 
-int RunBatch(const CliOptions& o) {
+int RunBatch(const CliOptions& o, const std::function<void()>& afterPlan) {
     // Each file's session allocates its views anew; by default the allocator hands that memory
     // back to the system after every file and faults it in again for the next, which cost as
     // much time as the conversions and, on several threads, holds them up on the process's
@@ -133,6 +151,7 @@ int RunBatch(const CliOptions& o) {
     ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
     ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
     const std::vector<BatchFile> files = PlanBatch(o);
+    if (afterPlan) afterPlan();
     std::int64_t bytes = 0;
     for (const BatchFile& f : files) bytes += f.size;
     BatchProgress progress(!o.quiet && ::isatty(STDERR_FILENO), files.size(), bytes);

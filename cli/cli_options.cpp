@@ -289,6 +289,11 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             auto v = value("the output file, or - for standard output");
             ok = v.has_value();
             if (ok) o.output = *v;
+            // An empty name would read as no -o at all.
+            if (ok && o.output.empty()) {
+                r.error = "-o needs a file name (- for standard output)";
+                ok = false;
+            }
         } else if (a == "-d" && convert) {
             auto v = value("the folder to write into");
             ok = v.has_value();

@@ -126,21 +126,26 @@ std::string Score(double score) {
 
 // A file name as the terminal may show it.
 std::string Shown(const std::string& name) {
-    return engine::MessageToUtf8(name, engine::Controls::Picture);
+    return engine::MessageToUtf8(EscapedName(name), engine::Controls::Picture);
 }
 
 // One file of `detect`: 0, 3 when it is binary, 1 when it cannot be read.
 int DetectOne(const CliOptions& o, const std::string& name, Output& out) {
-    engine::FirstBlockFiles first(engine::RealFileSystem());
+    engine::FirstBlockFiles first(engine::RealFileSystemWaitingForWriters());
     errno = 0;
     try {
         if (!first.takeFirstBlock(name, engine::kDetectBytes)) {
-            PrintFailure(engine::CannotOpenNotice(name),
+            PrintFailure(engine::CannotOpenNotice(EscapedName(name)),
                          std::strerror(errno != 0 ? errno : ENOENT));
             return 1;
         }
     } catch (const engine::IoError& e) {
-        PrintError(std::string("perekod-cli: ") + e.what());
+        PrintError(NamesEscaped(std::string("perekod-cli: ") + e.what(), {name}));
+        return 1;
+    }
+    // Nothing to tell a code by: an empty file is one, as view and convert say.
+    if (first.firstBlock().empty()) {
+        PrintError(engine::EmptyFileNotice(EscapedName(name)));
         return 1;
     }
     const engine::Detection found = engine::DetectCode(first.firstBlock());
@@ -208,7 +213,11 @@ class WholeBytes {
 
 // The whole of a file, or why it cannot be read.
 std::optional<WholeBytes> WholeFile(const std::string& name) {
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    // Only a regular file is opened here: a FIFO opened and closed again would lose its writer.
+    struct stat named {};
+    const int fd = ::stat(name.c_str(), &named) == 0 && S_ISREG(named.st_mode)
+                       ? ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)
+                       : -1;
     if (fd >= 0) {
         struct stat st {};
         std::shared_ptr<const engine::MappedFile> mapped;
@@ -217,9 +226,11 @@ std::optional<WholeBytes> WholeFile(const std::string& name) {
         ::close(fd);
         if (mapped) return WholeBytes(std::move(mapped));
     }
-    std::unique_ptr<engine::InputFile> file = engine::RealFileSystem().openForReading(name);
+    std::unique_ptr<engine::InputFile> file =
+        engine::RealFileSystemWaitingForWriters().openForReading(name);
     if (!file) {
-        PrintFailure(engine::CannotOpenNotice(name), std::strerror(errno != 0 ? errno : ENOENT));
+        PrintFailure(engine::CannotOpenNotice(EscapedName(name)),
+                     std::strerror(errno != 0 ? errno : ENOENT));
         return std::nullopt;
     }
     std::vector<std::uint8_t> bytes;
@@ -241,7 +252,7 @@ int Repair(const CliOptions& o) {
     if (!o.output.empty() && o.output != "-") {
         fd = ::open(o.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
         if (fd < 0) {
-            PrintFailure(engine::CannotOpenNotice(o.output), std::strerror(errno));
+            PrintFailure(engine::CannotOpenNotice(EscapedName(o.output)), std::strerror(errno));
             return 1;
         }
     }
@@ -252,6 +263,11 @@ int Repair(const CliOptions& o) {
             errno = 0;
             const auto bytes = WholeFile(name);
             if (!bytes) {
+                status = 1;
+                continue;
+            }
+            if (bytes->size() == 0) {
+                PrintError(engine::EmptyFileNotice(EscapedName(name)));
                 status = 1;
                 continue;
             }
@@ -325,10 +341,15 @@ int Run(const CliOptions& o) {
     }
     out.flush();
     // Another program cut the file while its rows were printed: they show zeros for the bytes
-    // it lost.
+    // it lost. Cut while it was read, the rows end early.
     if (o.verb == Verb::Hex && hex.data.sourceShrank()) {
         PrintError("perekod-cli: " + Shown(o.file) +
                    " was cut short while it was shown; the bytes it lost show as 00");
+        return 1;
+    }
+    if (o.verb == Verb::Hex && read.cutShort) {
+        PrintError("perekod-cli: " + Shown(o.file) +
+                   " was cut short while it was read; the bytes it lost are not shown");
         return 1;
     }
     return read.status;
@@ -358,7 +379,9 @@ int RunCli(const std::vector<std::string>& args) {
     try {
         return parsed.options.batch() ? RunBatch(parsed.options) : Run(parsed.options);
     } catch (const engine::IoError& e) {
-        PrintError(std::string("perekod-cli: ") + engine::MessageToUtf8(e.what()));
+        const CliOptions& o = parsed.options;
+        PrintError(std::string("perekod-cli: ") +
+                   engine::MessageToUtf8(NamesEscaped(e.what(), {o.file, o.output})));
         return 1;
     } catch (const std::bad_alloc&) {
         PrintError("perekod-cli: not enough memory");

@@ -39,15 +39,16 @@ class StandardOutput : public engine::OutputFile {
     std::int64_t written_ = 0;
 };
 
-// "-o -" is standard output; everything else is the real file system.
+// "-o -" is standard output; everything else is the real file system, whose FIFOs are read as
+// cat reads them.
 class CliFileSystem : public engine::FileSystem {
   public:
     std::unique_ptr<engine::InputFile> openForReading(const std::string& name) override {
-        return engine::RealFileSystem().openForReading(name);
+        return engine::RealFileSystemWaitingForWriters().openForReading(name);
     }
     std::unique_ptr<engine::OutputFile> createForWriting(const std::string& name) override {
         if (name == "-") return std::make_unique<StandardOutput>();
-        return engine::RealFileSystem().createForWriting(name);
+        return engine::RealFileSystemWaitingForWriters().createForWriting(name);
     }
 };
 
@@ -71,11 +72,63 @@ void SayFailure(const Say& say, const std::string& notice, const std::string& re
     if (!reason.empty()) say("perekod-cli: " + reason);
 }
 
+// Length of the well-formed UTF-8 sequence at s[i], or 0.
+std::size_t Utf8LengthAt(std::string_view s, std::size_t i) {
+    const auto b = [&s](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const auto cont = [&](std::size_t k, unsigned char low = 0x80, unsigned char high = 0xBF) {
+        return k < s.size() && b(k) >= low && b(k) <= high;
+    };
+    const unsigned char c = b(i);
+    if (c < 0x80) return 1;
+    if (c >= 0xC2 && c <= 0xDF) return cont(i + 1) ? 2 : 0;
+    if (c >= 0xE0 && c <= 0xEF) {
+        const bool second = c == 0xE0 ? cont(i + 1, 0xA0) : c == 0xED ? cont(i + 1, 0x80, 0x9F)
+                                                                        : cont(i + 1);
+        return second && cont(i + 2) ? 3 : 0;
+    }
+    if (c >= 0xF0 && c <= 0xF4) {
+        const bool second = c == 0xF0 ? cont(i + 1, 0x90) : c == 0xF4 ? cont(i + 1, 0x80, 0x8F)
+                                                                        : cont(i + 1);
+        return second && cont(i + 2) && cont(i + 3) ? 4 : 0;
+    }
+    return 0;
+}
+
 }  // namespace
 
-CliSession::CliSession(const Say& say)
+std::string EscapedName(std::string_view name) {
+    std::string shown;
+    shown.reserve(name.size());
+    for (std::size_t i = 0; i < name.size();) {
+        if (const std::size_t n = Utf8LengthAt(name, i)) {
+            shown.append(name.substr(i, n));
+            i += n;
+            continue;
+        }
+        static constexpr char kHex[] = "0123456789abcdef";
+        const auto byte = static_cast<unsigned char>(name[i++]);
+        shown += "\\x";
+        shown += kHex[byte >> 4];
+        shown += kHex[byte & 15];
+    }
+    return shown;
+}
+
+std::string NamesEscaped(std::string message, std::initializer_list<std::string_view> names) {
+    for (std::string_view name : names) {
+        const std::string shown = EscapedName(name);
+        if (name.empty() || shown == name) continue;
+        for (std::size_t at = 0; (at = message.find(name, at)) != std::string::npos;
+             at += shown.size())
+            message.replace(at, name.size(), shown);
+    }
+    return message;
+}
+
+CliSession::CliSession(const Say& say, engine::FileSystem* files)
     : files_(std::make_unique<CliFileSystem>()),
-      first_(std::make_unique<engine::FirstBlockFiles>(*files_)),
+      used_(files ? *files : *files_),
+      first_(std::make_unique<engine::FirstBlockFiles>(used_)),
       run_(std::make_unique<engine::MemorySession>(*first_)) {
     run_->dialogs.onNotice = [say](const engine::Notice& notice) { SayNotice(say, notice.text); };
     run_->s.letters = &mail::MailReader();
@@ -92,6 +145,7 @@ void CliSession::streamLinesTo(engine::TextView& lines) {
 FileRead ReadFile(CliSession& session, const CliOptions& o, const std::string& file,
                   const Say& say) {
     engine::ViewerState& state = session.run().state;
+    const std::string shown = EscapedName(file);
     engine::ReadSettings read;
     read.path = file;
     read.code = o.from;
@@ -100,7 +154,7 @@ FileRead ReadFile(CliSession& session, const CliOptions& o, const std::string& f
         // opened once.
         errno = 0;
         if (!session.first().takeFirstBlock(file, engine::kDetectBytes)) {
-            SayFailure(say, engine::CannotOpenNotice(file),
+            SayFailure(say, engine::CannotOpenNotice(shown),
                        std::strerror(errno != 0 ? errno : ENOENT));
             return {false, 1, 0};
         }
@@ -120,12 +174,12 @@ FileRead ReadFile(CliSession& session, const CliOptions& o, const std::string& f
             if (lines && lines->mixed()) {
                 read.lineCodes = lines->runs;
                 read.code = lines->runs.front().code;
-                say("perekod-cli: reading " + file + " line by line: " +
+                say("perekod-cli: reading " + shown + " line by line: " +
                     engine::LineCodesLine(*lines));
             }
         }
         if (read.lineCodes.empty())
-            say("perekod-cli: reading " + file + " in " + std::string(engine::CodeOf(read.code).name) +
+            say("perekod-cli: reading " + shown + " in " + std::string(engine::CodeOf(read.code).name) +
             " (detected " + std::string(found.ranked.front().name()) + " " +
             Score(found.ranked.front().score) +
             (found.runnerUp() ? "; runner-up " + std::string(found.runnerUp()->name()) + " " +
@@ -149,16 +203,16 @@ FileRead ReadFile(CliSession& session, const CliOptions& o, const std::string& f
     engine::ReadResult got = engine::ReadDocument(session.session(), read);
     switch (got.status) {
         case engine::ReadStatus::CannotOpen:
-            SayFailure(say, engine::CannotOpenNotice(file), got.reason);
+            SayFailure(say, engine::CannotOpenNotice(shown), got.reason);
             return {false, 1, 0};
         case engine::ReadStatus::Empty:
-            SayFailure(say, engine::EmptyFileNotice(file), {});
+            SayFailure(say, engine::EmptyFileNotice(shown), {});
             return {false, 1, 0};
         case engine::ReadStatus::NoByteOrderMark:
-            SayFailure(say, engine::NoByteOrderMarkNotice(file), {});
+            SayFailure(say, engine::NoByteOrderMarkNotice(shown), {});
             return {false, 1, got.fileBytes};
         case engine::ReadStatus::NotMail:
-            SayFailure(say, engine::NotMailNotice(file), {});
+            SayFailure(say, engine::NotMailNotice(shown), {});
             return {false, 1, got.fileBytes};
         case engine::ReadStatus::Completed:
         case engine::ReadStatus::NotText:
@@ -168,14 +222,23 @@ FileRead ReadFile(CliSession& session, const CliOptions& o, const std::string& f
     if (!state.HeaderNotice.empty() && o.unpack == engine::Unpacking::None)
         SayNotice(say, state.HeaderNotice);
     if (const engine::Relabelled& r = got.relabelled; r.parts > 0)
-        say("perekod-cli: reading " + file + ": a part labelled " + r.label + " read as " +
+        say("perekod-cli: reading " + shown + ": a part labelled " + r.label + " read as " +
             std::string(engine::CodeOf(r.code).name) + ", the code it is in (line " +
             std::to_string(r.line) + ")" +
             (r.parts > 1 ? "; " + std::to_string(r.parts) + " such parts" : std::string()) +
             "; --trust-charset reads it as labelled");
     if (!got.losses.empty())
-        say("perekod-cli: reading " + file + ": " +
+        say("perekod-cli: reading " + shown + ": " +
             engine::LossLine(got.losses, engine::CodeOf(engine::Code::Windows).name));
+    if (got.cutShort) {
+        // Its lines end early: nothing is written of them, and a view says so. The hex view,
+        // shown from the file's mapping, says it once its rows are out.
+        if (o.verb != Verb::Hex)
+            say("perekod-cli: " + shown + " was cut short while it was read; " +
+                (o.verb == Verb::Convert ? "nothing was written"
+                                         : "the bytes it lost are not shown"));
+        return {true, 1, got.fileBytes, true};
+    }
     const int status = got.status == engine::ReadStatus::NotText ? 3
                        : o.strict && !got.losses.empty()         ? 4
                                                                  : 0;
@@ -198,15 +261,16 @@ engine::WriteSettings WriteSettingsOf(const CliOptions& o, const std::string& ou
 // What a convert's write came to, said as the window would, and the file's exit status.
 int SayWrite(const CliOptions& o, const std::string& out, const Say& say, ConvertChoices choices,
              const FileRead& read, const engine::WriteResult& put) {
+    const std::string shown = EscapedName(out);
     switch (put.status) {
         case engine::WriteStatus::NothingToWrite:
             SayNotice(say, engine::kNothingToWriteNotice);
             return 3;
         case engine::WriteStatus::CannotOpen:
-            SayFailure(say, engine::CannotOpenNotice(out), put.reason);
+            SayFailure(say, engine::CannotOpenNotice(shown), put.reason);
             return 1;
         case engine::WriteStatus::NotWrittenForLoss:
-            say("perekod-cli: writing " + out + ": " +
+            say("perekod-cli: writing " + shown + ": " +
                 engine::LossLine(put.losses, engine::CodeOf(*o.to).name) +
                 "; nothing was written (--strict)");
             return 4;
@@ -215,17 +279,18 @@ int SayWrite(const CliOptions& o, const std::string& out, const Say& say, Conver
     }
     const std::string codeCaption(engine::WriteCodeCaption(*o.to));
     if (out != "-" && choices.sayWritten)
-        say(engine::MessageToUtf8(engine::WrittenMessage(out, codeCaption, put.bytes)));
+        say(engine::MessageToUtf8(engine::WrittenMessage(shown, codeCaption, put.bytes)));
     if (!put.losses.empty())
-        say("perekod-cli: writing " + out + ": " +
+        say("perekod-cli: writing " + shown + ": " +
             engine::LossLine(put.losses, engine::CodeOf(*o.to).name));
     return read.status;
 }
 
 // Whether a read's outcome leaves nothing to write: --strict and the read lost a character
-// (what it lost is lost already), or a file that is not a text and is to be skipped.
+// (what it lost is lost already), a file cut short while it was read, or a file that is not a
+// text and is to be skipped.
 bool NotToWrite(const FileRead& read, ConvertChoices choices) {
-    return read.status == 4 || (read.status == 3 && choices.skipNotText);
+    return read.status == 4 || read.cutShort || (read.status == 3 && choices.skipNotText);
 }
 
 // The lines of a streamed read, put out as they come. The output is opened at the first line
@@ -411,7 +476,8 @@ class PrintedLines : public StreamedOutput {
             if (buffer_.capacity() - at < line.size() + 1) buffer_.reserve(at + line.size() + 1);
             buffer_.resize(at + line.size() + 1);
             char* to = buffer_.data() + at;
-            std::memcpy(to, line.data(), line.size());
+            // An empty line may have no storage, and memcpy must not see null.
+            if (!line.empty()) std::memcpy(to, line.data(), line.size());
             to[line.size()] = '\n';
         } else {
             engine::AppendShown(buffer_, text, engine::Controls::Picture);
@@ -437,7 +503,7 @@ int ConvertFile(const CliOptions& o, const std::string& in, const std::string& o
                 ConvertChoices choices, std::int64_t* bytesRead) {
     if (o.unpack == engine::Unpacking::Mail)
         return ConvertThroughViews(o, in, out, say, choices, bytesRead);
-    CliSession session(say);
+    CliSession session(say, choices.files);
     const engine::WriteSettings write = WriteSettingsOf(o, out);
     ConvertedLines lines(session, o, write);
     engine::StreamedTextView view(lines);
@@ -452,7 +518,7 @@ int ConvertFile(const CliOptions& o, const std::string& in, const std::string& o
 
 int ConvertThroughViews(const CliOptions& o, const std::string& in, const std::string& out,
                         const Say& say, ConvertChoices choices, std::int64_t* bytesRead) {
-    CliSession session(say);
+    CliSession session(say, choices.files);
     const FileRead read = ReadFile(session, o, in, say);
     if (bytesRead) *bytesRead = read.bytes;
     if (!read.opened) return read.status;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,16 +20,25 @@ namespace cli {
 // One line: the program's bytes (Windows-1251 texts with file names) or UTF-8 made of them.
 using Say = std::function<void(std::string_view)>;
 
-// A session whose "-" is standard output and whose notices go to `say`.
+// A file name as the messages give it: each byte that is no part of well-formed UTF-8 as \xHH.
+// Put among Windows-1251 texts, such a byte would read as a Russian letter ("badяюname" for
+// the bytes FF FE), and the name the user sees would be no name on the disk.
+std::string EscapedName(std::string_view name);
+
+// `message` (English, with file names) with each of `names` in it escaped as EscapedName does.
+std::string NamesEscaped(std::string message, std::initializer_list<std::string_view> names);
+
+// A session whose "-" is standard output and whose notices go to `say`; it opens files through
+// `files` when given (a batch's, by their folders).
 class CliSession {
   public:
-    explicit CliSession(const Say& say);
+    explicit CliSession(const Say& say, engine::FileSystem* files = nullptr);
     ~CliSession();
     engine::MemorySession& run() { return *run_; }
     // The files the session reads, which can hand out a file's first block in advance.
     engine::FirstBlockFiles& first() { return *first_; }
     // The files as they are, without the first block held.
-    engine::FileSystem& files() { return *files_; }
+    engine::FileSystem& files() { return used_; }
     // What the commands take: the in-memory views, or `lines` in place of the text view once
     // streamLinesTo was called.
     engine::Session& session() { return streamed_ ? *streamed_ : run_->s; }
@@ -36,6 +46,7 @@ class CliSession {
 
   private:
     std::unique_ptr<engine::FileSystem> files_;
+    engine::FileSystem& used_;
     std::unique_ptr<engine::FirstBlockFiles> first_;
     std::unique_ptr<engine::MemorySession> run_;
     std::optional<engine::Session> streamed_;
@@ -43,8 +54,10 @@ class CliSession {
 
 struct FileRead {
     bool opened = false;
-    int status = 0;  // 1 not opened, 3 not a text, 4 lost under --strict, else 0
+    // 1 not opened or cut short while read, 3 not a text, 4 lost under --strict, else 0
+    int status = 0;
     std::int64_t bytes = 0;
+    bool cutShort = false;  // another program cut the file while it was read (said already)
 };
 
 // Reads `file` with o's read settings, saying what the window would show and the read's losses.
@@ -54,6 +67,7 @@ FileRead ReadFile(CliSession& session, const CliOptions& o, const std::string& f
 struct ConvertChoices {
     bool skipNotText = false;  // a file that is not text is not written (status 3)
     bool sayWritten = true;    // the window's "written" caption
+    engine::FileSystem* files = nullptr;  // the files to open, when not the real ones by name
 };
 
 // convert: reads `in`, writes `out`; returns the exit status for this one file. A file that is

@@ -76,6 +76,9 @@ struct ReadResult {
     // each after a CR; empty when there were none.
     std::string headerNotice;
     Relabelled relabelled;
+    // The file got shorter while it was read (another program cut it): the lines end early, and
+    // lines kept in its mapping may read as zeros where it lost its bytes.
+    bool cutShort = false;
     bool opened() const { return status == ReadStatus::Completed || status == ReadStatus::NotText; }
 };
 

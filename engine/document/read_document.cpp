@@ -248,7 +248,7 @@ class CountedInput : public InputFile {
     // Reads up to n (at most 4) bytes ahead; returns how many there were.
     std::size_t peek(std::size_t n) {
         headSize_ = in_.readBlock(head_, std::min<std::size_t>(n, sizeof head_));
-        atEnd_ = headSize_ < n;
+        atEnd_ = reachedEnd_ = headSize_ < n;
         return headSize_;
     }
     const std::uint8_t* head() const { return head_; }
@@ -260,6 +260,7 @@ class CountedInput : public InputFile {
         if (got < max && !atEnd_)
             got +=
                 ahead_ ? ahead_->take(into + got, max - got) : in_.readBlock(into + got, max - got);
+        reachedEnd_ = reachedEnd_ || got < max;
         taken_ += static_cast<std::int64_t>(got);
         return got;
     }
@@ -269,6 +270,8 @@ class CountedInput : public InputFile {
     std::int64_t size() override { return in_.size(); }
     std::shared_ptr<const MappedFile> map() override { return in_.map(); }
     std::int64_t taken() const { return taken_; }
+    // Whether the file gave fewer bytes than asked: its end was reached.
+    bool reachedEnd() const { return reachedEnd_; }
 
   private:
     InputFile& in_;
@@ -276,6 +279,7 @@ class CountedInput : public InputFile {
     std::uint8_t head_[4] = {};
     std::size_t headSize_ = 0, headPos_ = 0;
     bool atEnd_ = false;
+    bool reachedEnd_ = false;
     std::int64_t taken_ = 0;
 };
 
@@ -540,6 +544,8 @@ class Reader {
     const char* fileBytes_ = nullptr;
     // The statistics' counts of a big mapped file by the true rules, counted beside the read.
     ReadAhead ahead_;
+    // The file's mapping the views were given; a page of it found missing means the file shrank.
+    std::shared_ptr<const MappedFile> map_;
     std::int64_t fileSize_ = 0;
     bool crPending_ = false;  // the block ended in CR: the next byte says whether it ended a line
     // The form in which a line is the file's own bytes: Windows for a table that keeps them,
@@ -668,6 +674,7 @@ void Reader::setUp() {
     } else {
         std::shared_ptr<const MappedFile> map =
             settings_.unpacking == Unpacking::None ? input_.map() : nullptr;
+        map_ = map;
         hex_.StartDump(code_->readTable->bytes, map, dumpSettings());
         if (true_ && settings_.statistics && map && map->size() >= kReadAheadBytes &&
             ahead_.start(map, input_.filePosition(), settings_.path))
@@ -1776,6 +1783,10 @@ ReadResult Reader::run() {
     // The true rules may decide only at the end that the file is no text.
     stopped = stopped || binary_;
     result_.fileBytes = input_.taken();
+    // Another program cut the file while it was read: its end came before its size, or a page
+    // of its mapping was gone (and read as zeros).
+    result_.cutShort = size_ > 0 && ((input_.reachedEnd() && input_.taken() < size_) ||
+                                     (map_ && map_->shrank()));
     // A stream's size is what it gave.
     result_.fileSize = size_ >= 0 ? size_ : input_.taken();
     result_.lines = text_.count();

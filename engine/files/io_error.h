@@ -18,6 +18,13 @@ class OutOfMemory : public IoError {
     using IoError::IoError;
 };
 
+// The name a file was found under leads to another file by the time it is opened or replaced:
+// another program moved, replaced or linked it meanwhile. Nothing was written.
+class FileChanged : public IoError {
+  public:
+    using IoError::IoError;
+};
+
 // "<what> <name>: <strerror(err)>"
 [[noreturn]] void ThrowIoError(const std::string& what, const std::string& name, int err);
 

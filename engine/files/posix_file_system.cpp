@@ -23,7 +23,9 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <optional>
 
+#include "folder_files.h"
 #include "io_error.h"
 #include "mapped_file.h"
 #include "temp_file_cleanup.h"
@@ -191,15 +193,28 @@ bool ReadSized(Call call, std::string& into) {
 
 constexpr const char* kAccessAcl = "system.posix_acl_access";
 
+// The file whose extended attributes are kept: by its path (a link at its end not followed), or
+// by a descriptor open on it, which no rename can take elsewhere.
+struct AttributeSource {
+    std::string path;
+    int fd = -1;
+
+    ssize_t list(char* b, std::size_t n) const {
+        return fd >= 0 ? ::flistxattr(fd, b, n) : ::llistxattr(path.c_str(), b, n);
+    }
+    ssize_t get(const char* name, char* b, std::size_t n) const {
+        return fd >= 0 ? ::fgetxattr(fd, name, b, n) : ::lgetxattr(path.c_str(), name, b, n);
+    }
+};
+
 // What the replaced file had beside its bytes and mode goes to the new file: its extended
 // attributes, its access ACL among them (user.*, security.*, and trusted.* for root). Without
 // this a file that gave rights to named users or groups would lose the ACL, and the group
 // bits of its mode (the ACL's mask) would become the group's own rights. One that cannot be set
 // stops the replacing: the old file is left as it was.
-void KeepAttributes(const std::string& from, int to, mode_t mode, const std::string& shown) {
+void KeepAttributes(const AttributeSource& from, int to, mode_t mode, const std::string& shown) {
     std::string names;
-    if (!ReadSized([&](char* b, std::size_t n) { return ::llistxattr(from.c_str(), b, n); },
-                   names)) {
+    if (!ReadSized([&](char* b, std::size_t n) { return from.list(b, n); }, names)) {
         if (errno != ENOTSUP) ThrowIoError("Cannot read the extended attributes of", shown, errno);
         names.clear();
     }
@@ -208,9 +223,7 @@ void KeepAttributes(const std::string& from, int to, mode_t mode, const std::str
     for (std::size_t at = 0; at < names.size();) {
         const char* name = names.c_str() + at;
         at += std::strlen(name) + 1;
-        const auto get = [&](char* b, std::size_t n) {
-            return ::lgetxattr(from.c_str(), name, b, n);
-        };
+        const auto get = [&](char* b, std::size_t n) { return from.get(name, b, n); };
         if (!ReadSized(get, value)) {
             if (errno == ENODATA) continue;  // removed since the list was read
             ThrowIoError(std::string("Cannot read the extended attribute ") + name + " of", shown,
@@ -239,15 +252,21 @@ void KeepAttributes(const std::string& from, int to, mode_t mode, const std::str
 class ReplacingOutput : public OutputFile {
   public:
     // Takes dirFd, the target's folder opened with O_PATH; `target` is the name in it.
-    // `replaced`: the path of the file it replaces, whose attributes it takes; empty for none.
-    ReplacingOutput(int dirFd, std::string target, std::string shownName, std::string replaced)
+    // `replaced`: the file it replaces, whose attributes it takes (its descriptor, too, is
+    // taken); none for a new name. `stillThere`: the file the target must still be at the
+    // commit.
+    ReplacingOutput(int dirFd, std::string target, std::string shownName,
+                    std::optional<AttributeSource> replaced,
+                    std::optional<FileIdentity> stillThere = std::nullopt)
         : dirFd_(dirFd),
           target_(std::move(target)),
           name_(std::move(shownName)),
-          replaced_(std::move(replaced)) {}
+          replaced_(std::move(replaced)),
+          stillThere_(stillThere) {}
 
     ~ReplacingOutput() override {
         if (fd_ >= 0) ::close(fd_);
+        if (replaced_ && replaced_->fd >= 0) ::close(replaced_->fd);
         if (!temp_.empty()) {
             CleanupSignalsBlocked blocked;
             UnregisterTempFile(slot_);
@@ -277,7 +296,7 @@ class ReplacingOutput : public OutputFile {
     }
     void commit() override {
         // After the last write, which takes away a file capability (security.capability).
-        if (!replaced_.empty()) KeepAttributes(replaced_, fd_, mode_, name_);
+        if (replaced_) KeepAttributes(*replaced_, fd_, mode_, name_);
         // A disk that fails to store the bytes says so here, while the old file still stands.
         if (::fsync(fd_) != 0 && errno != EINVAL) ThrowIoError("Cannot write", name_, errno);
         if (temp_.empty()) linkUnnamed();
@@ -285,6 +304,7 @@ class ReplacingOutput : public OutputFile {
         fd_ = -1;
         if (::close(fd) != 0) ThrowIoError("Cannot close", name_, errno);
         CleanupSignalsBlocked blocked;
+        checkStillThere();
         if (::renameat(dirFd_, temp_.c_str(), dirFd_, target_.c_str()) != 0)
             ThrowIoError("Cannot replace", name_, errno);
         UnregisterTempFile(slot_);
@@ -293,6 +313,15 @@ class ReplacingOutput : public OutputFile {
     }
 
   private:
+    // Right before the rename, which would put the new content in place of another file.
+    void checkStillThere() const {
+        if (!stillThere_) return;
+        struct stat now {};
+        if (::fstatat(dirFd_, target_.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+            IdentityOf(now) != *stillThere_)
+            throw FileChanged(name_ + " changed while it was converted; it was not replaced");
+    }
+
     bool openUnnamed() {
         // The name is given on commit through /proc/self/fd; without /proc it could not be.
         if (::access("/proc/self/fd", X_OK) != 0) return false;
@@ -344,7 +373,9 @@ class ReplacingOutput : public OutputFile {
 
     int dirFd_;
     int fd_ = -1;
-    std::string target_, name_, replaced_;
+    std::string target_, name_;
+    std::optional<AttributeSource> replaced_;
+    std::optional<FileIdentity> stillThere_;
     mode_t mode_ = 0;
     std::string temp_;  // the temporary's name while it has one
     int slot_ = -1;
@@ -457,7 +488,9 @@ std::unique_ptr<OutputFile> CreateReplacing(const std::string& name, const struc
     if (base.empty() || base == "." || base == "..") return Failed<OutputFile>(EISDIR);
     int dirFd = ::open(DirectoryOf(end).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0) return nullptr;
-    auto output = std::make_unique<ReplacingOutput>(dirFd, base, name, replaced ? end : "");
+    std::optional<AttributeSource> source;
+    if (replaced) source = AttributeSource{end};
+    auto output = std::make_unique<ReplacingOutput>(dirFd, base, name, std::move(source));
     mode_t mode = replaced ? (replaced->st_mode & 07777) : DefaultFileMode();
     if (!output->open(mode, replaced)) {
         std::unique_ptr<OutputFile> dropped = std::move(output);
@@ -473,9 +506,15 @@ std::unique_ptr<OutputFile> OpenDirect(const std::string& name, int fd) {
 
 class PosixFileSystem : public FileSystem {
   public:
+    explicit PosixFileSystem(bool waitForWriters) : waitForWriters_(waitForWriters) {}
+
     std::unique_ptr<InputFile> openForReading(const std::string& name) override {
-        // Non-blocking, so that a FIFO without a writer does not hang the open.
-        int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        // Non-blocking, so that a FIFO without a writer does not hang the open; or, asked to
+        // wait for one, a FIFO opened as cat opens it.
+        struct stat named {};
+        const bool fifo =
+            waitForWriters_ && ::stat(name.c_str(), &named) == 0 && S_ISFIFO(named.st_mode);
+        int fd = ::open(name.c_str(), O_RDONLY | (fifo ? 0 : O_NONBLOCK) | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) return nullptr;
         auto input = std::make_unique<PosixInput>(fd, name);
         struct stat st {};
@@ -513,13 +552,142 @@ class PosixFileSystem : public FileSystem {
         ::close(probe);
         return CreateReplacing(name, &st);
     }
+
+  private:
+    const bool waitForWriters_;
 };
 
 }  // namespace
 
 FileSystem& RealFileSystem() {
-    static PosixFileSystem files;
+    static PosixFileSystem files(false);
     return files;
+}
+
+FileSystem& RealFileSystemWaitingForWriters() {
+    static PosixFileSystem files(true);
+    return files;
+}
+
+FileIdentity IdentityOf(const struct stat& st) {
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+Folder::~Folder() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+Folder& Folder::operator=(Folder&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = other.fd_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+Folder Folder::Open(const std::string& path) {
+    return Folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+Folder Folder::below(const std::string& name, bool create) const {
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
+        errno = EINVAL;
+        return Folder();
+    }
+    if (create && ::mkdirat(fd_, name.c_str(), 0777) != 0 && errno != EEXIST) return Folder();
+    const int fd = ::openat(fd_, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) return Folder(fd);
+    // O_DIRECTORY answers a link with ENOTDIR, as it answers a file.
+    const int err = errno;
+    struct stat st {};
+    errno = err == ENOTDIR && ::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    S_ISLNK(st.st_mode)
+                ? ELOOP
+                : err;
+    return Folder();
+}
+
+FileIdentity Folder::identity() const {
+    struct stat st {};
+    return ::fstat(fd_, &st) == 0 ? IdentityOf(st) : FileIdentity{};
+}
+
+std::unique_ptr<InputFile> OpenInFolder(const Folder& folder, const std::string& name,
+                                        const std::string& shown, FileIdentity* opened) {
+    const int fd = ::openat(folder.fd(), name.c_str(),
+                            O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    auto input = std::make_unique<PosixInput>(fd, shown);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return FailedDropping(input);
+    if (S_ISDIR(st.st_mode)) {
+        input.reset();
+        return Failed<InputFile>(EISDIR);
+    }
+    if (opened) *opened = IdentityOf(st);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return input;
+}
+
+std::unique_ptr<OutputFile> CreateInFolder(const Folder& folder, const std::string& name,
+                                           const std::string& shown,
+                                           const FileIdentity* replacing) {
+    const auto changed = [&shown] {
+        return FileChanged(shown + " changed while it was converted; it was not replaced");
+    };
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+        return Failed<OutputFile>(EISDIR);
+    struct stat st {};
+    if (::fstatat(folder.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT) return nullptr;
+        if (replacing) throw changed();
+        const int dirFd = ::fcntl(folder.fd(), F_DUPFD_CLOEXEC, 0);
+        if (dirFd < 0) return nullptr;
+        auto output = std::make_unique<ReplacingOutput>(dirFd, name, shown, std::nullopt);
+        if (!output->open(DefaultFileMode(), nullptr)) {
+            std::unique_ptr<OutputFile> dropped = std::move(output);
+            return FailedDropping(dropped);
+        }
+        return output;
+    }
+    if (replacing && IdentityOf(st) != *replacing) throw changed();
+    if (S_ISLNK(st.st_mode)) return Failed<OutputFile>(ELOOP);
+    if (S_ISDIR(st.st_mode)) return Failed<OutputFile>(EISDIR);
+    if (S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) return Failed<OutputFile>(EACCES);
+    // The target opened for writing is what decides, as in createForWriting; a regular file's
+    // descriptor then gives the attributes to keep.
+    const int fd = ::openat(folder.fd(), name.c_str(),
+                            O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC |
+                                (S_ISREG(st.st_mode) ? O_NONBLOCK : 0));
+    if (fd < 0) return nullptr;
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0) {
+        const int err = errno;
+        ::close(fd);
+        return Failed<OutputFile>(err);
+    }
+    if (replacing && IdentityOf(opened) != *replacing) {
+        ::close(fd);
+        throw changed();
+    }
+    if (!S_ISREG(opened.st_mode)) {
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        return OpenDirect(shown, fd);
+    }
+    const int dirFd = ::fcntl(folder.fd(), F_DUPFD_CLOEXEC, 0);
+    if (dirFd < 0) {
+        const int err = errno;
+        ::close(fd);
+        return Failed<OutputFile>(err);
+    }
+    auto output = std::make_unique<ReplacingOutput>(dirFd, name, shown, AttributeSource{{}, fd},
+                                                    IdentityOf(opened));
+    if (!output->open(opened.st_mode & 07777, &opened)) {
+        std::unique_ptr<OutputFile> dropped = std::move(output);
+        return FailedDropping(dropped);
+    }
+    return output;
 }
 
 int OwnDescriptorNamed(const std::string& name) {

@@ -55,8 +55,10 @@ class FileSystem {
     virtual std::unique_ptr<OutputFile> createForWriting(const std::string& name) = 0;
 };
 
-// The real file system (POSIX).
+// The real file system (POSIX). A FIFO without a writer reads as empty: a window must not hang.
 FileSystem& RealFileSystem();
+// The same, but a FIFO is read as cat reads it: its writer is waited for.
+FileSystem& RealFileSystemWaitingForWriters();
 
 // The descriptor of this process that `name` stands for (/dev/stdout, /dev/fd/N,
 // /proc/self/fd/N), which createForWriting writes through; -1 for any other name, or for one of

@@ -138,6 +138,7 @@ TEST(Cli, UsageErrorsAreOneLineAndStatus2) {
         {"convert", "--to", "dos", "--in-place"},
         {"convert", "-d", "o", "a"},
         {"convert", "--to", "dos", "-d", "", "a"},
+        {"convert", "--to", "dos", "-o", "", "a"},
         {"convert", "--to", "dos", "-r", "-o", "b", "a"},
         {"convert", "--to", "dos", "-j", "2", "-o", "b", "a"},
         {"convert", "--to", "dos", "-j", "0", "-d", "o", "a"},
@@ -159,6 +160,10 @@ TEST(Cli, UsageErrorsAreOneLineAndStatus2) {
         EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
         EXPECT_TRUE(o.err.ends_with("\n"));
     }
+    // An empty -o is no missing one.
+    EXPECT_EQ(RunCli({"convert", "--to", "dos", "-o", "", "a"}).err,
+              "perekod-cli: -o needs a file name (- for standard output) (see perekod-cli "
+              "--help)\n");
 }
 
 TEST(Cli, HelpGoesToStdoutWithStatus0) {
@@ -187,7 +192,13 @@ TEST(Cli, FilesThatCannotBeReadGiveStatus1) {
              "\nperekod-cli: No such file or directory\n"},
         {{"hex", dir.file("")},
          Utf8("Увы, не могу открыть файл "_w) + dir.file("") + "\nperekod-cli: Is a directory\n"},
+        // An empty file is one in every command.
         {{"stats", empty}, Utf8("Файл "_w) + empty + Utf8(" пустой!"_w) + "\n"},
+        {{"view", empty}, Utf8("Файл "_w) + empty + Utf8(" пустой!"_w) + "\n"},
+        {{"detect", empty}, Utf8("Файл "_w) + empty + Utf8(" пустой!"_w) + "\n"},
+        {{"repair", empty}, Utf8("Файл "_w) + empty + Utf8(" пустой!"_w) + "\n"},
+        {{"convert", "--to", "dos", "-o", dir.file("out"), empty},
+         Utf8("Файл "_w) + empty + Utf8(" пустой!"_w) + "\n"},
         {{"view", "--unpack", "mail", text},
          Utf8("Файл "_w) + text + Utf8(": не похоже на письмо"_w) + "\n"},
         {{"convert", "--to", "dos", "-o", dir.file("out"), missing},
@@ -839,10 +850,15 @@ TEST(Cli, DetectPrintsTheBestCodeOfEachFile) {
 
     // Several files: each line names its file; a binary one gives 3, one that cannot be read 1,
     // and the others are still told.
-    Outcome several = RunCli({"detect", koi, lat, besm, empty, binary});
+    Outcome several = RunCli({"detect", koi, lat, besm, binary});
     EXPECT_EQ(several.status, 3);
-    EXPECT_EQ(several.out, koi + "\tkoi\n" + lat + "\tlat\n" + besm + "\tbesm\n" + empty +
-                               "\tascii\n" + binary + "\tbinary\n");
+    EXPECT_EQ(several.out, koi + "\tkoi\n" + lat + "\tlat\n" + besm + "\tbesm\n" + binary +
+                               "\tbinary\n");
+    // An empty file has no code to tell: it is named, as view names it, and gives 1.
+    Outcome withEmpty = RunCli({"detect", koi, empty});
+    EXPECT_EQ(withEmpty.status, 1);
+    EXPECT_EQ(withEmpty.out, koi + "\tkoi\n");
+    EXPECT_EQ(withEmpty.err, Utf8("Файл "_w) + empty + Utf8(" пустой!"_w) + "\n");
     Outcome withMissing = RunCli({"detect", missing, koi, binary});
     EXPECT_EQ(withMissing.status, 1);
     EXPECT_EQ(withMissing.out, koi + "\tkoi\n" + binary + "\tbinary\n");

@@ -24,8 +24,12 @@
 #include <thread>
 #include <vector>
 
+#include "batch_convert.h"
 #include "block_file.h"
+#include "cli_options.h"
 #include "cp1251.h"
+#include "file_commands.h"
+#include "folder_files.h"
 #include "io_error.h"
 #include "memory_files.h"
 #include "memory_ports.h"
@@ -49,10 +53,9 @@ struct CliResult {
     std::string out, err;
 };
 
-// Runs perekod-cli with a watchdog: a command that hangs is killed and reported as status -1.
-// beforeExec runs in the child (a resource limit, for example).
-CliResult RunCli(const std::vector<std::string>& args,
-                 const std::function<void()>& beforeExec = {}) {
+// Runs `body` in a child whose standard output and error are kept, with a watchdog: a child
+// that hangs is killed and reported as status -1. `body` ends the child itself.
+CliResult RunInChild(const std::function<void()>& body) {
     TempDir io;
     const std::string outPath = io / "stdout", errPath = io / "stderr";
     pid_t pid = ::fork();
@@ -63,14 +66,7 @@ CliResult RunCli(const std::vector<std::string>& args,
         ::dup2(err, STDERR_FILENO);
         int devnull = ::open("/dev/null", O_RDONLY);
         ::dup2(devnull, STDIN_FILENO);
-        if (beforeExec) beforeExec();
-        std::vector<char*> argv;
-        std::string program = RECODE_CLI;
-        argv.push_back(program.data());
-        std::vector<std::string> copy = args;
-        for (auto& a : copy) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        ::execv(program.c_str(), argv.data());
+        body();
         ::_exit(127);
     }
     CliResult r;
@@ -89,6 +85,23 @@ CliResult RunCli(const std::vector<std::string>& args,
     r.out = ReadFile(outPath);
     r.err = ReadFile(errPath);
     return r;
+}
+
+// Runs perekod-cli (`program`) with a watchdog. beforeExec runs in the child (a resource limit,
+// for example).
+CliResult RunCli(const std::vector<std::string>& args,
+                 const std::function<void()>& beforeExec = {},
+                 const std::string& program = RECODE_CLI) {
+    return RunInChild([&] {
+        if (beforeExec) beforeExec();
+        std::vector<char*> argv;
+        std::string path = program;
+        argv.push_back(path.data());
+        std::vector<std::string> copy = args;
+        for (auto& a : copy) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execv(path.c_str(), argv.data());
+    });
 }
 
 // One run's state and in-memory views over a chosen file system.
@@ -125,6 +138,8 @@ struct HostileInput {
     int cliStatus;
     // The notice, given the path; empty when none is expected.
     std::function<std::string(const std::string&)> notice;
+    // perekod-cli's notice, where it is not the window's.
+    std::function<std::string(const std::string&)> cliNotice = {};
 };
 
 std::string OpenFailure(const std::string& path) {
@@ -136,18 +151,46 @@ std::string EmptyFile(const std::string& path) {
 
 const std::string kText = std::string("first line\r\nвторая строка\n"_w) + "third\n";
 
+std::string NoNotice(const std::string&) {
+    return {};
+}
+
+// A FIFO in d whose writer comes after `delay`, once a reader is there, and writes `bytes`. It
+// gives up after a few seconds without a reader, or once the FIFO is gone.
+std::string FifoWrittenLater(const TempDir& d, std::string bytes,
+                             std::chrono::milliseconds delay) {
+    const std::string path = d / "fifo";
+    ::mkfifo(path.c_str(), 0600);
+    std::thread([path, bytes = std::move(bytes), delay] {
+        std::this_thread::sleep_for(delay);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+                ::fcntl(fd, F_SETFL, 0);
+                (void)!::write(fd, bytes.data(), bytes.size());
+                ::close(fd);
+                return;
+            }
+            if (errno != ENXIO) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }).detach();
+    return path;
+}
+
 const HostileInput kHostileInputs[] = {
     {"a directory", [](const TempDir& d) { return d.path(); }, engine::ReadOutcome::Failed, 1,
      OpenFailure},
     {"a missing file", [](const TempDir& d) { return d / "no such file"; },
      engine::ReadOutcome::Failed, 1, OpenFailure},
-    {"a FIFO without a writer",
-     [](const TempDir& d) {
-         std::string p = d / "fifo";
-         ::mkfifo(p.c_str(), 0600);
-         return p;
-     },
+    {"a FIFO whose writer writes nothing",
+     [](const TempDir& d) { return FifoWrittenLater(d, "", std::chrono::milliseconds(0)); },
      engine::ReadOutcome::Failed, 1, EmptyFile},
+    // The window waits for no writer: it would hang. perekod-cli waits, as cat does.
+    {"a FIFO whose writer comes later",
+     [](const TempDir& d) { return FifoWrittenLater(d, kText, std::chrono::seconds(1)); },
+     engine::ReadOutcome::Failed, 0, EmptyFile, NoNotice},
     {"an unreadable file",
      [](const TempDir& d) {
          std::string p = d / "locked";
@@ -204,7 +247,7 @@ TEST(HostileInputs, CliPrintsTheNoticeAndExits) {
         const std::string path = c.make(dir);
         const CliResult r = RunCli({"view", path});
         EXPECT_EQ(r.status, c.cliStatus) << r.err;
-        const std::string notice = c.notice(path);
+        const std::string notice = (c.cliNotice ? c.cliNotice : c.notice)(path);
         if (notice.empty()) {
             EXPECT_EQ(r.err, "");
             EXPECT_EQ(r.out, "first line\nвторая строка\nthird\n");
@@ -215,6 +258,44 @@ TEST(HostileInputs, CliPrintsTheNoticeAndExits) {
                                            std::count(r.err.begin(), r.err.end(), '\n') == 2))
                 << r.err;
             EXPECT_EQ(r.out, "");
+        }
+    }
+}
+
+// A file that another program cuts short after it was opened: its size says more than it then
+// gives. Every way of reading notices it; perekod-cli says so, exits 1 and writes nothing.
+TEST(HostileInputs, AFileCutShortWhileReadIsNamedAndNotWritten) {
+    std::string text;
+    while (text.size() < 5 * engine::kBlockSize / 2) text += kText;
+    const std::vector<std::string> cases[] = {
+        {"--classic"},
+        {"--classic", "--from", "koi"},
+        {"--classic", "--from", "utf8"},
+        {"--from", "win"},
+        {"--from", "koi"},
+        {"--from", "utf8"},
+        {"--unpack", "qp"},
+        {"--from", "auto"},
+    };
+    for (const auto& options : cases) {
+        for (const bool cut : {true, false}) {
+            SCOPED_TRACE(options.back() + (cut ? ", cut short" : ", whole"));
+            engine::MemoryFileSystem files;
+            files.add("in.txt", text, static_cast<std::int64_t>(text.size()) + (cut ? 4096 : 0));
+            std::vector<std::string> args = {"convert", "--to", "utf8", "-o", "out.txt", "in.txt"};
+            args.insert(args.begin() + 1, options.begin(), options.end());
+            const cli::ParseResult parsed = cli::ParseCommandLine(args);
+            ASSERT_EQ(parsed.error, "");
+            std::string said;
+            const int status = cli::ConvertFile(
+                parsed.options, "in.txt", "out.txt",
+                [&said](std::string_view line) { said += Utf8(line) + "\n"; },
+                {.files = &files});
+            const std::string cutSaid =
+                "perekod-cli: in.txt was cut short while it was read; nothing was written\n";
+            EXPECT_EQ(status, cut ? 1 : 0) << said;
+            EXPECT_EQ(said.find(cutSaid) != std::string::npos, cut) << said;
+            EXPECT_EQ(files.find("out.txt") != nullptr, !cut);
         }
     }
 }
@@ -575,6 +656,10 @@ TEST(HostileTerminal, ControlsShowAsSymbolsAndRawKeepsThem) {
     EXPECT_EQ(RunCli({"view", dir / ("m" + kSetTitle)}).err,
               Utf8(kCannotOpen) + dir / "m\u241B]2;owned\u2407" +
                   "\nperekod-cli: No such file or directory\n");
+    // A name's bytes that are no UTF-8 show as what they are, not as Windows-1251 letters.
+    EXPECT_EQ(RunCli({"view", dir / "m\xFF\xFE.txt"}).err,
+              Utf8(kCannotOpen) + dir / "m\\xff\\xfe.txt" +
+                  "\nperekod-cli: No such file or directory\n");
 }
 
 // ---- Folders walked, threads refused, attributes, the output ---------------------------------
@@ -596,10 +681,55 @@ void OpenToAll(const std::string& path) {
     ::chmod(path.c_str(), 0777);
 }
 
+// Whether the unprivileged user can run `program` (its --version).
+bool UnprivilegedCanRun(const std::string& program) {
+    return RunCli({"--version"}, Unprivileged(), program).status == 0;
+}
+
+// perekod-cli as the unprivileged user can run it: the build's own, or, where that user cannot
+// reach it (a clone in root's home, mode 0700), a copy in a folder open to all, made once and
+// removed at the end. Empty, with `why`, when neither runs.
+std::string CliForUnprivileged(std::string& why) {
+    static const std::string reachable = [] {
+        if (UnprivilegedCanRun(RECODE_CLI)) return std::string(RECODE_CLI);
+        static TempDir copies;
+        ::chmod(copies.path().c_str(), 0755);
+        const std::string copy = copies / "perekod-cli";
+        std::error_code error;
+        fs::copy_file(RECODE_CLI, copy, fs::copy_options::overwrite_existing, error);
+        ::chmod(copy.c_str(), 0755);
+        return !error && UnprivilegedCanRun(copy) ? copy : std::string();
+    }();
+    if (reachable.empty())
+        why = "the unprivileged user (uid " + std::to_string(Unprivileged().uid) +
+              ") can run neither " + RECODE_CLI + " nor a copy of it in " +
+              fs::temp_directory_path().string() +
+              ": a folder on the way or a shared library it needs is closed to that user";
+    return reachable;
+}
+
 std::size_t FilesUnder(const std::string& folder) {
     std::size_t n = 0;
     for (const auto& e : fs::recursive_directory_iterator(folder)) n += e.is_regular_file();
     return n;
+}
+
+// t/ holds a.txt, b.txt and sub/c.txt; o/victim.txt lies outside it.
+void MakeVictimAndTree(const TempDir& d) {
+    fs::create_directories(d / "t/sub");
+    fs::create_directories(d / "o");
+    WriteFile(d / "o/victim.txt", "x\n");
+    for (const char* name : {"t/a.txt", "t/b.txt", "t/sub/c.txt"}) WriteFile(d / name, kText);
+}
+
+// o/ holds `names`, each as it was ("x\n"): nothing was written or made outside the tree.
+void ExpectVictimUntouched(const TempDir& d,
+                           const std::vector<std::string>& names = {"victim.txt"}) {
+    std::vector<std::string> outside;
+    for (const auto& e : fs::directory_iterator(d / "o")) outside.push_back(e.path().filename());
+    std::sort(outside.begin(), outside.end());
+    EXPECT_EQ(outside, names);
+    for (const std::string& name : names) EXPECT_EQ(ReadFile(d / ("o/" + name)), "x\n") << name;
 }
 
 struct HostileTree {
@@ -610,7 +740,19 @@ struct HostileTree {
     int status;
     std::vector<std::string> said;  // lines (or parts of lines) of stderr
     std::function<void(const TempDir& d)> check;
+    // Set: the batch runs in a child of the test, and this changes the tree between its walk and
+    // its first conversion, as another program could.
+    std::function<void(const TempDir& d)> race = {};
 };
+
+// perekod-cli's batch convert (`args` from "convert" on) in a child of the test, with `race`
+// run between its walk and its first conversion.
+CliResult RunBatchRacing(const std::vector<std::string>& args, const std::function<void()>& race) {
+    return RunInChild([&] {
+        const cli::ParseResult parsed = cli::ParseCommandLine(args);
+        ::_exit(parsed.error.empty() ? cli::RunBatch(parsed.options, race) : 2);
+    });
+}
 
 const HostileTree kHostileTrees[] = {
     {"a link in the tree to a file outside it is not written through, one given is",
@@ -682,20 +824,140 @@ const HostileTree kHostileTrees[] = {
          EXPECT_EQ(FilesUnder(d / "out"), 40u);
          EXPECT_EQ(ReadFile(d / "out/f39"), WrittenText());
      }},
+    {"-d: a link already in DIR where a file goes is not written through",
+     [](const TempDir& d) {
+         MakeVictimAndTree(d);
+         fs::create_directories(d / "out/t");
+         fs::create_symlink("../../o/victim.txt", d / "out/t/b.txt");
+         return std::vector<std::string>{"-r", "-d", d / "out", d / "t"};
+     },
+     {}, 1,
+     {"perekod-cli: 2 of 3 files converted, 1 failed\n",
+      "/t/b.txt: failed\n",
+      "/out/t/b.txt is a symbolic link; a link in the output folder is not followed, nothing was "
+      "written\n"},
+     [](const TempDir& d) {
+         ExpectVictimUntouched(d);
+         EXPECT_TRUE(fs::is_symlink(d / "out/t/b.txt"));
+         EXPECT_EQ(ReadFile(d / "out/t/a.txt"), WrittenText());
+     }},
+    {"-d: a link already in DIR where a folder goes takes no file through it",
+     [](const TempDir& d) {
+         MakeVictimAndTree(d);
+         fs::create_directories(d / "out/t");
+         fs::create_symlink("../../o", d / "out/t/sub");
+         return std::vector<std::string>{"-r", "-d", d / "out", d / "t"};
+     },
+     {}, 1,
+     {"perekod-cli: 2 of 3 files converted, 1 failed\n",
+      "/out/t/sub is a symbolic link; a link in the output folder is not followed"},
+     [](const TempDir& d) {
+         ExpectVictimUntouched(d);
+         EXPECT_EQ(ReadFile(d / "out/t/b.txt"), WrittenText());
+     }},
+    {"in place: a file swapped for a link out of the tree after the walk is skipped",
+     [](const TempDir& d) {
+         MakeVictimAndTree(d);
+         return std::vector<std::string>{"--in-place", "-r", "-j", "2", d / "t"};
+     },
+     {}, 0,
+     {"perekod-cli: 2 of 3 files converted, 1 skipped as changed meanwhile\n",
+      "/t/b.txt: skipped: replaced by another file or a link after its folder was read; left as "
+      "it is\n"},
+     [](const TempDir& d) {
+         ExpectVictimUntouched(d);
+         EXPECT_TRUE(fs::is_symlink(d / "t/b.txt"));
+         EXPECT_EQ(ReadFile(d / "t/a.txt"), WrittenText());
+     },
+     [](const TempDir& d) {
+         fs::remove(d / "t/b.txt");
+         fs::create_symlink("../o/victim.txt", d / "t/b.txt");
+     }},
+    {"in place: a folder swapped for a link out of the tree after the walk is not entered",
+     [](const TempDir& d) {
+         MakeVictimAndTree(d);
+         WriteFile(d / "o/c.txt", "x\n");
+         return std::vector<std::string>{"--in-place", "-r", d / "t"};
+     },
+     {}, 0,
+     {"perekod-cli: 2 of 3 files converted, 1 skipped as changed meanwhile\n",
+      "/t/sub/c.txt: skipped: replaced by another file or a link"},
+     [](const TempDir& d) {
+         ExpectVictimUntouched(d, {"c.txt", "victim.txt"});
+         EXPECT_EQ(ReadFile(d / "moved/c.txt"), kText) << "a folder moved away is not followed";
+     },
+     [](const TempDir& d) {
+         fs::rename(d / "t/sub", d / "moved");
+         fs::create_symlink("../o", d / "t/sub");
+     }},
+    {"in place: a file replaced by another after the walk is left as it is",
+     [](const TempDir& d) {
+         MakeVictimAndTree(d);
+         return std::vector<std::string>{"--in-place", "-r", d / "t"};
+     },
+     {}, 0,
+     {"perekod-cli: 2 of 3 files converted, 1 skipped as changed meanwhile\n"},
+     [](const TempDir& d) { EXPECT_EQ(ReadFile(d / "t/b.txt"), "another\n"); },
+     [](const TempDir& d) {
+         WriteFile(d / "t/new", "another\n");
+         fs::rename(d / "t/new", d / "t/b.txt");
+     }},
+    {"-d: an output folder swapped for a link out of DIR after the walk takes no file",
+     [](const TempDir& d) {
+         MakeVictimAndTree(d);
+         return std::vector<std::string>{"-r", "-d", d / "out", d / "t"};
+     },
+     {}, 1,
+     {"perekod-cli: 0 of 3 files converted, 3 failed\n",
+      "/out/t is a symbolic link; a link in the output folder is not followed"},
+     [](const TempDir& d) { ExpectVictimUntouched(d); },
+     [](const TempDir& d) {
+         fs::remove_all(d / "out/t");
+         fs::create_symlink("../o", d / "out/t");
+     }},
 };
 
 TEST(HostileTrees, BatchConvertsWhatItMayAndNamesTheRest) {
+    std::string why;
+    const std::string cli = CliForUnprivileged(why);
+    if (cli.empty()) GTEST_SKIP() << why;
     for (const auto& c : kHostileTrees) {
         SCOPED_TRACE(c.what);
         TempDir dir;
         std::vector<std::string> args = {"convert", "--to", "win"};
         for (std::string& a : c.make(dir)) args.push_back(std::move(a));
-        const CliResult r = RunCli(args, c.beforeExec);
+        const CliResult r = c.race ? RunBatchRacing(args, [&] { c.race(dir); })
+                                   : RunCli(args, c.beforeExec, cli);
         EXPECT_EQ(r.status, c.status) << r.err;
         for (const std::string& line : c.said)
             EXPECT_NE(r.err.find(line), std::string::npos) << r.err;
         c.check(dir);
     }
+}
+
+// A file replaced through its folder: the name is looked at again right before the rename, and a
+// link put there meanwhile is neither written through nor replaced.
+TEST(HostileTrees, AReplaceLooksAtTheNameAgainBeforeItsRename) {
+    TempDir dir;
+    WriteFile(dir / "a.txt", kText);
+    WriteFile(dir / "victim.txt", "x\n");
+    const engine::Folder folder = engine::Folder::Open(dir.path());
+    ASSERT_TRUE(folder);
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "a.txt").c_str(), &st), 0);
+    const engine::FileIdentity seen = engine::IdentityOf(st);
+    std::unique_ptr<engine::OutputFile> out =
+        engine::CreateInFolder(folder, "a.txt", dir / "a.txt", &seen);
+    ASSERT_TRUE(out) << std::strerror(errno);
+    out->writeBlock(reinterpret_cast<const std::uint8_t*>("new\n"), 4);
+    fs::remove(dir / "a.txt");
+    fs::create_symlink("victim.txt", dir / "a.txt");
+    EXPECT_THROW(out->commit(), engine::FileChanged);
+    out.reset();
+    EXPECT_EQ(ReadFile(dir / "victim.txt"), "x\n");
+    EXPECT_TRUE(fs::is_symlink(dir / "a.txt"));
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.txt", "victim.txt"}))
+        << "no temporary is left";
 }
 
 // An access ACL in the form the system keeps it (system.posix_acl_access): the owner rw, the
@@ -754,8 +1016,12 @@ TEST(HostileAttributes, InPlaceKeepsTheAclAndExtendedAttributes) {
     // An attribute the user may not set (security.* takes a privilege): the file stays as it
     // was, and the reason is given.
     if (::geteuid() != 0) GTEST_SKIP() << "only root can set the security attribute to keep";
+    std::string why;
+    const std::string cli = CliForUnprivileged(why);
+    if (cli.empty()) GTEST_SKIP() << why;
     ASSERT_EQ(::setxattr(file.c_str(), "security.recode", "x", 1, 0), 0) << std::strerror(errno);
-    const CliResult refused = RunCli({"convert", "--to", "dos", "--in-place", file}, nobody);
+    const CliResult refused =
+        RunCli({"convert", "--to", "dos", "--in-place", file}, nobody, cli);
     EXPECT_EQ(refused.status, 1);
     EXPECT_NE(refused.err.find("\n    perekod-cli: Cannot keep the extended attribute "
                                "security.recode of " +
