@@ -543,8 +543,14 @@ FileCharacters CharactersOfFile(std::span<const std::uint8_t> bytes, bool head) 
                     i += 2;
                 }
             }
+            // A head may end in the middle of a pair.
+            if (head && unit >= 0xD800 && unit <= 0xDBFF && i + 3 >= bytes.size()) break;
+            // A surrogate without its partner is no character: its UTF-8 would be ill-formed.
+            if (unit >= 0xD800 && unit <= 0xDFFF) unit = 0xFFFD;
             f.text += unit;
         }
+        // An odd byte at the end of the file (a head's may be half a unit).
+        if (!head && bytes.size() > 2 && bytes.size() % 2 == 1) f.text += U'\uFFFD';
         return f;
     }
     // The transliteration and BESM-6 hold no misread Cyrillic: their bytes as Windows-1251.
