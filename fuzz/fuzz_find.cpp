@@ -56,8 +56,8 @@ void CheckMatch(const engine::TextView& view, const engine::FindSettings& s,
 void CheckByteMatch(const std::string& dumped, const std::string& sought,
                     const engine::ByteFindResult& r) {
     if (r.status != engine::FindStatus::Found) return;
-    fuzz::Check(r.position >= 0 &&
-                    dumped.compare(static_cast<std::size_t>(r.position), sought.size(), sought) == 0,
+    fuzz::Check(r.position >= 0 && dumped.compare(static_cast<std::size_t>(r.position),
+                                                  sought.size(), sought) == 0,
                 "a byte match holds the bytes sought", std::to_string(r.position));
 }
 
@@ -102,16 +102,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view rest(reinterpret_cast<const char*>(data + 4), size - 4);
     std::string ownPattern;
     if (flags & 0x40) {
-        const std::size_t n = std::min<std::size_t>(rest.size(), static_cast<std::uint8_t>(rest[0]) % 24);
+        const std::size_t n =
+            std::min<std::size_t>(rest.size(), static_cast<std::uint8_t>(rest[0]) % 24);
         ownPattern.assign(rest.substr(1, n));
         rest.remove_prefix(std::min(rest.size(), n + 1));
     }
 
     engine::MemoryFileSystem files;
     fuzz::Harness h(files);
-    const engine::ReadResult read = fuzz::ReadIn(
-        files, h, std::string(rest),
-        {.code = code, .rules = classic ? engine::Rules::Classic : engine::Rules::True});
+    const engine::ReadResult read =
+        fuzz::ReadIn(files, h, std::string(rest),
+                     {.path = fuzz::kInputName,
+                      .code = code,
+                      .rules = classic ? engine::Rules::Classic : engine::Rules::True});
     if (read.status != engine::ReadStatus::Completed) return 0;
     const std::string dumped = fuzz::CheckHexRows(h.hex.data);
 
@@ -130,9 +133,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const std::optional<std::string>& sought :
              {engine::ParseHexBytes(ownPattern), engine::TextInCode(ownPattern, code)}) {
             if (!sought || sought->empty()) continue;
-            CheckByteMatch(dumped, *sought,
-                           engine::FindBytes(h.hex.data, {.bytes = *sought,
-                                                          .backward = settings.backward}));
+            CheckByteMatch(
+                dumped, *sought,
+                engine::FindBytes(h.hex.data, {.bytes = *sought, .backward = settings.backward}));
         }
         return 0;
     }
@@ -151,8 +154,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     "a piece of the dump is found from the start at or before its place");
         const engine::ByteFindResult back =
             engine::FindBytes(h.hex.data, {.bytes = piece, .position = from + 1, .backward = true});
-        fuzz::Check(back.status == engine::FindStatus::Found && back.position == from && !back.wrapped,
-                    "backward from just past a piece finds it there");
+        fuzz::Check(
+            back.status == engine::FindStatus::Found && back.position == from && !back.wrapped,
+            "backward from just past a piece finds it there");
     }
 
     // A piece of a line, as the view shows it.
@@ -174,17 +178,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckMatch(h.text, settings, forward);
     fuzz::Check(forward.status == engine::FindStatus::Found && !forward.wrapped &&
                     Place{forward.match.line, forward.match.byte} <= place,
-                "a piece of a line is found from the start at or before its place",
-                Where(forward));
+                "a piece of a line is found from the start at or before its place", Where(forward));
     settings.backward = true;
     settings.line = place.line;
     settings.byte = place.byte + 1;
     const engine::FindResult backward = engine::FindText(h.text, settings);
-    fuzz::Check(backward.status == engine::FindStatus::Found && !backward.wrapped &&
-                    Place{backward.match.line, backward.match.byte} == place,
-                "backward from just past a piece finds it there",
-                Where(backward) + " want " + std::to_string(place.line) + ":" +
-                    std::to_string(place.byte));
+    fuzz::Check(
+        backward.status == engine::FindStatus::Found && !backward.wrapped &&
+            Place{backward.match.line, backward.match.byte} == place,
+        "backward from just past a piece finds it there",
+        Where(backward) + " want " + std::to_string(place.line) + ":" + std::to_string(place.byte));
 
     // By the true rules a one-byte code's line holds the file's characters, and UTF-8's those
     // that were well-formed, all but CR: their bytes in the code are in the dump.

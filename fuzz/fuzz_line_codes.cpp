@@ -64,7 +64,10 @@ engine::ReadResult ReadWith(engine::MemoryFileSystem& files, fuzz::Harness& h,
                             const std::string& text, engine::Code code,
                             std::vector<engine::CodeRun> runs = {}) {
     return fuzz::ReadIn(files, h, text,
-                        {.code = code, .rules = engine::Rules::True, .lineCodes = std::move(runs)});
+                        {.path = fuzz::kInputName,
+                         .code = code,
+                         .rules = engine::Rules::True,
+                         .lineCodes = std::move(runs)});
 }
 
 }  // namespace
@@ -89,13 +92,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 Describe(pieces) + "vs " + Describe(whole));
 
     engine::MemoryFileSystem files;
-    files.add("input.txt", text);
+    files.add(fuzz::kInputName, text);
     const std::optional<engine::LineCodes> fromFile =
-        engine::DetectFileLineCodes(files, "input.txt", engine::Unpacking::None);
+        engine::DetectFileLineCodes(files, fuzz::kInputName, engine::Unpacking::None);
     fuzz::Check(fromFile && fromFile->runs == whole.runs, "a file's runs are its text's");
     if (!whole.runs.empty()) {
-        fuzz::Check(!engine::LineCodesLine(whole).empty() && !engine::LineCodesMessage(whole).empty(),
-                    "the runs are named");
+        fuzz::Check(
+            !engine::LineCodesLine(whole).empty() && !engine::LineCodesMessage(whole).empty(),
+            "the runs are named");
     }
 
     // The runs of the read: those found, or made up from the input's bytes.

@@ -26,7 +26,8 @@ class CheckedLines : public engine::LetterLines {
     void add(std::string_view line, std::span<const engine::LostCharacter> lost) override {
         const std::string where = "line " + std::to_string(++lines_);
         fuzz::Check(fuzz::IsUtf8(line), "a letter's line is well-formed UTF-8", where);
-        fuzz::Check(line.find('\n') == std::string_view::npos, "a letter's line holds no LF", where);
+        fuzz::Check(line.find('\n') == std::string_view::npos, "a letter's line holds no LF",
+                    where);
         std::size_t previous = 0;
         for (std::size_t k = 0; k < lost.size(); ++k) {
             fuzz::Check(lost[k].offset < line.size(), "a loss lies in its line", where);
@@ -63,8 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         file = std::move(mbox);
     }
     std::vector<engine::Code> readable = fuzz::kReadCodes;
-    const engine::LetterSettings settings{.withoutCharset = readable[((flags >> 2) & 7) % readable.size()],
-                                          .trustCharset = (flags & 2) != 0};
+    const engine::LetterSettings settings{
+        .withoutCharset = readable[((flags >> 2) & 7) % readable.size()],
+        .trustCharset = (flags & 2) != 0};
 
     CheckedLines lines(static_cast<std::int64_t>(file.size()));
     mail::MailReader().read(file, settings, lines);
@@ -72,13 +74,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     engine::MemoryFileSystem files;
     fuzz::Harness h(files);
     h.s.letters = &mail::MailReader();
-    const engine::ReadResult r = fuzz::ReadIn(
-        files, h, file,
-        {.code = settings.withoutCharset,
-         .unpacking = engine::Unpacking::Mail,
-         .rules = (flags & 0x20) ? engine::Rules::Classic : engine::Rules::True,
-         .trustCharset = settings.trustCharset});
-    fuzz::Check(r.status == engine::ReadStatus::Completed || r.status == engine::ReadStatus::NotText ||
+    const engine::ReadResult r =
+        fuzz::ReadIn(files, h, file,
+                     {.path = fuzz::kInputName,
+                      .code = settings.withoutCharset,
+                      .unpacking = engine::Unpacking::Mail,
+                      .rules = (flags & 0x20) ? engine::Rules::Classic : engine::Rules::True,
+                      .trustCharset = settings.trustCharset});
+    fuzz::Check(r.status == engine::ReadStatus::Completed ||
+                    r.status == engine::ReadStatus::NotText ||
                     r.status == engine::ReadStatus::NotMail ||
                     r.status == engine::ReadStatus::NoByteOrderMark,
                 "a letter reads, or is said to be none");

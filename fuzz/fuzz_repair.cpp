@@ -22,14 +22,17 @@ std::string Describe(const engine::RepairResult& r) {
 
 void CheckResult(const engine::RepairResult& r, const engine::RepairSettings& settings) {
     const std::string seen = Describe(r);
-    if (r.didNotFit) fuzz::Check(!r.repaired && r.text.empty(), "a chain that did not fit repairs nothing", seen);
+    if (r.didNotFit)
+        fuzz::Check(!r.repaired && r.text.empty(), "a chain that did not fit repairs nothing",
+                    seen);
     if (r.guessed > 0) fuzz::Check(!r.certain, "a repair that guessed is not certain", seen);
     if (!r.repaired) return;
     fuzz::Check(!r.chain.empty() && r.chain.size() <= static_cast<std::size_t>(settings.maxLayers),
                 "a repair names one layer or a few", seen);
     const auto codes = engine::MisreadCodes();
     for (const engine::Misreading& m : r.chain) {
-        fuzz::Check(m.savedIn < codes.size() && m.readAs < codes.size(), "the codes are known", seen);
+        fuzz::Check(m.savedIn < codes.size() && m.readAs < codes.size(), "the codes are known",
+                    seen);
         fuzz::Check(codes[m.readAs].high != nullptr && m.savedIn != m.readAs,
                     "a misreading reads in another, one-byte code", seen);
     }
@@ -56,8 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const engine::FileRepair file = engine::RepairFile(bytes);
     const std::string seen = Describe(file.result);
     if (file.sameBytes)
-        fuzz::Check(file.savedAs == engine::Code::Utf8 && file.utf8.empty() && !file.result.repaired,
-                    "only UTF-8 left as it was keeps its bytes", seen);
+        fuzz::Check(
+            file.savedAs == engine::Code::Utf8 && file.utf8.empty() && !file.result.repaired,
+            "only UTF-8 left as it was keeps its bytes", seen);
     else
         fuzz::Check(fuzz::IsUtf8(file.utf8), "a file's repair is well-formed UTF-8", seen);
     if (file.result.repaired) CheckResult(file.result, settings);

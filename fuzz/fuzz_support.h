@@ -57,11 +57,12 @@ inline std::vector<std::string> LinesUtf8(const engine::TextView& view) {
     return lines;
 }
 
-// Reads `file` into the harness's views by the true rules, a letter reader given where the
-// settings unpack mail.
+// The name the targets give the file they read.
+inline constexpr const char* kInputName = "input.txt";
+
+// Puts `file` under the settings' name and reads it into the harness's views.
 inline engine::ReadResult ReadIn(engine::MemoryFileSystem& files, engine::MemorySession& h,
-                                 const std::string& file, engine::ReadSettings settings) {
-    settings.path = "input.txt";
+                                 const std::string& file, const engine::ReadSettings& settings) {
     files.add(settings.path, file);
     h.state.InputFileName = settings.path;
     return engine::ReadDocument(h.s, settings);

@@ -17,12 +17,16 @@
 
 namespace {
 
-bool IsHigh(char32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-bool IsLow(char32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+bool IsHigh(char32_t u) {
+    return u >= 0xD800 && u <= 0xDBFF;
+}
+bool IsLow(char32_t u) {
+    return u >= 0xDC00 && u <= 0xDFFF;
+}
 
 struct Decoded {
-    std::u32string chars;              // a U+FFFD for each ill-formed piece
-    std::vector<char32_t> pieces;      // each piece's bytes, as the loss report tells them
+    std::u32string chars;          // a U+FFFD for each ill-formed piece
+    std::vector<char32_t> pieces;  // each piece's bytes, as the loss report tells them
 };
 
 Decoded Reference(std::string_view body, bool bigEndian) {
@@ -34,8 +38,8 @@ Decoded Reference(std::string_view body, bool bigEndian) {
     };
     auto piece = [&](std::size_t at, std::size_t n) {
         d.chars += U'\uFFFD';
-        d.pieces.push_back(engine::IllFormedBytes(
-            reinterpret_cast<const std::uint8_t*>(body.data()) + at, n));
+        d.pieces.push_back(
+            engine::IllFormedBytes(reinterpret_cast<const std::uint8_t*>(body.data()) + at, n));
     };
     std::size_t i = 0;
     std::ptrdiff_t high = -1;  // where a high surrogate waits for its partner
@@ -122,13 +126,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     engine::MemoryFileSystem files;
     fuzz::Harness h(files);
-    const engine::ReadResult r =
-        fuzz::ReadIn(files, h, file,
-                     {.code = engine::Code::Utf16,
-                      .rules = engine::Rules::True,
-                      .preferredForm = (flags & 8) ? engine::LineForm::Utf8 : engine::LineForm::Windows});
-    fuzz::Check(r.status == engine::ReadStatus::Completed || r.status == engine::ReadStatus::NotText,
-                "a UTF-16 file with its byte-order mark reads");
+    const engine::ReadResult r = fuzz::ReadIn(
+        files, h, file,
+        {.path = fuzz::kInputName,
+         .code = engine::Code::Utf16,
+         .rules = engine::Rules::True,
+         .preferredForm = (flags & 8) ? engine::LineForm::Utf8 : engine::LineForm::Windows});
+    fuzz::Check(
+        r.status == engine::ReadStatus::Completed || r.status == engine::ReadStatus::NotText,
+        "a UTF-16 file with its byte-order mark reads");
     const std::string dumped = fuzz::CheckHexRows(h.hex.data);
     if (r.status != engine::ReadStatus::Completed) return 0;
     fuzz::Check(dumped == file, "the hex view dumps the file as it is");
