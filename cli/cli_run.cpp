@@ -377,7 +377,9 @@ int RunCli(const std::vector<std::string>& args) {
     // A write beyond a file-size limit must fail as an error, not kill the program.
     std::signal(SIGXFSZ, SIG_IGN);
     try {
-        return parsed.options.batch() ? RunBatch(parsed.options) : Run(parsed.options);
+        const int status =
+            parsed.options.batch() ? RunBatch(parsed.options) : Run(parsed.options);
+        return status == 0 && ErrorOutputFailed() ? 1 : status;
     } catch (const engine::IoError& e) {
         const CliOptions& o = parsed.options;
         PrintError(std::string("perekod-cli: ") +

@@ -28,8 +28,17 @@ int WriteAll(int fd, std::string_view bytes) {
     return 0;
 }
 
+namespace {
+bool errorOutputFailed = false;
+}  // namespace
+
 void PrintError(std::string_view message) {
-    (void)WriteAll(STDERR_FILENO, engine::MessageToUtf8(message, engine::Controls::Picture) + "\n");
+    if (WriteAll(STDERR_FILENO, engine::MessageToUtf8(message, engine::Controls::Picture) + "\n"))
+        errorOutputFailed = true;
+}
+
+bool ErrorOutputFailed() {
+    return errorOutputFailed;
 }
 
 }  // namespace cli

@@ -13,4 +13,8 @@ int WriteAll(int fd, std::string_view bytes);
 // UTF-8 made of them; either way no control byte in a name reaches the terminal.
 void PrintError(std::string_view message);
 
+// Whether a line to stderr could not be written: what it had to say (losses, failures) did not
+// reach the user, so the run cannot end as a success.
+bool ErrorOutputFailed();
+
 }  // namespace cli

@@ -26,7 +26,9 @@ inline constexpr HighHalf kIso88595High = [] {
     return t;
 }();
 
-// Mac Cyrillic as glibc's MAC-CYRILLIC has it (0xFF the currency sign).
+// Mac Cyrillic as Apple's table has had it since Mac OS 9 (and the WHATWG encoding standard's
+// x-mac-cyrillic, and Python): 0xFF is the euro sign, where glibc's MAC-CYRILLIC still has the
+// currency sign of the older table.
 inline constexpr HighHalf kMacCyrillicHigh = [] {
     HighHalf t{};
     for (int b = 0x80; b <= 0x9F; ++b) t[b - 0x80] = static_cast<char32_t>(0x0410 + (b - 0x80));
@@ -39,7 +41,7 @@ inline constexpr HighHalf kMacCyrillicHigh = [] {
         0x201E, 0x040E, 0x045E, 0x040F, 0x045F, 0x2116, 0x0401, 0x0451, 0x044F};
     for (int i = 0; i < 64; ++i) t[0x20 + i] = a0ToDf[i];
     for (int b = 0xE0; b <= 0xFE; ++b) t[b - 0x80] = static_cast<char32_t>(0x0430 + (b - 0xE0));
-    t[0xFF - 0x80] = 0x00A4;
+    t[0xFF - 0x80] = 0x20AC;
     return t;
 }();
 

@@ -3,8 +3,8 @@
 // block simply continues with the next block's first byte.
 //
 // Ill-formed input is cut the way the Unicode standard recommends (the maximal subpart): when a
-// byte cannot continue the sequence begun before it, the bytes of that sequence are ill-formed,
-// each on its own, and the byte starts afresh.
+// byte cannot continue the sequence begun before it, the bytes of that sequence are one
+// ill-formed piece, and the byte starts afresh.
 
 #include <cstdint>
 
@@ -14,9 +14,9 @@ struct DecodeStep {
     enum Kind : std::uint8_t {
         Pending,  // the byte is part of a character not yet complete
         Char,     // the byte completes the character `cp` of `length` bytes
-        Bad,      // the byte is ill-formed on its own
+        Bad,      // the byte ends an ill-formed piece of `length` bytes
     };
-    std::uint8_t abandoned = 0;  // bytes before this one that turned out ill-formed
+    std::uint8_t abandoned = 0;  // bytes before this one that turned out one ill-formed piece
     std::uint8_t skipped = 0;    // bytes between those and this one, still undecided
     Kind kind = Pending;
     std::uint8_t length = 0;
@@ -84,6 +84,7 @@ class Utf8Decoder {
             if (b == 0xF4) upper_ = 0x8F;  // nothing past U+10FFFF
         } else {
             step.kind = DecodeStep::Bad;
+            step.length = 1;
             return;
         }
         have_ = 1;
@@ -97,7 +98,8 @@ class Utf8Decoder {
 };
 
 // Code units of two bytes in the order the byte-order mark chose; surrogate pairs make one
-// character, a surrogate without its partner is ill-formed (both its bytes).
+// character, a surrogate without its partner is one ill-formed piece of its two bytes (as
+// Python's decoder and the Unicode standard cut it), and an odd byte at the end one more.
 class Utf16Decoder {
   public:
     explicit Utf16Decoder(bool bigEndian) : bigEndian_(bigEndian) {}
@@ -119,6 +121,7 @@ class Utf16Decoder {
                 high_ = 0;
                 return step;
             }
+            // The high surrogate alone; this unit is read afresh.
             step.abandoned = 2;
             step.skipped = 1;  // this unit's first byte
             high_ = 0;
@@ -129,9 +132,8 @@ class Utf16Decoder {
         }
         if (unit >= 0xDC00 && unit <= 0xDFFF) {
             // A lone low surrogate: this unit's two bytes, the first of which came before.
-            step.abandoned = 1;
-            step.skipped = 0;
             step.kind = DecodeStep::Bad;
+            step.length = 2;
             return step;
         }
         step.kind = DecodeStep::Char;
@@ -140,6 +142,7 @@ class Utf16Decoder {
         return step;
     }
 
+    // The end of the input: how many bytes are left over, one ill-formed piece.
     int finish() {
         int n = (high_ != 0 ? 2 : 0) + (haveFirst_ ? 1 : 0);
         high_ = 0;

@@ -12,10 +12,6 @@ std::string Place(const LossPlace& p, std::string_view line, std::string_view co
            std::to_string(p.column);
 }
 
-std::int64_t Unmapped(const LossReport& losses) {
-    return losses.count(LossKind::NoEquivalent) + losses.count(LossKind::Undefined);
-}
-
 // Characters the message bar would show as nothing one can see, or that would join or reorder
 // the text beside them (combining marks, joiners, bidi controls): named by number instead.
 bool Unseen(char32_t c) {
@@ -35,22 +31,37 @@ bool Unseen(char32_t c) {
     return false;
 }
 
-bool IllFormedByte(char32_t c) {
-    return c >= 0xDC00 && c <= 0xDCFF;
+// Kinds whose characters are bytes of the input, told as 0xNN.
+bool OfBytes(LossKind kind) {
+    return kind == LossKind::IllFormed || kind == LossKind::Undefined;
 }
 
-// The characters themselves, in the form given: in Windows-1251 for the window while that code
-// has them all, else in UTF-8 (the window's other form, and perekod-cli's); an ill-formed byte as
-// 0xNN, and what cannot be shown as U+NNNN: controls, and for the window whatever it would not
-// show as a mark of its own.
-std::string CharactersIn(const LossReport& losses, LineForm form, bool forWindow) {
+// An ill-formed piece as its bytes ("0xE2 0x82"); an undefined byte as itself.
+std::string BytesOf(char32_t c, LossKind kind) {
+    std::string out;
+    char hex[8];
+    const std::size_t n = kind == LossKind::IllFormed ? IllFormedLength(c) : 1;
+    for (std::size_t k = 0; k < n; ++k) {
+        const unsigned b = kind == LossKind::IllFormed ? IllFormedByte(c, k) : (c & 0xFF);
+        std::snprintf(hex, sizeof hex, "%s0x%02X", k > 0 ? " " : "", b);
+        out += hex;
+    }
+    return out;
+}
+
+// The characters of one kind, in the form given: in Windows-1251 for the window while that code
+// has them all, else in UTF-8 (the window's other form, and perekod-cli's); bytes as 0xNN, and
+// what cannot be shown as U+NNNN: controls, and for the window whatever it would not show as a
+// mark of its own. Bytes are told apart by commas, so that a piece of more than one byte
+// ("0xE2 0x82") reads as one.
+std::string CharactersIn(const LossReport& losses, LossKind kind, LineForm form, bool forWindow) {
     std::string out;
     char hex[16];
-    for (char32_t c : losses.characters) {
-        if (!out.empty()) out += ' ';
-        if (IllFormedByte(c)) {
-            std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned>(c & 0xFF));
-            out += hex;
+    const char* gap = OfBytes(kind) ? ", " : " ";
+    for (char32_t c : losses.charactersOf(kind)) {
+        if (!out.empty()) out += gap;
+        if (OfBytes(kind)) {
+            out += BytesOf(c, kind);
             continue;
         }
         const bool control = c < 0x20 || (c >= 0x7F && c < 0xA0);
@@ -70,77 +81,93 @@ std::string CharactersIn(const LossReport& losses, LineForm form, bool forWindow
 
 // The form the window's message takes: UTF-8 once a character it shows is not in Windows-1251.
 LineForm WindowFormOf(const LossReport& losses) {
-    for (char32_t c : losses.characters)
-        if (!IllFormedByte(c) && !Unseen(c) && (c >= 0x10000 || detail::Cp1251ByteOf(c) < 0))
-            return LineForm::Utf8;
+    for (std::size_t k = 0; k < kLossKinds; ++k) {
+        if (OfBytes(static_cast<LossKind>(k))) continue;
+        for (char32_t c : losses.characters[k])
+            if (!Unseen(c) && (c >= 0x10000 || detail::Cp1251ByteOf(c) < 0))
+                return LineForm::Utf8;
+    }
     return LineForm::Windows;
 }
 
 }  // namespace
 
 MessageText LossMessage(const LossReport& losses, std::string_view target) {
-    std::string text;
-    auto add = [&](std::string part) {
-        if (!text.empty()) text += "; ";
-        text += part;
-    };
-    if (std::int64_t n = Unmapped(losses))
-        add(std::string("Знаков без соответствия "_w) + std::string(target) + ": " +
-            std::to_string(n));
-    if (std::int64_t n = losses.count(LossKind::BoxDrawing))
-        add(std::string("знаков псевдографики: "_w) + std::to_string(n));
-    if (std::int64_t n = losses.count(LossKind::IllFormed))
-        add(std::string("неверных байтов: "_w) + std::to_string(n));
-    if (std::int64_t n = losses.count(LossKind::Simplified))
-        add(std::string("Ё/ё записаны как Е/е: "_w) + std::to_string(n));
-    // The count before the characters, as in the parts above: the characters in brackets are
-    // those replaced, not their look-alikes.
-    if (std::int64_t n = losses.count(LossKind::Replaced))
-        add(std::string("знаков заменено похожими: "_w) + std::to_string(n));
-    if (std::int64_t n = losses.count(LossKind::ClassicRule))
-        add(std::string("знаков, изменённых старыми правилами: "_w) + std::to_string(n));
-    // A sentence starts with a capital, whichever part came first.
-    if (!text.empty() && static_cast<std::uint8_t>(text[0]) >= 0xE0)
-        text[0] = static_cast<char>(text[0] - 0x20);
-    std::string tail = ".";
-    if (!losses.first.empty())
-        tail += Place(losses.first.front(), " Первый: строка "_w, ", позиция "_w) + ".";
     const LineForm form = WindowFormOf(losses);
-    if (form == LineForm::Utf8) {
-        text = Cp1251ToUtf8(text);
-        tail = Cp1251ToUtf8(tail);
+    auto inForm = [form](std::string_view w) {
+        return form == LineForm::Utf8 ? Cp1251ToUtf8(w) : std::string(w);
+    };
+    const std::string_view sequences = losses.illFormedSequences
+                                           ? "неверных последовательностей байтов: "_w
+                                           : "неверных байтов: "_w;
+    const struct {
+        LossKind kind;
+        std::string words;
+    } kinds[] = {
+        {LossKind::NoEquivalent,
+         std::string("Знаков без соответствия "_w) + std::string(target) + ": "},
+        {LossKind::Undefined, std::string("неопределённых байтов оставлено как есть: "_w)},
+        {LossKind::BoxDrawing, std::string("знаков псевдографики: "_w)},
+        {LossKind::IllFormed, std::string(sequences)},
+        {LossKind::Simplified, std::string("Ё/ё записаны как Е/е: "_w)},
+        // The count before the characters, as in the parts above: the characters in brackets
+        // are those replaced, not their look-alikes.
+        {LossKind::Replaced, std::string("знаков заменено похожими: "_w)},
+        {LossKind::ClassicRule, std::string("знаков, изменённых старыми правилами: "_w)},
+    };
+    std::string text;
+    for (const auto& k : kinds) {
+        const std::int64_t n = losses.count(k.kind);
+        if (n == 0) continue;
+        std::string part = k.words;
+        // A sentence starts with a capital, whichever part comes first.
+        if (text.empty() && static_cast<std::uint8_t>(part[0]) >= 0xE0)
+            part[0] = static_cast<char>(part[0] - 0x20);
+        if (!text.empty()) text += "; ";
+        text += inForm(part) + std::to_string(n);
+        if (!losses.charactersOf(k.kind).empty())
+            text += " (" + CharactersIn(losses, k.kind, form, true) + ")";
     }
-    if (!losses.characters.empty()) text += " (" + CharactersIn(losses, form, true) + ")";
-    return {text + tail, form};
+    text += ".";
+    if (!losses.first.empty())
+        text += inForm(Place(losses.first.front(), " Первый: строка "_w, ", позиция "_w) + ".");
+    return {text, form};
 }
 
 std::string LossLine(const LossReport& losses, std::string_view targetName) {
-    std::string text;
-    auto add = [&](std::string part) {
-        if (!text.empty()) text += ", ";
-        text += part;
-    };
+    const std::string target(targetName);
     auto plural = [](std::int64_t n, const char* word) {
         return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
     };
-    if (std::int64_t n = Unmapped(losses))
-        add(plural(n, "character") + " without an equivalent in " + std::string(targetName));
-    if (std::int64_t n = losses.count(LossKind::BoxDrawing))
-        add(plural(n, "box-drawing character") + " without an equivalent in " +
-            std::string(targetName));
-    if (std::int64_t n = losses.count(LossKind::IllFormed)) add(plural(n, "ill-formed byte"));
-    if (std::int64_t n = losses.count(LossKind::Simplified))
-        add(plural(n, "Yo") + " written as Ye");
-    if (std::int64_t n = losses.count(LossKind::Replaced))
-        add(plural(n, "character") + " written as a look-alike in " + std::string(targetName));
-    if (std::int64_t n = losses.count(LossKind::ClassicRule))
-        add(plural(n, "character") + " changed by the classic rules");
-    // What a look-alike stands for is changed, not lost; so is what the classic rules change,
-    // which the true rules keep.
-    const char* fate = losses.total() == losses.count(LossKind::Replaced)      ? " replaced"
-                       : losses.total() == losses.count(LossKind::ClassicRule) ? ""
-                                                                               : " lost";
-    text += " (" + CharactersIn(losses, LineForm::Utf8, false) + ")" + fate;
+    // Each kind with its own characters and what became of them: a look-alike stands for a
+    // character that is changed, not lost; what the classic rules change the true rules keep,
+    // and Yo written as Ye says its fate itself.
+    const struct {
+        LossKind kind;
+        const char* noun;
+        std::string after;
+        const char* fate;
+    } kinds[] = {
+        {LossKind::NoEquivalent, "character", " without an equivalent in " + target, " lost"},
+        {LossKind::Undefined, "undefined byte", "", " kept"},
+        {LossKind::BoxDrawing, "box-drawing character", " without an equivalent in " + target,
+         " lost"},
+        {LossKind::IllFormed, losses.illFormedSequences ? "ill-formed sequence" : "ill-formed byte",
+         "", " lost"},
+        {LossKind::Simplified, "Yo", " written as Ye", ""},
+        {LossKind::Replaced, "character", " written as a look-alike in " + target, " replaced"},
+        {LossKind::ClassicRule, "character", " changed by the classic rules", ""},
+    };
+    std::string text;
+    for (const auto& k : kinds) {
+        const std::int64_t n = losses.count(k.kind);
+        if (n == 0) continue;
+        if (!text.empty()) text += ", ";
+        text += plural(n, k.noun) + k.after;
+        if (!losses.charactersOf(k.kind).empty())
+            text += " (" + CharactersIn(losses, k.kind, LineForm::Utf8, false) + ")";
+        text += k.fate;
+    }
     if (!losses.first.empty())
         text += Place(losses.first.front(), "; the first at line ", ", column ");
     return text;

@@ -11,8 +11,8 @@ namespace engine {
 
 enum class LossKind : std::uint8_t {
     NoEquivalent,  // the target code has no such character; "?" was put instead
-    Undefined,     // the source code leaves the byte undefined
-    IllFormed,     // a byte that does not fit the UTF-8 or UTF-16 sequence it is in
+    Undefined,     // the source code leaves the byte undefined; it was kept as it is
+    IllFormed,     // bytes that do not fit the UTF-8 or UTF-16 sequence they are in
     BoxDrawing,    // a box-drawing character of DOS or KOI-8 read into the Windows code
     Simplified,    // Ё or ё written as Е or е
     Replaced,      // the target code has no such character; a look-alike was put (true rules)
@@ -20,10 +20,28 @@ enum class LossKind : std::uint8_t {
 };
 inline constexpr std::size_t kLossKinds = 7;
 
+// An ill-formed piece of input is told by its bytes: one byte as itself, two or three (a
+// maximal subpart, which is never longer) with their count in the top byte, first byte highest,
+// so that the value can be no character.
+inline constexpr char32_t IllFormedBytes(const std::uint8_t* bytes, std::size_t n) {
+    if (n <= 1) return n == 1 ? bytes[0] : 0;
+    char32_t v = 0;
+    for (std::size_t k = 0; k < n && k < 3; ++k) v = (v << 8) | bytes[k];
+    return v | static_cast<char32_t>(std::min<std::size_t>(n, 3) << 24);
+}
+inline constexpr std::size_t IllFormedLength(char32_t v) {
+    return v < 0x100 ? 1 : v >> 24;
+}
+inline constexpr std::uint8_t IllFormedByte(char32_t v, std::size_t k) {
+    return static_cast<std::uint8_t>(v >> (8 * (IllFormedLength(v) - 1 - k)));
+}
+
 struct LossPlace {
     std::int64_t line = 0;    // from 1, in the text view
     std::int64_t column = 0;  // from 1, in Windows-1251 bytes of that line
-    char32_t character = 0;   // the character lost; for an ill-formed byte, the byte
+    // The character lost; for ill-formed input its bytes (IllFormedBytes), for an undefined
+    // byte that byte.
+    char32_t character = 0;
     LossKind kind = LossKind::NoEquivalent;
     friend bool operator==(const LossPlace&, const LossPlace&) = default;
 };
@@ -31,11 +49,16 @@ struct LossPlace {
 struct LossReport {
     static constexpr std::size_t kPlacesKept = 5;
 
+    // Of each kind: a report names what became "?" apart from what became a look-alike.
     static constexpr std::size_t kCharactersKept = 6;
 
     std::array<std::int64_t, kLossKinds> counts{};
-    std::vector<LossPlace> first;      // the first kPlacesKept, in order
-    std::vector<char32_t> characters;  // the first kCharactersKept different ones
+    std::vector<LossPlace> first;  // the first kPlacesKept, in order
+    // Of each kind, the first kCharactersKept different ones.
+    std::array<std::vector<char32_t>, kLossKinds> characters;
+    // Whether some ill-formed piece was longer than one byte: the report then speaks of
+    // sequences, not bytes.
+    bool illFormedSequences = false;
 
     void note(LossKind kind, std::int64_t line, std::int64_t column, char32_t character) {
         ++counts[static_cast<std::size_t>(kind)];
@@ -48,11 +71,15 @@ struct LossReport {
     }
     bool placesFull() const { return first.size() >= kPlacesKept; }
     void noteCharacter(LossKind kind, char32_t character) {
-        // An ill-formed byte is kept as U+DC00 + byte, apart from the characters.
-        if (kind == LossKind::IllFormed) character = 0xDC00 | (character & 0xFF);
-        if (characters.size() < kCharactersKept &&
-            std::find(characters.begin(), characters.end(), character) == characters.end())
-            characters.push_back(character);
+        if (kind == LossKind::IllFormed && IllFormedLength(character) > 1)
+            illFormedSequences = true;
+        std::vector<char32_t>& kept = characters[static_cast<std::size_t>(kind)];
+        if (kept.size() < kCharactersKept &&
+            std::find(kept.begin(), kept.end(), character) == kept.end())
+            kept.push_back(character);
+    }
+    const std::vector<char32_t>& charactersOf(LossKind kind) const {
+        return characters[static_cast<std::size_t>(kind)];
     }
     std::int64_t count(LossKind kind) const { return counts[static_cast<std::size_t>(kind)]; }
     std::int64_t total() const {

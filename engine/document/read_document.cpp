@@ -36,6 +36,15 @@ constexpr std::size_t kMaxCurrentLine = kSplitLength + 1 + 127;  // a BESM-6 run
 constexpr std::size_t kClearColumns = 72;
 constexpr std::size_t kHeaderNoticeLimit = 500;
 
+// The last n bytes that went into `recent` (shifted in one by one), as an ill-formed piece is
+// told.
+char32_t LastBytes(std::uint32_t recent, int n) {
+    std::uint8_t bytes[3] = {};
+    n = std::min(n, 3);
+    for (int k = 0; k < n; ++k) bytes[k] = static_cast<std::uint8_t>(recent >> (8 * (n - 1 - k)));
+    return IllFormedBytes(bytes, static_cast<std::size_t>(n));
+}
+
 // Four interleaved tables, so that runs of one byte value do not wait on each other.
 void CountBytes(const std::uint8_t* bytes, std::size_t n, std::array<std::int64_t, 256>& counts) {
     std::uint32_t partial[4][256] = {};
@@ -395,9 +404,10 @@ class Reader {
         if (result_.losses.placesFull()) return 0;
         return LineCharacters(trueLine_.view(), lineWide_) + 1;
     }
-    void trueIllFormed(std::uint8_t first) {
+    // One U+FFFD for a maximal subpart, told by its bytes (IllFormedBytes).
+    void trueIllFormed(char32_t bytes) {
         lineFrom_ = -1;  // the line holds a U+FFFD the file has not
-        result_.losses.note(LossKind::IllFormed, LinesAdded + 1, column(), first);
+        result_.losses.note(LossKind::IllFormed, LinesAdded + 1, column(), bytes);
         trueAppendCharacter(0xFFFD);
     }
     void trueLineEnd() {
@@ -628,7 +638,7 @@ class Reader {
     bool verdict_ = false;  // the text test has decided
     bool binary_ = false;   // and found the file no text
     Utf8Decoder utf8_;
-    std::uint8_t sequenceStart_ = 0;  // the first byte of the UTF-8 sequence under way
+    std::uint32_t utf8Recent_ = 0;  // the last bytes fed to utf8_, to name those it gives up
     bool atStart_ = true;
 };
 
@@ -884,8 +894,11 @@ void Reader::decodeByte(std::uint8_t b) {
     hex_.SetDumpChar('.');
     m.recent = (m.recent << 8) | b;
     DecodeStep step = m.isUtf16 ? m.utf16.feed(b) : m.utf8.feed(b);
-    for (int k = 0; k < step.abandoned; ++k) {
-        const auto back = static_cast<std::size_t>(step.skipped + step.abandoned - k);
+    // By these rules each ill-formed byte is a "?" of its own, also those of a longer piece
+    // that this byte ends.
+    const int abandoned = step.abandoned + (step.kind == DecodeStep::Bad ? step.length - 1 : 0);
+    for (int k = 0; k < abandoned; ++k) {
+        const auto back = static_cast<std::size_t>(step.skipped + abandoned - k);
         hex_.SetDumpCharBack(back, '?');
         appendLost(LossKind::IllFormed, recentByte(back));
         ++m.units;
@@ -1512,10 +1525,10 @@ bool Reader::trueBytesLoop() {
 // subpart of an ill-formed sequence. True when it ended a line.
 bool Reader::trueUtf8Byte(std::uint8_t b) {
     const DecodeStep step = utf8_.feed(b);
-    if (step.abandoned > 0) trueIllFormed(sequenceStart_);
+    if (step.abandoned > 0) trueIllFormed(LastBytes(utf8Recent_, step.abandoned));
+    utf8Recent_ = (utf8Recent_ << 8) | b;
     switch (step.kind) {
         case DecodeStep::Pending:
-            if (utf8_.justStarted()) sequenceStart_ = b;
             return false;
         case DecodeStep::Bad:
             trueIllFormed(b);
@@ -1646,7 +1659,7 @@ bool Reader::trueUtf8Loop() {
         }
         takeBlock(buf, n, blockCounts);
     }
-    if (utf8_.finish() > 0) trueIllFormed(sequenceStart_);
+    if (const int cut = utf8_.finish(); cut > 0) trueIllFormed(LastBytes(utf8Recent_, cut));
     return binary_;
 }
 
@@ -1656,7 +1669,7 @@ bool Reader::trueGeneralLoop() {
     block_.FillBuffer();
     if (block_.RawCount == 0) return false;
     Utf16Decoder utf16(false);
-    std::uint8_t unitStart = 0;
+    std::uint32_t utf16Recent = 0;  // the last bytes fed to utf16, to name those it gives up
     if (code_->decoding == Decoding::Utf16) {
         // The byte-order mark says the order; without one there is nothing to read.
         std::uint8_t first = nextByte(qp), second = 0;
@@ -1717,22 +1730,21 @@ bool Reader::trueGeneralLoop() {
                 break;
             case Decoding::Utf16: {
                 const DecodeStep step = utf16.feed(b);
-                if (step.abandoned > 0) trueIllFormed(unitStart);
-                if (step.kind == DecodeStep::Pending) {
-                    if (step.abandoned == 0 && step.skipped == 0) unitStart = b;
-                    break;
-                }
+                if (step.abandoned > 0)
+                    trueIllFormed(LastBytes(utf16Recent >> (8 * step.skipped), step.abandoned));
+                utf16Recent = (utf16Recent << 8) | b;
                 if (step.kind == DecodeStep::Bad)
-                    trueIllFormed(unitStart);
-                else
+                    trueIllFormed(LastBytes(utf16Recent, step.length));
+                else if (step.kind == DecodeStep::Char)
                     character(step.cp);
-                unitStart = 0;
                 break;
             }
         }
     }
-    if (code_->decoding == Decoding::Utf8 && utf8_.finish() > 0) trueIllFormed(sequenceStart_);
-    if (code_->decoding == Decoding::Utf16 && utf16.finish() > 0) trueIllFormed(unitStart);
+    if (code_->decoding == Decoding::Utf8)
+        if (const int cut = utf8_.finish(); cut > 0) trueIllFormed(LastBytes(utf8Recent_, cut));
+    if (code_->decoding == Decoding::Utf16)
+        if (const int cut = utf16.finish(); cut > 0) trueIllFormed(LastBytes(utf16Recent, cut));
     return binary_;
 }
 

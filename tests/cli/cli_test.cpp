@@ -662,8 +662,8 @@ TEST(Cli, ReadLossesAreOneLineOnStandardError) {
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.out, "a?b\n?\n");
     EXPECT_EQ(o.err, "perekod-cli: reading " + path +
-                         ": 1 character without an equivalent in win, 1 ill-formed byte (∞ 0xFF) "
-                         "lost; the first at line 1, column 2\n");
+                         ": 1 character without an equivalent in win (∞) lost, 1 ill-formed byte "
+                         "(0xFF) lost; the first at line 1, column 2\n");
     // The true rules keep ∞; only the ill-formed byte is told, as one U+FFFD.
     o = RunCli({"view", "--from", "utf8", path});
     EXPECT_EQ(o.status, 0);
@@ -719,6 +719,12 @@ TEST(Cli, ConvertTellsItsLossesOnOneLine) {
     // Exactly: № has its DOS byte, the quotation marks and the dash their stand-ins.
     EXPECT_EQ(ReadAll(out), Iconv("UTF-8", "CP866", "Цитата:\r\n\"Война и мир\" - том №2\r\n"));
     EXPECT_EQ(static_cast<std::uint8_t>(ReadAll(out).at(29)), 0xFC);
+
+    // A report that cannot reach the user fails the run; the file is written all the same.
+    std::filesystem::remove(out);
+    Outcome unsaid = RunCli({"convert", "--to", "dos", "-o", out, kSigns}, {.stderrPath = "/dev/full"});
+    EXPECT_EQ(unsaid.status, 1);
+    EXPECT_TRUE(std::filesystem::exists(out));
 }
 
 TEST(Cli, StrictWritesNothingOnALoss) {

@@ -26,13 +26,15 @@ struct RunOptions {
     bool appendStdout = false;
     rlim_t fileSizeLimit = RLIM_INFINITY;
     std::string workingDir{};  // empty: the test's own
+    std::string stderrPath{};  // empty: a fresh file, read into Outcome::err
 };
 
 inline Outcome RunCli(const std::vector<std::string>& args, const RunOptions& options = {}) {
     ScratchDir streams;
     const std::string outPath =
         options.stdoutPath.empty() ? streams.file("out") : options.stdoutPath;
-    const std::string errPath = streams.file("err");
+    const std::string errPath =
+        options.stderrPath.empty() ? streams.file("err") : options.stderrPath;
     std::vector<std::string> argv = {RECODE_CLI};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> cargv;
@@ -43,7 +45,8 @@ inline Outcome RunCli(const std::vector<std::string>& args, const RunOptions& op
     pid_t pid = ::fork();
     if (pid == 0) {
         int out = ::open(outPath.c_str(), outFlags, 0644);
-        int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = ::open(errPath.c_str(),
+                         O_WRONLY | O_CREAT | (options.stderrPath.empty() ? O_TRUNC : 0), 0644);
         if (out < 0 || err < 0) ::_exit(120);
         ::dup2(out, STDOUT_FILENO);
         ::dup2(err, STDERR_FILENO);
@@ -58,7 +61,7 @@ inline Outcome RunCli(const std::vector<std::string>& args, const RunOptions& op
     Outcome o;
     o.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     if (options.stdoutPath.empty()) o.out = ReadAll(outPath);
-    o.err = ReadAll(errPath);
+    if (options.stderrPath.empty()) o.err = ReadAll(errPath);
     return o;
 }
 

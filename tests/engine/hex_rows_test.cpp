@@ -391,7 +391,7 @@ TEST(HexRowsTrue, CharacterColumn) {
          {"Ап░─№"}},
         {"KOI-8: letters and Ё", DumpChars::OneByte, &kKoi8rHigh, "\xC1\xF1\xB3\x80", {"аЯЁ─"}},
         {"ISO 8859-5", DumpChars::OneByte, &kIso88595High, "\xB0\xF0", {"А№"}},
-        {"Mac Cyrillic", DumpChars::OneByte, &kMacCyrillicHigh, "\x80\xDF\xFF", {"Ая¤"}},
+        {"Mac Cyrillic", DumpChars::OneByte, &kMacCyrillicHigh, "\x80\xDF\xFF", {"Ая€"}},
         {"Windows-1251, 0x98 as U+0098", DumpChars::OneByte, nullptr, "\xC0\xB9\x98", {"А№\u0098"}},
 
         // UTF-8.

@@ -44,6 +44,11 @@ using testing::Hex;
 
 using testing::Iconv;
 
+// An ill-formed piece of input as a loss report holds it.
+char32_t Sequence(std::string_view bytes) {
+    return IllFormedBytes(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+}
+
 std::string MustIconv(const char* from, const char* to, const std::string& in) {
     auto out = Iconv(from, to, in);
     EXPECT_TRUE(out) << from << " to " << to << ": " << Hex(in);
@@ -136,10 +141,12 @@ Written WriteLines(const std::vector<std::string>& lines, Code code, bool exact)
 
 void ExpectSameReport(const LossReport& got, const LossReport& want) {
     ExpectSameLosses(got, want);
-    std::vector<std::string> gotChars, wantChars;
-    for (char32_t c : got.characters) gotChars.push_back(U(c));
-    for (char32_t c : want.characters) wantChars.push_back(U(c));
-    EXPECT_EQ(gotChars, wantChars);
+    for (std::size_t k = 0; k < kLossKinds; ++k) {
+        std::vector<std::string> gotChars, wantChars;
+        for (char32_t c : got.characters[k]) gotChars.push_back(U(c));
+        for (char32_t c : want.characters[k]) wantChars.push_back(U(c));
+        EXPECT_EQ(gotChars, wantChars) << kLossKindNames[k];
+    }
 }
 
 // The byte rules as they always were: the plain functions, Ё and ё flattened on the way out.
@@ -200,8 +207,8 @@ TEST(WriteLosses, EachKindIntoEachCode) {
         {Code::Utf8, false, U"", false, "UTF-8", "Цена\n«Ёлка» – “ёж” — ‘я’ … № € • \u0098\n"},
         {Code::Iso88595, false, isoLacks, false, "ISO-8859-5",
          "Цена\n?Ёлка? ? ?ёж? ? ?я? ? № ? ? \u0098\n"},
-        {Code::Mac, false, U"€\x98", false, "MAC-CYRILLIC",
-         "Цена\n«Ёлка» – “ёж” — ‘я’ … № ? • ?\n"},
+        {Code::Mac, false, U"\x98", false, "MAC-CYRILLIC",
+         "Цена\n«Ёлка» – “ёж” — ‘я’ … № € • ?\n"},
         // True rules: the code's own character, else a stand-in; Windows keeps Ё and ё.
         {Code::Windows, true, U"", false, "CP1251", {}},
         {Code::Dos, true, U"«»–“”—‘’…€•\x98", false, "CP866",
@@ -213,8 +220,8 @@ TEST(WriteLosses, EachKindIntoEachCode) {
         {Code::Utf8, true, U"", false, "UTF-8", "Цена\n«Ёлка» – “ёж” — ‘я’ … № € • \u0098\n"},
         {Code::Iso88595, true, isoLacks, false, "ISO-8859-5",
          "Цена\n\"Ёлка\" - \"ёж\" - 'я' ... № EUR * \u0098\n"},
-        {Code::Mac, true, U"€\x98", false, "MAC-CYRILLIC",
-         "Цена\n«Ёлка» – “ёж” — ‘я’ … № EUR • ?\n"},
+        {Code::Mac, true, U"\x98", false, "MAC-CYRILLIC",
+         "Цена\n«Ёлка» – “ёж” — ‘я’ … № € • ?\n"},
     };
     std::vector<std::string> lines;
     for (const auto& t : kSignText) lines.push_back(WinText(t));
@@ -300,9 +307,10 @@ TEST(ReadLosses, EachKindFromEachCode) {
         {"Mac signs by meaning", Code::Mac, true, mac, nullptr, {"x≠y ∞ ≤ £"}, 0, 0, 0, 0, {}},
         {"ill-formed UTF-8", Code::Utf8, false, utf8, nullptr, {"a?b???"}, 1, 0, 3, 0,
          {{1, 2, 0xFF, kBad}, {1, 4, U'╔', kNoEq}, {1, 5, 0xE2, kBad}, {1, 6, 0x82, kBad}}},
-        // One U+FFFD for each maximal subpart: E2 82 is one, cut short by the line end.
+        // One U+FFFD for each maximal subpart: E2 82 is one, cut short by the line end, and
+        // told by both its bytes.
         {"ill-formed UTF-8 by meaning", Code::Utf8, true, utf8, nullptr, {"a\uFFFDb╔\uFFFD"}, 0,
-         0, 2, 0, {{1, 2, 0xFF, kBad}, {1, 5, 0xE2, kBad}}},
+         0, 2, 0, {{1, 2, 0xFF, kBad}, {1, 5, Sequence("\xE2\x82"), kBad}}},
     };
     // clang-format on
     for (const auto& c : cases) {
@@ -597,9 +605,9 @@ TEST(LossMessage, NamesTheCharactersInTheFormTheyNeed) {
         {"one it lacks turns the sentence into UTF-8",
          {{kNoEq, U'∞'}, {kNoEq, U'№'}},
          {"Знаков без соответствия в коде Dos: 2 (∞ №" + utf8Place, LineForm::Utf8}},
-        {"beyond the BMP, and box drawing",
+        {"beyond the BMP, and box drawing: each kind its own characters",
          {{kBox, U'─'}, {kNoEq, U'😀'}},
-         {"Знаков без соответствия в коде Dos: 1; знаков псевдографики: 1 (─ 😀" + utf8Place,
+         {"Знаков без соответствия в коде Dos: 1 (😀); знаков псевдографики: 1 (─" + utf8Place,
           LineForm::Utf8}},
         {"Windows has them; the classic rules change them",
          {{LossKind::ClassicRule, U'Ё'}, {LossKind::ClassicRule, U'ё'}},
@@ -609,8 +617,18 @@ TEST(LossMessage, NamesTheCharactersInTheFormTheyNeed) {
          {W("Знаков заменено похожими: 2 (« —). Первый: строка 1, позиция 1."_w)}},
         {"unseen ones by number, no UTF-8 for them",
          {{kNoEq, 0x202E}, {kNoEq, 0x0301}, {kNoEq, 0x00A0}, {kBad, 0xFF}},
-         {W("Знаков без соответствия в коде Dos: 3; неверных байтов: 1 "
-            "(U+202E U+0301 U+00A0 0xFF). Первый: строка 1, позиция 1."_w)}},
+         {W("Знаков без соответствия в коде Dos: 3 (U+202E U+0301 U+00A0); неверных байтов: 1 "
+            "(0xFF). Первый: строка 1, позиция 1."_w)}},
+        {"ill-formed bytes one by one, and a sequence",
+         {{kBad, 0xE2}, {kBad, 0x82}},
+         {W("Неверных байтов: 2 (0xE2, 0x82). Первый: строка 1, позиция 1."_w)}},
+        {"an ill-formed sequence by its bytes",
+         {{kBad, Sequence("\x00\xDC"s)}, {kBad, 0xFF}},
+         {W("Неверных последовательностей байтов: 2 (0x00 0xDC, 0xFF). Первый: строка 1, "
+            "позиция 1."_w)}},
+        {"Windows' free byte is kept, not lost",
+         {{kUndefined, 0x98}},
+         {W("Неопределённых байтов оставлено как есть: 1 (0x98). Первый: строка 1, позиция 1."_w)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -630,7 +648,8 @@ TEST(LossMessage, NamesTheCharactersInTheFormTheyNeed) {
 namespace engine {
 namespace {
 
-// perekod-cli's line: what the classic rules change is said so, neither "lost" nor "replaced".
+// perekod-cli's line: what the classic rules change is said so, neither "lost" nor "replaced";
+// each kind is followed by its own characters and its own fate.
 TEST(LossLine, SaysWhatTheClassicRulesChange) {
     LossReport losses;
     losses.note(LossKind::ClassicRule, 1, 1, U'Ё');
@@ -639,8 +658,79 @@ TEST(LossLine, SaysWhatTheClassicRulesChange) {
               "2 characters changed by the classic rules (Ё ё); the first at line 1, column 1");
     losses.note(LossKind::NoEquivalent, 2, 1, U'∞');
     EXPECT_EQ(LossLine(losses, "win"),
-              "1 character without an equivalent in win, 2 characters changed by the classic "
-              "rules (Ё ё ∞) lost; the first at line 1, column 1");
+              "1 character without an equivalent in win (∞) lost, 2 characters changed by the "
+              "classic rules (Ё ё); the first at line 1, column 1");
+}
+
+// The words of real reads and writes, as perekod-cli and the window's bar say them: each kind
+// with its own count, its own characters and what became of them.
+TEST(LossWords, EachKindWithItsOwnCharactersAndFate) {
+    const std::string signs = "∞ ≤ ≥ € « » — 😀 漢";
+    struct Case {
+        const char* what;
+        bool write;  // the UTF-8 text written in `code`; else the bytes read in it
+        Code code;
+        Rules rules;
+        std::string text;
+        std::string line;     // perekod-cli's
+        std::string message;  // the window's, as UTF-8
+    };
+    const std::string place = "; the first at line 1, column 1";
+    const std::string firstPlace = ". Первый: строка 1, позиция 1.";
+    const Case cases[] = {
+        {"no equivalent apart from look-alikes", true, Code::Dos, Rules::True, signs,
+         "3 characters without an equivalent in dos (∞ 😀 漢) lost, 6 characters written as a "
+         "look-alike in dos (≤ ≥ € « » —) replaced" + place,
+         "Знаков без соответствия в коде Dos: 3 (∞ 😀 漢); знаков заменено похожими: 6 "
+         "(≤ ≥ € « » —)" + firstPlace},
+        {"Windows has four of them", true, Code::Windows, Rules::True, signs,
+         "3 characters without an equivalent in win (∞ 😀 漢) lost, 2 characters written as a "
+         "look-alike in win (≤ ≥) replaced" + place,
+         "Знаков без соответствия в коде Windows: 3 (∞ 😀 漢); знаков заменено похожими: 2 "
+         "(≤ ≥)" + firstPlace},
+        {"the classic rules put \"?\" for all", true, Code::Dos, Rules::Classic, signs,
+         "9 characters without an equivalent in dos (∞ ≤ ≥ € « ») lost" + place,
+         "Знаков без соответствия в коде Dos: 9 (∞ ≤ ≥ € « »)" + firstPlace},
+        {"Windows' free byte kept", false, Code::Windows, Rules::True, "a\x98" "b\n",
+         "1 undefined byte (0x98) kept; the first at line 1, column 2",
+         "Неопределённых байтов оставлено как есть: 1 (0x98). Первый: строка 1, позиция 2."},
+        {"a sequence cut short, by the true rules", false, Code::Utf8, Rules::True, "\xE2\x82",
+         "1 ill-formed sequence (0xE2 0x82) lost" + place,
+         "Неверных последовательностей байтов: 1 (0xE2 0x82)" + firstPlace},
+        {"a sequence cut short, by the classic rules: a \"?\" a byte", false, Code::Utf8,
+         Rules::Classic, "\xE2\x82",
+         "2 ill-formed bytes (0xE2, 0x82) lost" + place,
+         "Неверных байтов: 2 (0xE2, 0x82)" + firstPlace},
+        {"a lone low surrogate", false, Code::Utf16, Rules::True,
+         "\xFF\xFE\x00\xDC"s,
+         "1 ill-formed sequence (0x00 0xDC) lost" + place,
+         "Неверных последовательностей байтов: 1 (0x00 0xDC)" + firstPlace},
+        {"a lone high surrogate names its own unit", false, Code::Utf16, Rules::True,
+         "\xFF\xFE\x3D\xD8" "a\0"s,
+         "1 ill-formed sequence (0x3D 0xD8) lost" + place,
+         "Неверных последовательностей байтов: 1 (0x3D 0xD8)" + firstPlace},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemoryFileSystem files;
+        files.add("in", c.text);
+        MemorySession m(files);
+        LossReport losses;
+        if (c.write) {
+            m.text.appendLine({c.text, LineForm::Utf8});
+            const WriteResult w = WriteDocument(m.s, {.path = "out", .code = c.code, .rules = c.rules});
+            EXPECT_EQ(w.status, WriteStatus::Written);
+            losses = w.losses;
+        } else {
+            const ReadResult r = ReadDocument(m.s, {.path = "in", .code = c.code, .rules = c.rules});
+            EXPECT_EQ(r.status, ReadStatus::Completed);
+            losses = r.losses;
+        }
+        EXPECT_EQ(LossLine(losses, CodeOf(c.code).name), c.line);
+        const MessageText message = LossMessage(losses, WriteCodeCaption(c.code));
+        EXPECT_EQ(message.form == LineForm::Utf8 ? message.bytes : Cp1251ToUtf8(message.bytes),
+                  c.message);
+    }
 }
 
 }  // namespace
