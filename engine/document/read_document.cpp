@@ -1203,25 +1203,52 @@ class Reader::LetterSink : public LetterLines {
     std::vector<LostCharacter> windowsLost_;
 };
 
-// A letter's header ends, with an empty line, within this many bytes.
-constexpr std::size_t kLetterHeadLimit = 1 << 20;
+// A letter's header ends with an empty line. Its fields may be long (thousands of addresses, a
+// subject of many encoded words), so while every line is one a header holds, only an endless
+// stream is cut; a head with a line of another kind is given up after far fewer bytes.
+constexpr std::size_t kLetterFieldsLimit = std::size_t{64} << 20;
+constexpr std::size_t kLetterHeadLimit = std::size_t{1} << 20;
 
 enum class LetterStart { Maybe, Yes, No };
 
+// A header's line after the first: a field ("Name: value") or the continuation of one.
+bool HeaderLine(std::string_view line) {
+    if (!line.empty() && (line[0] == ' ' || line[0] == '\t')) return true;
+    const std::size_t colon = line.find(':');
+    if (colon == 0 || colon == std::string_view::npos) return false;
+    for (std::size_t i = 0; i < colon; ++i)
+        if (static_cast<std::uint8_t>(line[i]) < ' ' || line[i] == 0x7F) return false;
+    return true;
+}
+
 // Whether the file's first bytes can start a letter: a header field's name (no control byte or
 // blank before its colon) or an mbox's "From " line, and an empty line that ends the header
-// within kLetterHeadLimit. A file that cannot is taken no further: the letter reader gets the
+// within the limits above. A file that cannot is taken no further: the letter reader gets the
 // file whole, and an endless stream such as /dev/zero would be held until memory ran out.
-LetterStart LetterStartOf(std::string_view head) {
-    if (!head.starts_with("From "))
-        for (std::size_t i = 0; i < head.size() && head[i] != ':'; ++i)
-            if (static_cast<std::uint8_t>(head[i]) <= ' ' || head[i] == 0x7F)
-                return LetterStart::No;
-    const bool ended = head.find("\n\n") != std::string_view::npos ||
-                       head.find("\n\r\n") != std::string_view::npos;
-    if (ended) return LetterStart::Yes;
-    return head.size() > kLetterHeadLimit ? LetterStart::No : LetterStart::Maybe;
-}
+// Looked at as the bytes come, each line once.
+class LetterHead {
+  public:
+    LetterStart look(std::string_view head) {
+        if (!head.starts_with("From "))
+            for (; name_ < head.size() && head[name_] != ':'; ++name_)
+                if (static_cast<std::uint8_t>(head[name_]) <= ' ' || head[name_] == 0x7F)
+                    return LetterStart::No;
+        for (std::size_t nl; (nl = head.find('\n', next_)) != std::string_view::npos;
+             next_ = nl + 1) {
+            std::string_view line = head.substr(next_, nl - next_);
+            if (line.ends_with('\r')) line.remove_suffix(1);
+            if (next_ > 0 && line.empty()) return LetterStart::Yes;
+            if (next_ > 0 && !HeaderLine(line)) otherLine_ = true;
+        }
+        const std::size_t limit = otherLine_ ? kLetterHeadLimit : kLetterFieldsLimit;
+        return head.size() > limit ? LetterStart::No : LetterStart::Maybe;
+    }
+
+  private:
+    std::size_t name_ = 0;    // how far the first field's name is looked at
+    std::size_t next_ = 0;    // where the first line not yet looked at begins
+    bool otherLine_ = false;  // a line that is no field and no continuation of one
+};
 
 // The whole file is taken first (the statistics count its bytes, line ends and longest line
 // as a plain read would), then the letter reader makes the lines.
@@ -1230,6 +1257,7 @@ bool Reader::letterLoop() {
     if (size_ > 0) file.reserve(static_cast<std::size_t>(size_));
     std::int64_t longest = 0, length = 0;
     LetterStart start = LetterStart::Maybe;
+    LetterHead head;
     for (block_.FillBuffer(); block_.BufferCount > 0; block_.FillBuffer()) {
         const std::uint8_t* buf = block_.BlockBuffer + 1;
         const auto n = static_cast<std::size_t>(block_.BufferCount);
@@ -1248,7 +1276,7 @@ bool Reader::letterLoop() {
         file.append(reinterpret_cast<const char*>(buf), n);
         BytesRead += static_cast<std::int64_t>(n);
         sinks_.progress.reached(BytesRead);
-        if (start == LetterStart::Maybe) start = LetterStartOf(file);
+        if (start == LetterStart::Maybe) start = head.look(file);
         if (start == LetterStart::No) break;
     }
     longest = std::max(longest, length);

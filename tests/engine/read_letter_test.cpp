@@ -196,3 +196,49 @@ TEST(ReadLetter, WhatIsNoLetterLeavesTheViewsEmptyWithANotice) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+// A header is looked for before the letter reader gets the file: a letter's fields may be of any
+// length, while a file whose first lines are no header is given up without being held whole.
+TEST(ReadLetter, AHeaderOfLongFieldsIsStillALetter) {
+    auto times = [](std::string_view piece, std::size_t n) {
+        std::string out;
+        for (std::size_t k = 0; k < n; ++k) out += piece;
+        return out;
+    };
+    const std::size_t twoMiB = std::size_t{2} << 20;
+    struct Case {
+        const char* name;
+        std::string file;
+        bool letter;
+    };
+    const Case cases[] = {
+        {"a field of 2 MiB", "From: a@b\nSubject: " + std::string(twoMiB, 'x') + "\n\nbody\n",
+         true},
+        {"2 MiB of folded lines", "To: a@b,\r\n" + times(" c@d,\r\n", twoMiB / 7) + "\r\nbody",
+         true},
+        {"an mbox whose first letter has a long field",
+         "From a@b Sat Jan  1 00:00:00 2000\nSubject: " + std::string(twoMiB, 'x') + "\n\nbody\n",
+         true},
+        {"a line of another kind, then the empty line", "Subject: x\nno field here\n\nbody\n",
+         true},
+        {"lines of another kind past 1 MiB", "Subject: x\n" + times("no field here\n", twoMiB / 14),
+         false},
+        {"no field's name first", "no letter: at all\n\nbody\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.files.add("/mail.eml", c.file);
+        f.reader.lines = {{"line", {}}};
+        const ReadResult r = f.read();
+        EXPECT_EQ(r.status, c.letter ? ReadStatus::Completed : ReadStatus::NotMail);
+        // The reader gets the whole file, or is not asked at all.
+        EXPECT_EQ(f.reader.seen.size(), c.letter ? c.file.size() : 0u);
+    }
+}
+
+}  // namespace
+}  // namespace engine
