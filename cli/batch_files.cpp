@@ -49,8 +49,8 @@ std::unique_ptr<engine::OutputFile> BatchFiles::createForWriting(const std::stri
         if (!link.empty()) throw engine::IoError(LinkInOutputSaid(link));
         return nullptr;
     }
-    std::unique_ptr<engine::OutputFile> output = engine::CreateInFolder(
-        folder, file_.to.name, name, inPlace_ ? &file_.seen : nullptr);
+    std::unique_ptr<engine::OutputFile> output =
+        engine::CreateInFolder(folder, file_.to.name, name, inPlace_ ? &file_.seen : nullptr);
     if (!output && errno == ELOOP && !inPlace_) throw engine::IoError(LinkInOutputSaid(name));
     return output;
 }

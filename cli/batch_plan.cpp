@@ -75,11 +75,14 @@ class Planner {
         f.in = file;
         std::error_code error;
         const fs::path end = fs::canonical(file, error);
-        struct stat st {}, folder {};
+        struct stat st {};
+        struct stat folder {};
         if (!error && ::stat(end.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
             ::stat(end.parent_path().c_str(), &folder) == 0) {
             f.byFolder = true;
-            f.from = {end.parent_path().string(), {}, end.filename().string(),
+            f.from = {end.parent_path().string(),
+                      {},
+                      end.filename().string(),
                       engine::IdentityOf(folder)};
             f.seen = engine::IdentityOf(st);
             f.size = static_cast<std::int64_t>(st.st_size);
@@ -165,7 +168,11 @@ class Planner {
             } else if (S_ISREG(st.st_mode)) {
                 BatchPlace file = place;
                 file.name = name;
-                found.push_back({at, Kind::File, {}, std::move(file), engine::IdentityOf(st),
+                found.push_back({at,
+                                 Kind::File,
+                                 {},
+                                 std::move(file),
+                                 engine::IdentityOf(st),
                                  static_cast<std::int64_t>(st.st_size)});
             } else {
                 found.push_back({at, Kind::Skipped, "not a regular file", {}, {}, 0});

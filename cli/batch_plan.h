@@ -20,10 +20,10 @@ namespace cli {
 
 // A name reached from a folder the user named.
 struct BatchPlace {
-    std::string folder;              // opened as named: its links are followed
-    std::vector<std::string> below;  // then each of these, none through a link
-    std::string name;                // the file's name in the last folder
-    engine::FileIdentity folderSeen; // the last folder as the plan found it; zero: any
+    std::string folder;               // opened as named: its links are followed
+    std::vector<std::string> below;   // then each of these, none through a link
+    std::string name;                 // the file's name in the last folder
+    engine::FileIdentity folderSeen;  // the last folder as the plan found it; zero: any
 };
 
 struct BatchFile {

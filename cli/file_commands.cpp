@@ -82,13 +82,15 @@ std::size_t Utf8LengthAt(std::string_view s, std::size_t i) {
     if (c < 0x80) return 1;
     if (c >= 0xC2 && c <= 0xDF) return cont(i + 1) ? 2 : 0;
     if (c >= 0xE0 && c <= 0xEF) {
-        const bool second = c == 0xE0 ? cont(i + 1, 0xA0) : c == 0xED ? cont(i + 1, 0x80, 0x9F)
-                                                                        : cont(i + 1);
+        const bool second = c == 0xE0   ? cont(i + 1, 0xA0)
+                            : c == 0xED ? cont(i + 1, 0x80, 0x9F)
+                                        : cont(i + 1);
         return second && cont(i + 2) ? 3 : 0;
     }
     if (c >= 0xF0 && c <= 0xF4) {
-        const bool second = c == 0xF0 ? cont(i + 1, 0x90) : c == 0xF4 ? cont(i + 1, 0x80, 0x8F)
-                                                                        : cont(i + 1);
+        const bool second = c == 0xF0   ? cont(i + 1, 0x90)
+                            : c == 0xF4 ? cont(i + 1, 0x80, 0x8F)
+                                        : cont(i + 1);
         return second && cont(i + 2) && cont(i + 3) ? 4 : 0;
     }
     return 0;

@@ -59,7 +59,6 @@ std::unique_ptr<InputFile> OpenInFolder(const Folder& folder, const std::string&
 // it; otherwise FileChanged is thrown and nothing is written. Null with errno when the target
 // cannot be written.
 std::unique_ptr<OutputFile> CreateInFolder(const Folder& folder, const std::string& name,
-                                           const std::string& shown,
-                                           const FileIdentity* replacing);
+                                           const std::string& shown, const FileIdentity* replacing);
 
 }  // namespace engine

@@ -657,9 +657,9 @@ std::unique_ptr<OutputFile> CreateInFolder(const Folder& folder, const std::stri
     if (S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) return Failed<OutputFile>(EACCES);
     // The target opened for writing is what decides, as in createForWriting; a regular file's
     // descriptor then gives the attributes to keep.
-    const int fd = ::openat(folder.fd(), name.c_str(),
-                            O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC |
-                                (S_ISREG(st.st_mode) ? O_NONBLOCK : 0));
+    const int fd = ::openat(
+        folder.fd(), name.c_str(),
+        O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC | (S_ISREG(st.st_mode) ? O_NONBLOCK : 0));
     if (fd < 0) return nullptr;
     struct stat opened {};
     if (::fstat(fd, &opened) != 0) {

@@ -89,8 +89,7 @@ CliResult RunInChild(const std::function<void()>& body) {
 
 // Runs perekod-cli (`program`) with a watchdog. beforeExec runs in the child (a resource limit,
 // for example).
-CliResult RunCli(const std::vector<std::string>& args,
-                 const std::function<void()>& beforeExec = {},
+CliResult RunCli(const std::vector<std::string>& args, const std::function<void()>& beforeExec = {},
                  const std::string& program = RECODE_CLI) {
     return RunInChild([&] {
         if (beforeExec) beforeExec();
@@ -157,8 +156,7 @@ std::string NoNotice(const std::string&) {
 
 // A FIFO in d whose writer comes after `delay`, once a reader is there, and writes `bytes`. It
 // gives up after a few seconds without a reader, or once the FIFO is gone.
-std::string FifoWrittenLater(const TempDir& d, std::string bytes,
-                             std::chrono::milliseconds delay) {
+std::string FifoWrittenLater(const TempDir& d, std::string bytes, std::chrono::milliseconds delay) {
     const std::string path = d / "fifo";
     ::mkfifo(path.c_str(), 0600);
     std::thread([path, bytes = std::move(bytes), delay] {
@@ -289,8 +287,7 @@ TEST(HostileInputs, AFileCutShortWhileReadIsNamedAndNotWritten) {
             std::string said;
             const int status = cli::ConvertFile(
                 parsed.options, "in.txt", "out.txt",
-                [&said](std::string_view line) { said += Utf8(line) + "\n"; },
-                {.files = &files});
+                [&said](std::string_view line) { said += Utf8(line) + "\n"; }, {.files = &files});
             const std::string cutSaid =
                 "perekod-cli: in.txt was cut short while it was read; nothing was written\n";
             EXPECT_EQ(status, cut ? 1 : 0) << said;
