@@ -13,6 +13,7 @@
 #include "codes.h"
 #include "cp1251.h"
 #include "detect_code.h"
+#include "language_letters.h"
 #include "letter_symbols.h"
 #include "true_tables.h"
 
@@ -40,12 +41,27 @@ constexpr HighHalf kCp1252High = [] {
     return t;
 }();
 
+// The Western codes Russian text is misread as; one the table of codes holds is taken from it.
+struct WesternCode {
+    std::string_view name, title;
+    const HighHalf* high;
+};
+constexpr WesternCode kWestern[] = {{"latin1", "Latin-1", &kLatin1High},
+                                    {"cp1252", "Windows-1252", &kCp1252High}};
+
+constexpr bool InTable(std::string_view name) {
+    for (const CodeInfo& c : kCodes)
+        if (c.name == name && c.decoding == Decoding::Bytes) return true;
+    return false;
+}
+
 constexpr std::size_t kOneByteRows = [] {
     std::size_t n = 0;
     for (const CodeInfo& c : kCodes) n += c.decoding == Decoding::Bytes;
+    for (const WesternCode& w : kWestern) n += !InTable(w.name);
     return n;
 }();
-constexpr std::size_t kMisreadCount = 1 + kOneByteRows + 2;
+constexpr std::size_t kMisreadCount = 1 + kOneByteRows;
 
 const std::array<MisreadCode, kMisreadCount> kMisread = [] {
     std::array<MisreadCode, kMisreadCount> t{};
@@ -53,8 +69,8 @@ const std::array<MisreadCode, kMisreadCount> kMisread = [] {
     t[n++] = {CodeOf(Code::Utf8).name, CodeOf(Code::Utf8).title, nullptr, Code::Utf8};
     for (const CodeInfo& c : kCodes)
         if (c.decoding == Decoding::Bytes) t[n++] = {c.name, c.title, c.unicode, c.id};
-    t[n++] = {"latin1", "Latin-1", &kLatin1High, std::nullopt};
-    t[n++] = {"cp1252", "Windows-1252", &kCp1252High, std::nullopt};
+    for (const WesternCode& w : kWestern)
+        if (!InTable(w.name)) t[n++] = {w.name, w.title, w.high, std::nullopt};
     return t;
 }();
 
@@ -76,6 +92,9 @@ std::unique_ptr<EncodeTables> BuildEncodeTables() {
             const char32_t cp = (*kMisread[k].high)[b - 0x80];
             if (cp < kEncodable && to[cp] < 0) to[cp] = static_cast<std::int16_t>(b);
         }
+        // Mac Cyrillic's 0xFF was the currency sign before the euro took it, and glibc reads it
+        // so still: "¤" is the "я" of Windows text read as Mac there.
+        if (kMisread[k].row == Code::Mac && to[0xA4] < 0) to[0xA4] = 0xFF;
     }
     return t;
 }
@@ -224,7 +243,10 @@ std::uint64_t PairCost(Seen prev, Seen cur) {
     return cost;
 }
 
-// The text's cost under the model.
+// The text's cost under the model, its letters of other languages put as their stand-ins.
+std::uint64_t CostOf(std::u32string_view text);
+double ScoredCost(std::u32string_view text, bool asItStands = false);
+
 std::uint64_t CostOf(std::u32string_view text) {
     const auto& below = SeenBelow0500();
     std::uint64_t cost = 0;
@@ -238,7 +260,8 @@ std::uint64_t CostOf(std::u32string_view text) {
 }
 
 constexpr bool IsLetter(char32_t c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 0x400 && c <= 0x4FF);
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 0x400 && c <= 0x4FF) ||
+           (c >= 0xC0 && c <= 0xFF && c != 0xD7 && c != 0xF7);
 }
 
 // Each lost character becomes the one of its lead byte's 64 that the model likes best between
@@ -286,8 +309,10 @@ void FillLost(std::u32string& text, const std::vector<LostCharacter>& lost) {
 struct Oddness {
     std::size_t foreign = 0, high = 0;
 };
-Oddness OddnessOf(std::u32string_view text) {
+Oddness OddnessOf(std::u32string_view raw, bool asItStands) {
     const auto& below = SeenBelow0500();
+    std::u32string buffer;
+    const std::u32string_view text = asItStands ? languages::AsScored(raw, buffer, true) : raw;
     Oddness o;
     for (char32_t cp : text) {
         if (cp < 0x80) continue;
@@ -302,7 +327,10 @@ Oddness OddnessOf(std::u32string_view text) {
 // (quotes read as letters in an English line are no repair). The best must stand this far ahead of any other reading to be
 // certain.
 constexpr double kMinGain = 4.0 * kNat;
-constexpr double kGainPerChanged = 1.5 * kNat;
+constexpr double kGainPerChanged = 0.75 * kNat;
+// A layer of UTF-8 changes the text's length: each character above ASCII of the text as it
+// stands counts as changed, at this much.
+constexpr double kGainPerChangedUtf8 = 1.5 * kNat;
 constexpr double kGainPerNewLetter = 3.0 * kNat;
 constexpr double kCertainMargin = 4.0 * kNat;
 // Characters above ASCII that the characters of a text, written in a one-byte code, make as
@@ -312,10 +340,30 @@ constexpr double kUtf8Evidence = 2.0 * kNat;
 // A lost character filled in is the model's best guess, which its cost would take for evidence;
 // this much more keeps a guess from making a reading.
 constexpr double kGuessCost = 4.0 * kNat;
-// A second layer must beat the best single layer by this much.
+// A second layer must beat the best single layer by this much, and the text as it stands by this
+// much more than one layer must: two misreadings are rarer than one, and two near codes (Mac and
+// Windows) misread twice change a clean text's capitals alone.
 constexpr double kLayerMargin = 3.0 * kNat;
+constexpr double kSecondLayerCost = 4.0 * kNat;
+// A letter of another language scored as its stand-in is the model's guess at it: this much for
+// each (a Russian word one of whose capitals Mac read as Windows made a Serbian letter:
+// "ђазмер" for "Размер").
+constexpr double kStandInCost = 1.5 * kNat;
 // How many of the best single layers the second layer starts from.
 constexpr std::size_t kBeam = 4;
+
+// The text as it stands is scored with its letters of other languages as their stand-ins, and
+// its quotes and dashes that stand as such as plain signs; a reading as it is.
+double ScoredCost(std::u32string_view text, bool asItStands) {
+    if (!asItStands) return static_cast<double>(CostOf(text));
+    thread_local std::u32string buffer;
+    const std::u32string_view scored = languages::AsScored(text, buffer, true);
+    double standIns = 0;
+    if (scored.data() != text.data())
+        for (std::size_t i = 0; i < text.size(); ++i)
+            standIns += scored[i] != text[i] && IsLetter(scored[i]);
+    return static_cast<double>(CostOf(scored)) + kStandInCost * standIns;
+}
 
 struct Reading {
     std::vector<Misreading> undo;  // the last misreading first
@@ -332,13 +380,31 @@ double HighCharacters(std::u32string_view text) {
 }
 
 // Every reading of `text` that undoes one more layer of `from`.
-void Expand(const Reading& from, std::vector<Reading>& out, bool sample) {
+// Whether the misreading turns most small Russian letters into other characters.
+bool MovesSmallLetters(Misreading m) {
+    std::string bytes;
+    std::u32string read;
+    int moved = 0;
+    for (char32_t c = U'а'; c <= U'я'; ++c) {
+        const std::u32string letter(1, c);
+        if (!Encode(letter, m.savedIn, bytes)) continue;
+        Decode(bytes, m.readAs, read, false);
+        moved += read != letter;
+    }
+    return moved >= 16;
+}
+
+// With `only`, just that misreading.
+void Expand(const Reading& from, std::vector<Reading>& out, bool sample,
+            std::optional<Misreading> only = std::nullopt) {
     std::string bytes;
     std::u32string read;
     std::size_t guessed;
     for (std::size_t b = 0; b < kMisreadCount; ++b) {
+        if (only && b != only->readAs) continue;
         if (!kMisread[b].high || !Encode(from.text, b, bytes)) continue;
         for (std::size_t a = 0; a < kMisreadCount; ++a) {
+            if (only && a != only->savedIn) continue;
             if (a == b || !DecodeLayer(bytes, a, read, sample, guessed)) continue;
             if (read == from.text) continue;
             const bool seen = std::any_of(out.begin(), out.end(),
@@ -349,7 +415,7 @@ void Expand(const Reading& from, std::vector<Reading>& out, bool sample) {
                 (kMisread[a].high
                      ? 0
                      : kUtf8Evidence * (HighCharacters(read) - static_cast<double>(guessed)));
-            Reading c{from.undo, read, static_cast<double>(CostOf(read)), evidence,
+            Reading c{from.undo, read, ScoredCost(read), evidence,
                       from.guessed + guessed};
             c.undo.push_back({static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(b)});
             out.push_back(std::move(c));
@@ -376,18 +442,40 @@ std::size_t Changed(std::u32string_view a, std::u32string_view b) {
     return n;
 }
 
-// Signs of ordinary text (ASCII, or marks Russian text holds: quotes, dashes, №) that a reading
-// of the same length makes letters. Box drawing and other odd characters read as letters are
-// what repairs are made of, and do not count.
-std::size_t NewLetters(std::u32string_view a, std::u32string_view b) {
+// Quotes, dashes and ellipses standing as such signs (`plain`: the text as it stands with those
+// as plain ASCII signs) that a reading of the same length makes letters: quotes read as letters
+// in an English line are no repair. A sign glued to a word's letters ("—мещение" for
+// "Смещение") and the marks of other codes' damage ("‘® ўв®ал") are what repairs are made of,
+// and do not count.
+std::size_t NewLetters(std::u32string_view a, std::u32string_view plain, std::u32string_view b) {
+    if (a.size() != b.size() || a.size() != plain.size()) return 0;
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        n += IsLetter(b[i]) && !IsLetter(a[i]) && plain[i] != a[i] && plain[i] < 0x80;
+    return n;
+}
+
+// Letters that a reading of the same length makes signs or other characters: what a clean text
+// read in a near code gives ("Тэкст" as "“экст"), and a repair makes of few letters.
+std::size_t LostLetters(std::u32string_view a, std::u32string_view b) {
     if (a.size() != b.size()) return 0;
     std::size_t n = 0;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (!IsLetter(b[i]) || IsLetter(a[i])) continue;
-        const Seen seen = a[i] < 0x500 ? SeenBelow0500()[a[i]] : SeenOf(a[i]);
-        n += seen.russian.symbol != kForeign;
-    }
+    for (std::size_t i = 0; i < a.size(); ++i) n += IsLetter(a[i]) && !IsLetter(b[i]);
     return n;
+}
+
+// Whether every character the reading changed is a sign made a letter that stands alone: a
+// currency sign in a table of characters ("£ SYMBOLE" as "ё SYMBOLE") is no damage.
+bool OnlyLoneNewLetters(std::u32string_view a, std::u32string_view b) {
+    if (a.size() != b.size()) return false;
+    std::size_t changed = 0, lone = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] == b[i]) continue;
+        ++changed;
+        lone += !IsLetter(a[i]) && IsLetter(b[i]) && (i == 0 || !IsLetter(b[i - 1])) &&
+                (i + 1 == b.size() || !IsLetter(b[i + 1]));
+    }
+    return changed > 0 && lone == changed;
 }
 
 // Whether most of the text's Cyrillic letters stand alone between signs ("–_—А–Є–≤–µ—В"): what a
@@ -462,7 +550,7 @@ RepairResult RepairText(std::u32string_view text, const RepairSettings& settings
     const std::u32string_view sample = SampleOf(text, settings.sampleChars);
     if (std::none_of(sample.begin(), sample.end(), [](char32_t c) { return c >= 0x80; }))
         return r;
-    const Reading asIs{{}, std::u32string(sample), static_cast<double>(CostOf(sample)), 0};
+    const Reading asIs{{}, std::u32string(sample), ScoredCost(sample, true), 0};
     std::vector<Reading> found;
     // Only a sample cut from a longer text may end in a cut character.
     const bool cut = settings.cutEnd || sample.size() < text.size();
@@ -478,6 +566,15 @@ RepairResult RepairText(std::u32string_view text, const RepairSettings& settings
             const Reading from = found[order[i]];
             Expand(from, found, cut);
         }
+        // One misreading made twice (Windows read as KOI-8, saved in Windows and read as KOI-8
+        // again) is gibberish still when undone once, and the beam may not hold it. Two near
+        // codes (Mac and Windows differ in "я" alone) misread twice would change no more than a
+        // clean text's capitals, and are left out.
+        for (std::size_t i = 0; i < singles; ++i) {
+            const Reading from = found[i];
+            const Misreading m = from.undo.front();
+            if (kMisread[m.savedIn].high && MovesSmallLetters(m)) Expand(from, found, cut, m);
+        }
     }
     if (found.empty()) return r;
     // The best single layer, and the best of two layers where it is far better.
@@ -490,23 +587,31 @@ RepairResult RepairText(std::u32string_view text, const RepairSettings& settings
             it->text != asIs.text)
             best = it;
     const double gain = asIs.cost() - best->cost();
-    const Oddness before = OddnessOf(asIs.text), after = OddnessOf(best->text);
+    const Oddness before = OddnessOf(asIs.text, true), after = OddnessOf(best->text, false);
+    std::u32string plainBuffer;
+    const std::u32string_view plain = languages::AsScored(asIs.text, plainBuffer, true);
     const double needed =
-        std::max(kMinGain, kGainPerChanged * static_cast<double>(Changed(asIs.text, best->text))) +
+        std::max(kMinGain, (asIs.text.size() == best->text.size() ? kGainPerChanged
+                                                                      : kGainPerChangedUtf8) *
+                               static_cast<double>(Changed(asIs.text, best->text))) +
         (before.foreign == 0
-             ? kGainPerNewLetter * static_cast<double>(NewLetters(asIs.text, best->text))
-             : 0);
+             ? kGainPerNewLetter * static_cast<double>(NewLetters(asIs.text, plain, best->text))
+             : 0) +
+        kGainPerNewLetter * static_cast<double>(LostLetters(asIs.text, best->text)) +
+        kSecondLayerCost * static_cast<double>(best->undo.size() - 1);
     // A reading that is odd characters still (one odd Western reading scored against another)
     // is no repair: a repaired text has fewer of them, and few in all. Characters that came out
     // of well-formed UTF-8 (an arrow, a letter of another script) are exempt.
     const bool odd = best->evidence == 0 &&
                      (after.foreign >= std::max<std::size_t>(before.foreign, 1) ||
                       after.foreign * 4 > after.high);
-    if (gain < needed || odd || MostlyLoneLetters(best->text)) return r;
     // The best other reading, or the text as it stands.
     double runnerUp = asIs.cost();
     for (const Reading& c : found)
         if (&c != &*best && c.text != best->text) runnerUp = std::min(runnerUp, c.cost());
+    if (gain < needed || odd || MostlyLoneLetters(best->text) ||
+        OnlyLoneNewLetters(asIs.text, best->text))
+        return r;
     r.gain = gain / kNat;
     r.chain.assign(best->undo.rbegin(), best->undo.rend());
     r.certain = gain >= 2 * needed && runnerUp - best->cost() >= kCertainMargin;

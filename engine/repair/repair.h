@@ -3,7 +3,8 @@
 // a search over chains "saved in A, read as B, saved in C", one or two layers deep, over every
 // code of the table plus Latin-1 and Windows-1252, for the reading the language model likes best.
 // A chain is taken only when its text is far better than the text as it stands, so that a clean
-// text is never "repaired". Each layer is undone exactly: a byte a code leaves undefined was read
+// text is never "repaired": the text as it stands is scored as a text of its own language where
+// it is one (Serbian "Љубљана", French "café": language_letters.h). Each layer is undone exactly: a byte a code leaves undefined was read
 // as U+0080 + byte, as Windows reads it, and goes back to that byte.
 
 #include <cstdint>
@@ -27,7 +28,8 @@ struct MisreadCode {
     std::optional<Code> row;  // the table's row, if any
 };
 
-// UTF-8 first, then the table's one-byte codes in its order, then Latin-1 and Windows-1252.
+// UTF-8 first, then the table's one-byte codes in its order, then Latin-1 and Windows-1252 (each
+// unless the table holds it).
 std::span<const MisreadCode> MisreadCodes();
 
 // One misreading: text saved in `savedIn` was read as `readAs` (a one-byte code); indexes into

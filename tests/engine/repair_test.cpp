@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "codes.h"
 #include "iconv_check.h"
 #include "memory_files.h"
 #include "memory_ports.h"
@@ -110,6 +111,88 @@ TEST(Repair, LeavesCleanTextsAlone) {
         const RepairResult r = RepairText(U32(t));
         EXPECT_FALSE(r.repaired) << r.describe("utf8");
         EXPECT_FALSE(r.didNotFit);
+    }
+}
+
+// Letters Russian lacks are letters of their languages, not damage: clean words and lines of
+// the other Cyrillic and the Western languages come out as they are, in UTF-8 and in the older
+// code each was written in. Typographic quotes and dashes paired as such are no damage either.
+TEST(Repair, LeavesCleanTextOfOtherLanguagesAlone) {
+    struct Case {
+        const char* text;
+        const char* code;  // glibc's name of an older code it was written in
+    };
+    const Case cases[] = {
+        {"Љубљана", "CP1251"},
+        {"Џем", "CP1251"},
+        {"Ђорђе", "CP1251"},
+        {"или је доступна на рачунару путем наредбе „info coreutils“", "CP1251"},
+        {"Шпански (Шпанија), ѓубре, ќерка, ѕвезда", "CP1251"},
+        {"Київ є столицею України, її ґанок", "KOI8-U"},
+        {"якщо також вказано -x.", "CP1125"},
+        {"Паводле абзацаў 4-га ўзроўню", "CP1251"},
+        {"Нябачны тэкст", "CP1251"},
+        {"България е държава в Югоизточна Европа", "CP1251"},
+        {"café", "CP1252"},
+        {"trouvé", "CP1252"},
+        {"L'été à Paris, où est le garçon ?", "CP1252"},
+        {"Form »tag=Wert« vorliegen, Größe über Straße", "CP1252"},
+        {"¿Dónde está el niño? Año", "LATIN1"},
+        {"243 163 A3 £ SYMBOLE DE LA LIVRE STERLING", "LATIN1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const RepairResult r = RepairText(U32(c.text));
+        EXPECT_FALSE(r.repaired) << r.describe("utf8");
+        const std::string utf8 = std::string(c.text) + "\n";
+        const FileRepair file =
+            RepairFile({reinterpret_cast<const std::uint8_t*>(utf8.data()), utf8.size()});
+        EXPECT_FALSE(file.result.repaired);
+        EXPECT_TRUE(file.sameBytes);
+        // In its older code the repair sees the characters of the code the detector finds.
+        std::string legacy = Iconv("UTF-8", c.code, utf8).value();
+        while (legacy.size() < 64) legacy += Iconv("UTF-8", c.code, utf8).value();
+        const FileCharacters chars = CharactersOfFile(
+            {reinterpret_cast<const std::uint8_t*>(legacy.data()), legacy.size()});
+        EXPECT_FALSE(RepairText(chars.text).repaired) << CodeOf(chars.code).name;
+    }
+}
+
+// The damages that clean text of other languages must not hide: one single-byte misreading made
+// twice, Mac and Windows read for each other (their capitals, я/Я, « » as "З" and "И"), and
+// short texts. Each comes back and is named.
+TEST(Repair, UndoesTwiceMadeAndMacWindowsDamageAndShortTexts) {
+    struct Case {
+        std::string damaged;
+        const char* text;
+        const char* chain;
+    };
+    const Case cases[] = {
+        {"Мнуъчл", "Описан", "win read as koi, saved as win, read as koi, saved as utf8"},
+        {Misread(Misread("Описание программы и ее настройки", "CP1251", "KOI8-R"), "CP1251",
+                 "KOI8-R"),
+         "Описание программы и ее настройки",
+         "win read as koi, saved as win, read as koi, saved as utf8"},
+        {Misread(Misread("Открыть изображение в новом окне", "KOI8-R", "CP1251"), "KOI8-R",
+                 "CP1251"),
+         "Открыть изображение в новом окне",
+         "koi read as win, saved as koi, read as win, saved as utf8"},
+        {"Ћни ЯвлЯютсЯ ЗважнымиИ ќлементами", "Они являются «важными» Элементами",
+         "mac read as win, saved as utf8"},
+        {Misread("Размер холста и масштаб изображения", "MAC-CYRILLIC", "CP1251"),
+         "Размер холста и масштаб изображения", "mac read as win, saved as utf8"},
+        {Misread("Привет, как дела? Всё хорошо, спасибо.", "CP1251", "MAC-CYRILLIC"),
+         "Привет, как дела? Всё хорошо, спасибо.", "win read as mac, saved as utf8"},
+        {Misread("Описание", "UTF-8", "CP1251"), "Описание", "utf8 read as win, saved as utf8"},
+        {Misread("открытие", "CP1251", "KOI8-R"), "открытие", "win read as koi, saved as utf8"},
+        {Misread("Загрузка", "CP866", "CP1251"), "Загрузка", "dos read as win, saved as utf8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.damaged);
+        const RepairResult r = RepairText(U32(c.damaged));
+        ASSERT_TRUE(r.repaired);
+        EXPECT_EQ(Utf8OfText(r.text), c.text);
+        EXPECT_EQ(r.describe("utf8"), c.chain);
     }
 }
 
