@@ -60,7 +60,8 @@ FindBar::FindBar(QWidget* parent) : QFrame(parent) {
 }
 
 void FindBar::open(bool hexView) {
-    yo_->setEnabled(!hexView);
+    // A text sought in the hex view is taken as in the text view, but for whole words.
+    hexView_ = hexView;
     words_->setEnabled(!hexView);
     field_->setPlaceholderText(FromCp1251(hexView ? t::kHexHint : t::kTextHint));
     status_->clear();
@@ -84,8 +85,9 @@ void FindBar::setStatus(const QString& text) {
 
 void FindBar::setBusy(bool busy) {
     for (QWidget* w : {static_cast<QWidget*>(next_), static_cast<QWidget*>(previous_),
-                       static_cast<QWidget*>(yo_), static_cast<QWidget*>(words_)})
+                       static_cast<QWidget*>(yo_)})
         w->setEnabled(!busy);
+    words_->setEnabled(!busy && !hexView_);
     field_->setReadOnly(busy);
     if (busy) status_->setText(FromCp1251(t::kSearching));
 }

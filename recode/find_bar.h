@@ -18,7 +18,7 @@ class FindBar : public QFrame {
     explicit FindBar(QWidget* parent = nullptr);
 
     // Opens the bar (or keeps it open) with the field's text selected and the focus in it. In
-    // the hex view the field takes hex bytes or a text, and the options do not apply.
+    // the hex view the field takes hex bytes or a text, and whole words do not apply.
     void open(bool hexView);
     QString pattern() const;
     bool yoIsYe() const;
@@ -43,6 +43,7 @@ class FindBar : public QFrame {
     QToolButton* previous_ = nullptr;
     QLabel* status_ = nullptr;
     QToolButton* close_ = nullptr;
+    bool hexView_ = false;
 };
 
 }  // namespace recode

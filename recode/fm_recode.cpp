@@ -597,10 +597,12 @@ void TfmRecode::mnuReadClick(QAction* sender) {
     const std::string path = state_.InputFileName;
     std::future<std::optional<engine::HeadLook>> look =
         engine::LookAtFileHeadAside(*session_, path, state_.options.unpacking, code);
+    bool notText = false;
     const bool stopped = guarded([&] {
         const engine::ReadOutcome outcome = engine::mnuReadClick(*session_, readCodeOf(sender));
         lastReadDone_ = outcome == engine::ReadOutcome::Completed ||
                         outcome == engine::ReadOutcome::NotText;
+        notText = outcome == engine::ReadOutcome::NotText;
     });
     if (stopped) readStopped();
     // A read that failed leaves the text of the one before: the bar's button repeats that one.
@@ -608,12 +610,20 @@ void TfmRecode::mnuReadClick(QAction* sender) {
     if (lastReadDone_) rememberRead();
     // A look at another file than the one read (the read asked for one) is of no use.
     if (look.valid() && path != state_.InputFileName) look = {};
+    pendingRepair_.reset();
+    // By the true rules the hex view holds every byte of a file that is no text: the bar
+    // offers it, and there is no code to suggest for its text.
+    if (notText && state_.options.rules == engine::Rules::True) {
+        namespace t = recode::window_texts;
+        messageBar->showMessage(recode::FromCp1251(t::kNotText),
+                                {{recode::FromCp1251(t::kShowHex), [this] { mnuAsHexClick(); }}});
+        return;
+    }
     if (!choosingCode_) {
         suggestOtherCode(std::move(look));
         return;
     }
     // A read in a code of the ranking is told by its chooser, which then offers the repair.
-    pendingRepair_.reset();
     if (const std::optional<engine::HeadLook> seen = lookAfterRead(std::move(look)))
         pendingRepair_ = seen->repairOffer;
 }
@@ -854,9 +864,26 @@ void TfmRecode::mnuAsTextClick() {
 }
 
 void TfmRecode::mnuAsHexClick() {
+    const bool fromText = state_.CurrentView == engine::kTextView;
     state_.options.viewMode = engine::ViewMode::Hex;
     syncMenu();
     ShowView(engine::kHexView);
+    if (fromText) hexAtCurrentLine();
+}
+
+// The hex view, brought forward from the text view, shows the bytes of its current line. The
+// line ends among the bytes tell where it is; a classic read cuts long lines of a one-byte code
+// (and a letter's lines, dumped in that code) after 251 bytes.
+void TfmRecode::hexAtCurrentLine() {
+    const std::int64_t line = ListBox1->currentRow();
+    if (line < 0 || hexModel_->count() == 0) return;
+    const engine::CodeInfo& code = engine::CodeOf(state_.options.readCode);
+    const bool mail = state_.options.unpacking == engine::Unpacking::Mail;
+    const bool utf16 = !mail && code.decoding == engine::Decoding::Utf16;
+    const bool cut = state_.options.rules == engine::Rules::Classic &&
+                     (mail || code.decoding == engine::Decoding::Bytes);
+    const std::size_t at = hexModel_->lineStart(line, cut ? 251 : 0, utf16);
+    showRow(engine::kHexView, static_cast<std::int64_t>(at / 16));
 }
 
 void TfmRecode::mnuStatistClick() {
@@ -1085,6 +1112,7 @@ void TfmRecode::KeyDown(QObject* sender, int key) {
             syncMenu();
             if (hexModel_->count() > 0) {
                 ShowView(text ? engine::kTextView : engine::kHexView);
+                if (!text) hexAtCurrentLine();
                 clearGoToComplaint();
             }
             break;
@@ -1293,20 +1321,23 @@ void TfmRecode::findNext(bool backward) {
         }
     } else {
         const engine::HexRows& rows = hexModel_->rows();
-        std::optional<std::string> bytes = engine::ParseHexBytes(typed.toStdString());
-        if (!bytes) {
+        engine::ByteFindSettings fs;
+        // Hex bytes as they are; a text as the text view's search takes it, letters in either
+        // case.
+        if (std::optional<std::string> bytes = engine::ParseHexBytes(typed.toStdString())) {
+            fs.bytes = std::move(*bytes);
+        } else {
             const engine::Code code =
                 rows.rowsAreUtf8() && state_.options.unpacking == engine::Unpacking::Mail
                     ? engine::Code::Utf8
                     : state_.options.readCode;
-            bytes = engine::TextInCode(typed.toStdString(), code);
+            auto forms = engine::TextFormsInCode(typed.toStdString(), code, findBar->yoIsYe());
+            if (!forms) {
+                findBar->setStatus(recode::FromCp1251(t::kNotInCode));
+                return;
+            }
+            fs.forms = std::move(*forms);
         }
-        if (!bytes) {
-            findBar->setStatus(recode::FromCp1251(t::kNotInCode));
-            return;
-        }
-        engine::ByteFindSettings fs;
-        fs.bytes = *bytes;
         fs.backward = backward;
         const std::int64_t current = std::max<std::int64_t>(0, ListBox2->currentRow());
         const std::int64_t rowStart = rows.firstPosition() + std::int64_t{16} * current;
@@ -1320,7 +1351,7 @@ void TfmRecode::findNext(bool backward) {
             });
         if (r.status == engine::FindStatus::Found) {
             found_ = {view, r.position, 0};
-            showBytes(r.position, static_cast<std::int64_t>(fs.bytes.size()));
+            showBytes(r.position, static_cast<std::int64_t>(r.length));
             if (r.wrapped) status = recode::FromCp1251(backward ? t::kWrappedToEnd : t::kWrappedToStart);
         } else {
             status = recode::FromCp1251(r.status == engine::FindStatus::Cancelled ? t::kCancelled

@@ -130,6 +130,7 @@ class TfmRecode : public QMainWindow {
     void findNext(bool backward);
     void goTo();
     void clearGoToComplaint();
+    void hexAtCurrentLine();
     // Makes a row of the view in front current, as a found match or a go-to does.
     void showRow(int view, std::int64_t row);
     void showBytes(std::int64_t position, std::int64_t count);

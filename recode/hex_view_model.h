@@ -33,6 +33,11 @@ class HexViewModel : public QAbstractListModel, public engine::HexView {
 
     bool frozen() const { return frozen_; }
 
+    // Where text line `line` begins among the dumped bytes (an index into the rows' bytes), by
+    // their line ends: each LF (in UTF-16, each unit 000A) ends a line, and where a read cuts
+    // long lines, every `pieceBytes` bytes of one more. Past the last line: the last byte.
+    std::size_t lineStart(std::int64_t line, std::size_t pieceBytes, bool utf16) const;
+
   signals:
     // A row was painted from a file that another program cut after it was read (once a read).
     void sourceCut();

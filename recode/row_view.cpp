@@ -565,9 +565,14 @@ void RowView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if (event->matches(QKeySequence::Copy)) {
-        if (current_ >= 0 && current_ < rows_)
+        // The row as it is (a text line with its tabs), where the model has it apart from how
+        // it shows it.
+        if (current_ >= 0 && current_ < rows_) {
+            const QModelIndex row = model_->index(static_cast<int>(current_), 0);
+            const QVariant text = row.data(Qt::EditRole);
             QApplication::clipboard()->setText(
-                model_->index(static_cast<int>(current_), 0).data(Qt::DisplayRole).toString());
+                text.isValid() ? text.toString() : row.data(Qt::DisplayRole).toString());
+        }
         return;
     }
     switch (event->key()) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "line_operations.h"
 #include "row_view.h"
 #include "text_codec.h"
 #include "utf8_counts.h"
@@ -16,25 +17,33 @@ int ClampRows(std::int64_t n) {
     return static_cast<int>(std::min<std::int64_t>(n, std::numeric_limits<int>::max()));
 }
 
-// A line's width in columns, near enough to tell the widest line: the list draws a tab as a
-// jump to the next stop 80 pixels on, as wide as some eleven letters of its font.
-constexpr std::size_t kTabColumns = 11;
+bool HasTab(std::string_view line) {
+    return !line.empty() && std::memchr(line.data(), '\t', line.size());
+}
+
+// A line as the view shows it: each tab as the blanks up to the next multiple of 8 columns,
+// as the tab command turns it (a list would jump to a stop of its own, some 11 letters on).
+engine::LineText Shown(engine::LineText text, std::string& expanded) {
+    if (!HasTab(text.bytes())) return text;
+    engine::ExpandTabs(text, expanded);
+    return {expanded, text.form()};
+}
+
+// A line's width in columns, near enough to tell the widest line.
 std::size_t Columns(engine::LineText text) {
-    const std::string_view line = text.bytes();
-    std::size_t tabs = 0;
-    const char* end = line.data() + line.size();
-    for (const char* p = line.data();
-         (p = static_cast<const char*>(std::memchr(p, '\t', static_cast<std::size_t>(end - p))));
-         ++p)
-        ++tabs;
+    std::string expanded;
+    const std::string_view line = Shown(text, expanded).bytes();
     // A UTF-8 line: the bytes that continue a character take no column, and a CJK character
     // or one beyond the BMP takes two.
-    std::size_t characters = line.size();
-    if (text.wide()) {
-        const engine::Utf8Counts counts = engine::CountUtf8(line);
-        characters = counts.characters + counts.wide;
-    }
-    return characters + tabs * (kTabColumns - 1);
+    if (!text.wide()) return line.size();
+    const engine::Utf8Counts counts = engine::CountUtf8(line);
+    return counts.characters + counts.wide;
+}
+
+QString ToQString(engine::LineText line) {
+    if (line.wide())
+        return QString::fromUtf8(line.bytes().data(), static_cast<qsizetype>(line.bytes().size()));
+    return FromCp1251(line.bytes());
 }
 }  // namespace
 
@@ -46,16 +55,19 @@ int TextViewModel::rowCount(const QModelIndex& parent) const {
     return ClampRows(frozen_ ? frozenCount_ : lines_.count());
 }
 
+// DisplayRole: the line as shown; EditRole: as it is, tabs and all (what Ctrl+C copies).
 QVariant TextViewModel::data(const QModelIndex& index, int role) const {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= lines_.count()) return {};
+    if ((role != Qt::DisplayRole && role != Qt::EditRole) || !index.isValid() ||
+        index.row() >= lines_.count())
+        return {};
     const engine::LineText line = lines_.text(index.row());
     if (!cutTold_ && lines_.fileShrank()) {
         cutTold_ = true;
         EmitAfterPaint(this, &TextViewModel::sourceCut);
     }
-    if (line.wide())
-        return QString::fromUtf8(line.bytes().data(), static_cast<qsizetype>(line.bytes().size()));
-    return FromCp1251(line.bytes());
+    if (role == Qt::EditRole) return ToQString(line);
+    std::string expanded;
+    return ShownLine(Shown(line, expanded));
 }
 
 void TextViewModel::setColor(engine::Rgb color) {
@@ -87,7 +99,10 @@ void TextViewModel::thaw() {
 
 int TextViewModel::displayPosition(std::int64_t i, std::size_t offset) const {
     const engine::LineText line = lines_.text(i);
-    const std::string_view bytes = line.bytes().substr(0, offset);
+    std::string expanded;
+    const engine::LineText before =
+        Shown({line.bytes().substr(0, offset), line.form()}, expanded);
+    const std::string_view bytes = before.bytes();
     if (!line.wide()) return static_cast<int>(bytes.size());
     return static_cast<int>(
         QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())).size());
@@ -111,9 +126,7 @@ void TextViewModel::noteLine(std::int64_t i, engine::LineText text) const {
     // a line of no more bytes than the widest line's columns and no tab is not wider: most
     // lines of a big file are counted no further.
     const std::string_view bytes = text.bytes();
-    if (widest_ >= 0 && bytes.size() <= widestColumns_ &&
-        (bytes.empty() || !std::memchr(bytes.data(), '\t', bytes.size())))
-        return;
+    if (widest_ >= 0 && bytes.size() <= widestColumns_ && !HasTab(bytes)) return;
     const std::size_t columns = Columns(text);
     if (widest_ < 0 || columns > widestColumns_) {
         widest_ = i;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <span>
 #include <vector>
@@ -430,21 +431,61 @@ ByteFindResult FindBytes(const HexRows& rows, const ByteFindSettings& settings,
                          const std::atomic<bool>* cancel, const FindProgress& progress) {
     ByteFindResult r;
     const std::string& want = settings.bytes;
-    if (want.empty()) {
+    if (want.empty() && settings.forms.empty()) {
         r.status = FindStatus::EmptyPattern;
         return r;
     }
     const std::int64_t base = rows.firstPosition();
     const std::size_t size = rows.byteCount();
-    if (want.size() > size) return r;
-    const std::size_t last = size - want.size();  // the last index a match can start at
+    const std::vector<std::vector<std::string>>& forms = settings.forms;
+    // The shortest a match can be, and the bytes it can start with.
+    std::size_t shortest = forms.empty() ? want.size() : 0;
+    std::array<bool, 256> starts{};
+    if (forms.empty()) starts[static_cast<std::uint8_t>(want[0])] = true;
+    for (const std::vector<std::string>& character : forms) {
+        std::size_t least = SIZE_MAX;
+        for (const std::string& form : character) least = std::min(least, form.size());
+        shortest += least;
+    }
+    if (!forms.empty())
+        for (const std::string& form : forms[0]) starts[static_cast<std::uint8_t>(form[0])] = true;
+    if (shortest == 0 || shortest > size) return r;
+    const std::size_t last = size - shortest;  // the last index a match can start at
+    std::size_t matched = 0;
+    // Character k of the forms onwards at byte i: the length of the match, 0 when none.
+    auto formsFrom = [&](auto& self, std::size_t k, std::size_t i) -> std::size_t {
+        if (k == forms.size()) return i;
+        for (const std::string& form : forms[k]) {
+            if (i + form.size() > size) continue;
+            std::size_t j = 0;
+            while (j < form.size() && rows.byteAt(i + j) == static_cast<std::uint8_t>(form[j])) ++j;
+            if (j < form.size()) continue;
+            if (const std::size_t end = self(self, k + 1, i + j)) return end;
+        }
+        return 0;
+    };
     auto matches = [&](std::size_t i) {
+        if (!forms.empty()) {
+            const std::size_t end = formsFrom(formsFrom, 0, i);
+            matched = end > i ? end - i : 0;
+            return matched > 0;
+        }
         for (std::size_t k = 0; k < want.size(); ++k)
             if (rows.byteAt(i + k) != static_cast<std::uint8_t>(want[k])) return false;
+        matched = want.size();
         return true;
     };
-    const auto first = static_cast<unsigned char>(want[0]);
-    // Forward over [from, to], through the runs of contiguous bytes a memchr at a time.
+    const auto first = static_cast<unsigned char>(forms.empty() ? want[0] : forms[0][0][0]);
+    // A text whose first character has one form is looked for by its first byte, a memchr at
+    // a time; else each byte is looked at.
+    const bool oneStart = std::count(starts.begin(), starts.end(), true) == 1;
+    auto nextStart = [&](const std::uint8_t* run, std::size_t span) -> const void* {
+        if (oneStart) return std::memchr(run, first, span);
+        for (std::size_t k = 0; k < span; ++k)
+            if (starts[run[k]]) return run + k;
+        return nullptr;
+    };
+    // Forward over [from, to], through the runs of contiguous bytes.
     auto forward = [&](std::size_t from, std::size_t to) -> std::optional<std::size_t> {
         std::size_t i = from;
         std::size_t steps = 0;
@@ -452,7 +493,7 @@ ByteFindResult FindBytes(const HexRows& rows, const ByteFindSettings& settings,
             std::size_t runLength = 0;
             const std::uint8_t* run = rows.bytesAt(i, runLength);
             const std::size_t span = std::min(runLength, to - i + 1);
-            const void* hit = std::memchr(run, first, span);
+            const void* hit = nextStart(run, span);
             if (!hit) {
                 i += span;
             } else {
@@ -471,7 +512,7 @@ ByteFindResult FindBytes(const HexRows& rows, const ByteFindSettings& settings,
     auto backward = [&](std::size_t from, std::size_t to) -> std::optional<std::size_t> {
         // from >= to; each position down to `to`.
         for (std::size_t i = from + 1; i-- > to;) {
-            if (rows.byteAt(i) == first && matches(i)) return i;
+            if (starts[rows.byteAt(i)] && matches(i)) return i;
             if (((from - i) & 0xFFFFF) == 0) {
                 if (progress)
                     progress(static_cast<std::int64_t>(from - i), static_cast<std::int64_t>(size));
@@ -502,47 +543,84 @@ ByteFindResult FindBytes(const HexRows& rows, const ByteFindSettings& settings,
         return r;
     }
     if (hit) {
+        // The match again: a backward search may have looked at others since.
+        matches(*hit);
         r.status = FindStatus::Found;
         r.position = base + static_cast<std::int64_t>(*hit);
+        r.length = matched;
     }
     return r;
 }
 
+namespace {
+
+// One character's bytes in a code; false when the code lacks it.
+bool AppendInCode(std::string& out, char32_t c, const CodeInfo& info) {
+    switch (info.decoding) {
+        case Decoding::Utf8:
+            AppendUtf8(out, c);
+            return true;
+        case Decoding::Utf16: {
+            auto unit = [&](char32_t u) {
+                const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+                out += info.bigEndian ? std::string{hi, lo} : std::string{lo, hi};
+            };
+            if (c >= 0x10000) {
+                unit(0xD800 + ((c - 0x10000) >> 10));
+                unit(0xDC00 + ((c - 0x10000) & 0x3FF));
+            } else {
+                unit(c);
+            }
+            return true;
+        }
+        default:
+            break;
+    }
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+        return true;
+    }
+    if (!info.unicode) return false;
+    for (int b = 0; b < 128; ++b)
+        if ((*info.unicode)[static_cast<std::size_t>(b)] == c) {
+            out.push_back(static_cast<char>(0x80 + b));
+            return true;
+        }
+    return false;
+}
+
+}  // namespace
+
 std::optional<std::string> TextInCode(std::string_view utf8, Code code) {
     const CodeInfo& info = CodeOf(code);
     std::string out;
+    for (char32_t c : Utf8Characters(utf8))
+        if (!AppendInCode(out, c, info)) return std::nullopt;
+    return out;
+}
+
+std::optional<std::vector<std::vector<std::string>>> TextFormsInCode(std::string_view utf8,
+                                                                     Code code, bool yoIsYe) {
+    const CodeInfo& info = CodeOf(code);
+    std::vector<std::vector<std::string>> out;
     for (char32_t c : Utf8Characters(utf8)) {
-        switch (info.decoding) {
-            case Decoding::Utf8:
-                AppendUtf8(out, c);
-                continue;
-            case Decoding::Utf16: {
-                auto unit = [&](char32_t u) {
-                    const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
-                    out += info.bigEndian ? std::string{hi, lo} : std::string{lo, hi};
-                };
-                if (c >= 0x10000) {
-                    unit(0xD800 + ((c - 0x10000) >> 10));
-                    unit(0xDC00 + ((c - 0x10000) & 0x3FF));
-                } else {
-                    unit(c);
-                }
-                continue;
-            }
-            default:
-                break;
-        }
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-            continue;
-        }
-        if (!info.unicode) return std::nullopt;
-        int byte = -1;
-        for (int b = 0; b < 128 && byte < 0; ++b)
-            if ((*info.unicode)[static_cast<std::size_t>(b)] == c) byte = 0x80 + b;
-        if (byte < 0) return std::nullopt;
-        out.push_back(static_cast<char>(byte));
+        // The forms as the text search has them: the character, and every one below U+0530
+        // that folds as it does.
+        const char32_t folded = Fold(c, yoIsYe);
+        std::vector<std::string> forms;
+        auto add = [&](char32_t form) {
+            std::string bytes;
+            if (!AppendInCode(bytes, form, info)) return;
+            if (std::find(forms.begin(), forms.end(), bytes) == forms.end())
+                forms.push_back(std::move(bytes));
+        };
+        add(c);
+        for (char32_t form = 0; form < 0x530; ++form)
+            if (form != c && Fold(form, yoIsYe) == folded) add(form);
+        if (forms.empty()) return std::nullopt;
+        out.push_back(std::move(forms));
     }
+    if (out.empty()) return std::nullopt;
     return out;
 }
 

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "code_id.h"
 #include "ports.h"
@@ -61,11 +62,14 @@ struct ByteFindSettings {
     std::string bytes;          // the bytes sought
     std::int64_t position = 0;  // forward: a match may begin here; backward: before it
     bool backward = false;
+    // A text instead (TextFormsInCode): each character by any of its forms' bytes.
+    std::vector<std::vector<std::string>> forms = {};
 };
 
 struct ByteFindResult {
     FindStatus status = FindStatus::NotFound;
     std::int64_t position = -1;  // of the first byte, counted as the hex view's offsets are
+    std::size_t length = 0;      // of the match, in bytes
     bool wrapped = false;
 };
 
@@ -76,6 +80,12 @@ ByteFindResult FindBytes(const HexRows& rows, const ByteFindSettings& settings,
 // The bytes of a text (UTF-8) in a code, for a search of the hex view; none when the code lacks
 // one of its characters.
 std::optional<std::string> TextInCode(std::string_view utf8, Code code);
+
+// The hex view's search for a text as the text view's search takes it: each character of
+// `utf8` as the bytes, in `code`, of each of its forms (either case; Ё and Е alike with
+// yoIsYe) that the code has; none when it has no form of one of them.
+std::optional<std::vector<std::vector<std::string>>> TextFormsInCode(std::string_view utf8,
+                                                                     Code code, bool yoIsYe);
 
 // "D0 9F", "d09f", "0xD0 0x9F": the bytes; none when the text is not hex digits in pairs.
 std::optional<std::string> ParseHexBytes(std::string_view text);

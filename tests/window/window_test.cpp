@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QCheckBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QInputDialog>
@@ -41,6 +42,7 @@
 #include "cp1251.h"
 #include "dialogs/dialog_kit.h"
 #include "find_bar.h"
+#include "help_text.h"
 #include "fm_recode.h"
 #include "gauge.h"
 #include "hex_view_model.h"
@@ -56,6 +58,8 @@ using engine::operator""_w;
 namespace {
 
 const QString kData = QStringLiteral(WINDOW_TEST_DATA);
+// The help text's lines, the last of them the marker of the statistics report.
+const int kHelpLines = static_cast<int>(engine::HelpText().size());
 QString DataFile(const char* name) {
     return kData + QLatin1Char('/') + QLatin1String(name);
 }
@@ -325,6 +329,7 @@ class WindowTest : public QObject {
     void recentFilesAreAbsoluteOnceEachWithTheirUnpacking();
     void repairOfferedAfterEveryReadOfDamage();
     void noStaleStateAfterGoToFindViewsAndWrites();
+    void hexViewFollowsTheTextAndItsSearch();
 };
 
 void WindowTest::startsWithoutArgument() {
@@ -335,7 +340,7 @@ void WindowTest::startsWithoutArgument() {
     QCOMPARE(h.st().CurrentView, engine::kHelpView);
     QCOMPARE(h.st().StartArgument, std::string());
     QCOMPARE(h.w->helpPort().hint(), std::string("Просмотр и перекодировка текстовых файлов "_w));
-    QCOMPARE(h.w->Memo1->document()->blockCount(), 83);
+    QCOMPARE(h.w->Memo1->document()->blockCount(), kHelpLines);
     QVERIFY(!h.w->Gauge1->isVisible());
     QVERIFY(h.dialogs.notices.empty());
     // The three views start in their own colours.
@@ -694,7 +699,7 @@ void WindowTest::exitAfterChangeRemindsOnce() {
     h.read(h.w->mnuRW, DataFile("tabs.txt"));
     h.w->mnuTabs->trigger();
     QVERIFY(h.st().TextChanged);
-    QVERIFY(!h.w->textModel().index(0).data().toString().contains(QLatin1Char('\t')));
+    QVERIFY(!h.w->textModel().index(0).data(Qt::EditRole).toString().contains(QLatin1Char('\t')));
     if (how == QLatin1String("esc in hex")) {
         h.key(Qt::Key_F4);
         QCOMPARE(QApplication::focusWidget(), h.w->ListBox2);
@@ -714,7 +719,7 @@ void WindowTest::exitAfterChangeRemindsOnce() {
     QVERIFY(!h.st().TextChanged);
     // The changed text is still there to be written.
     QCOMPARE(h.w->textModel().rowCount(), 2);
-    QVERIFY(!h.w->textModel().index(0).data().toString().contains(QLatin1Char('\t')));
+    QVERIFY(!h.w->textModel().index(0).data(Qt::EditRole).toString().contains(QLatin1Char('\t')));
     exit();
     QVERIFY(!h.w->isVisible());
     QCOMPARE(h.dialogs.notices.size(), 1u);
@@ -724,13 +729,13 @@ void WindowTest::statisticsScrollsHelpToItsMarker() {
     Harness h;
     QVERIFY(h.start());
     h.read(h.w->mnuRW, DataFile("windows.txt"));
-    QCOMPARE(h.st().StatisticsLine, 82);
+    QCOMPARE(h.st().StatisticsLine, kHelpLines - 1);
     // The report's 69 lines follow the marker, and a second read's take their place.
     const QTextDocument* help = h.w->Memo1->document();
     for (int read = 0; read < 2; ++read) {
         if (read == 1) h.read(h.w->mnuRW, DataFile("windows.txt"));
-        QCOMPARE(help->blockCount(), 83 + 69);
-        QVERIFY(help->findBlockByNumber(83).text().startsWith(
+        QCOMPARE(help->blockCount(), kHelpLines + 69);
+        QVERIFY(help->findBlockByNumber(kHelpLines).text().startsWith(
             QStringLiteral("Статистика по файлу")));
         QVERIFY(help->lastBlock().text().contains(QStringLiteral(" FF : ")));
     }
@@ -739,8 +744,9 @@ void WindowTest::statisticsScrollsHelpToItsMarker() {
     QCoreApplication::processEvents();
     h.w->mnuStatist->trigger();
     QCOMPARE(h.front(), h.w->Memo1);
-    QCOMPARE(h.helpTopLine(), 82);
-    QVERIFY(h.w->Memo1->document()->findBlockByNumber(82).text().startsWith(QLatin1String("###")));
+    QCOMPARE(h.helpTopLine(), kHelpLines - 1);
+    QVERIFY(h.w->Memo1->document()->findBlockByNumber(kHelpLines - 1).text().startsWith(
+        QLatin1String("###")));
     QVERIFY(h.w->mnuOptions->menuAction()->isEnabled());
     h.key(Qt::Key_F1);
     QCOMPARE(h.helpTopLine(), 0);
@@ -804,7 +810,7 @@ void WindowTest::linesShowWholeWithScrollRangeOfTheLongest_data() {
     QTest::newRow("after the longest is cut, the next one")
         << QStringList{"a", longer, longest, "b"} << QStringLiteral("cut line 1");
     QTest::newRow("a tab is as wide as many letters")
-        << QStringList{QStringLiteral("\t").repeated(20) + "x", QStringLiteral("y").repeated(60),
+        << QStringList{QStringLiteral("\t").repeated(60) + "x", QStringLiteral("y").repeated(60),
                        "z"}
         << QString();
     QTest::newRow("a line that grows by tab replacement")
@@ -981,7 +987,7 @@ void WindowTest::trueRulesShowEditAndWriteEveryCharacter() {
     auto rows = [&] {
         QStringList shown;
         for (int row = 0; row < h.w->textModel().rowCount(); ++row)
-            shown.push_back(h.w->textModel().index(row).data().toString());
+            shown.push_back(h.w->textModel().index(row).data(Qt::EditRole).toString());
         return shown;
     };
 
@@ -1747,6 +1753,78 @@ void WindowTest::noStaleStateAfterGoToFindViewsAndWrites() {
     h.dialogs.outputAnswers.push_back(Name(dir.filePath(QStringLiteral("out.win"))));
     h.w->mnuWW->trigger();
     QVERIFY(bar->isHidden());
+}
+
+// A tab is drawn to the next multiple of 8 columns, as the tab command makes it; F4 brings the
+// hex view forward at the bytes of the current line, also after a line a classic read cut in
+// pieces; the hex view's search takes a text in either case, Ё as Е while that is ticked.
+void WindowTest::hexViewFollowsTheTextAndItsSearch() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("hex.txt"));
+    const QByteArray bytes = Encode(QStringLiteral("первая строка\r\n") +
+                                        QStringLiteral("длинная ").repeated(80) +
+                                        QStringLiteral("\r\n\tтаб\tконец\r\nЁЖИК в тумане\r\n"),
+                                    "windows-1251");
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    Harness h;
+    QVERIFY(h.start({QStringLiteral("recode"), path}));
+    QCOMPARE(h.w->textModel().rowCount(), 6);  // the long line in three pieces
+    QCOMPARE(h.w->textModel().index(4).data().toString(),
+             QStringLiteral("        таб     конец"));
+    h.w->mnuTabs->trigger();
+    QCOMPARE(h.w->textModel().index(4).data(Qt::EditRole).toString(),
+             QStringLiteral("        таб     конец"));
+
+    auto hexRowOf = [&](const char* text) {
+        return static_cast<int>(bytes.indexOf(Encode(QString::fromUtf8(text), "windows-1251")) / 16);
+    };
+    // Line 2 is the long line's second piece, 251 bytes on.
+    const std::pair<int, int> lines[] = {{0, 0}, {2, (15 + 251) / 16}, {5, hexRowOf("ЁЖИК")}};
+    for (auto [line, hexRow] : lines) {
+        h.w->ListBox1->setCurrentRow(line);
+        h.key(Qt::Key_F4);
+        QCOMPARE(h.st().CurrentView, engine::kHexView);
+        QCOMPARE(h.w->ListBox2->currentRow(), hexRow);
+        h.key(Qt::Key_F4);
+    }
+
+    h.key(Qt::Key_F4);
+    h.w->ListBox2->setCurrentRow(0);
+    h.keyWherever(Qt::Key_F, Qt::ControlModifier);
+    QLineEdit* field = h.w->findBar->field();
+    auto* yo = h.w->findBar->findChild<QCheckBox*>();
+    QVERIFY(yo && yo->isEnabled() && yo->isChecked());
+    field->setText(QStringLiteral("ежик"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(h.w->ListBox2->currentRow(), hexRowOf("ЁЖИК"));
+    QVERIFY(h.w->ListBox2->match().has_value());
+    yo->setChecked(false);
+    h.w->ListBox2->setCurrentRow(0);
+    QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(h.w->findBar->findChild<QLabel*>(QStringLiteral("findStatus"))->text(),
+             QStringLiteral("Не найдено"));
+    QTest::keyClick(field, Qt::Key_Escape);
+
+    // By the true rules a file that is no text: the bar says so and offers the hex view.
+    const QString binary = dir.filePath(QStringLiteral("binary.bin"));
+    {
+        QFile file(binary);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        for (int i = 0; i < 5000; ++i) file.putChar(static_cast<char>(i * 7));
+    }
+    h.key(Qt::Key_F4);
+    h.w->mnuExact->trigger();
+    h.read(h.w->mnuNewFile, binary);
+    recode::MessageBar* bar = h.w->messageBar;
+    QVERIFY2(bar->text().startsWith(QStringLiteral("Похоже, это не текст")), qPrintable(bar->text()));
+    QCOMPARE(h.st().CurrentView, engine::kTextView);
+    bar->buttons()[0]->click();
+    QCOMPARE(h.st().CurrentView, engine::kHexView);
+    QVERIFY(h.w->mnuAsHex->isChecked());
 }
 
 #include "window_test.moc"
