@@ -832,10 +832,12 @@ void TfmRecode::mnuWriteClick(QAction* sender) {
     // A file or a new name is replaced only on the write's last step; a device or a pipe took
     // what came before the stop.
     const QFileInfo target(QFile::decodeName(QByteArray::fromStdString(state_.OutputFileName)));
-    const bool kept = !target.exists() || target.isFile();
+    const std::string_view left = !target.exists() ? t::kWriteStoppedNone
+                                  : target.isFile() ? t::kWriteStoppedKept
+                                                    : t::kWriteStoppedPart;
     messageBar->showMessage(recode::FromCp1251(t::kWriteStopped) +
                             recode::FromMessage(state_.OutputFileName) +
-                            recode::FromCp1251(kept ? t::kWriteStoppedKept : t::kWriteStoppedPart));
+                            recode::FromCp1251(left));
 }
 
 void TfmRecode::mnuCutSelectedClick() {

@@ -14,6 +14,7 @@ inline constexpr std::string_view kReadStopped =
 // Before the file's name.
 inline constexpr std::string_view kWriteStopped = "Запись прервана клавишей Esc: файл "_w;
 inline constexpr std::string_view kWriteStoppedKept = " остался прежним"_w;
+inline constexpr std::string_view kWriteStoppedNone = " не создан"_w;
 inline constexpr std::string_view kWriteStoppedPart = " получил только часть текста"_w;
 // Before the file's name and the system's reason.
 inline constexpr std::string_view kCannotWrite = "Не удалось записать файл "_w;

@@ -1619,7 +1619,7 @@ void WindowTest::escStopsWorkAndNeverClosesTheWindow() {
     stillUsable();
     QVERIFY(!QFile::exists(target));
     QCOMPARE(h.w->messageBar->text(),
-             QStringLiteral("Запись прервана клавишей Esc: файл %1 остался прежним").arg(target));
+             QStringLiteral("Запись прервана клавишей Esc: файл %1 не создан").arg(target));
     QCOMPARE(h.w->textModel().rowCount(), lines);
 
     // Esc pressed during a read too short to show the gauge waits in the queue: it goes too.
