@@ -50,12 +50,17 @@ constexpr bool IsVowel(char32_t small) {
 }
 
 // Whether a word with letters beyond Russian and English is a word of its language. Ukrainian ї
-// and Belarusian ў follow a vowel or start the word, never a consonant.
+// and Belarusian ў follow a vowel or start the word, never a consonant; Serbian ђ and Macedonian
+// ѓ and ќ go before a vowel (where Mac's capitals read as Windows put them before anything:
+// "Ђктивное" for "Активное").
 bool Fits(const Word& w, std::u32string_view word) {
     if (w.languages == 0 || !w.wordCase() || (w.cyrillic && w.latin)) return false;
-    for (std::size_t i = 1; i < word.size(); ++i) {
+    for (std::size_t i = 0; i < word.size(); ++i) {
         const char32_t c = SmallLetter(word[i]);
-        if ((c == U'ї' || c == U'ў') && !IsVowel(SmallLetter(word[i - 1]))) return false;
+        if ((c == U'ї' || c == U'ў') && i > 0 && !IsVowel(SmallLetter(word[i - 1]))) return false;
+        if ((c == U'ђ' || c == U'ѓ' || c == U'ќ') && i + 1 < word.size() &&
+            !IsVowel(SmallLetter(word[i + 1])))
+            return false;
     }
     if (w.cyrillic) return true;
     return w.ascii || (word.size() == 1 && SmallLetter(word[0]) == U'à');

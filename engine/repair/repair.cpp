@@ -347,7 +347,7 @@ constexpr double kLayerMargin = 3.0 * kNat;
 constexpr double kSecondLayerCost = 4.0 * kNat;
 // A letter of another language scored as its stand-in is the model's guess at it: this much for
 // each (a Russian word one of whose capitals Mac read as Windows made a Serbian letter:
-// "ђазмер" for "Размер").
+// "ђисунок" for "Рисунок").
 constexpr double kStandInCost = 1.5 * kNat;
 // How many of the best single layers the second layer starts from.
 constexpr std::size_t kBeam = 4;
