@@ -9,8 +9,14 @@ build="$root/build/fuzz"
 log="$build/check-build.log"
 mkdir -p "$build/artifacts"
 
+# A second run compiles only what changed, through ccache where it is installed.
+launcher=()
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  export CCACHE_BASEDIR="$root"
+fi
 if ! { CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja \
-         -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRECODE_GUI=OFF &&
+         -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRECODE_GUI=OFF "${launcher[@]}" &&
        mapfile -t targets <"$build/fuzz/targets.txt" &&
        cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"; } >"$log" 2>&1; then
   tail -n 40 "$log"
