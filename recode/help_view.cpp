@@ -5,6 +5,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
+#include "cp1251.h"
 #include "text_codec.h"
 
 namespace recode {
@@ -29,8 +30,15 @@ std::string HelpViewPort::line(std::int64_t i) const {
     return ToCp1251(memo_->document()->findBlockByNumber(static_cast<int>(i)).text());
 }
 
+namespace {
+// A report's line: a byte labelled by a control shows as its picture, so the columns line up.
+QString ReportLine(std::string_view line) {
+    return QString::fromStdString(engine::MessageToUtf8(line, engine::Controls::Picture));
+}
+}  // namespace
+
 void HelpViewPort::append(std::string_view text) {
-    memo_->appendPlainText(FromMessage(text));
+    memo_->appendPlainText(ReportLine(text));
 }
 
 void HelpViewPort::remove(std::int64_t i) {
@@ -60,7 +68,7 @@ void HelpViewPort::replaceAfter(std::int64_t n, const std::vector<std::string>& 
         return;
     }
     QString text;
-    for (const std::string& l : lines) text += QLatin1Char('\n') + FromMessage(l);
+    for (const std::string& l : lines) text += QLatin1Char('\n') + ReportLine(l);
     // One edit: the document lays the lines out once.
     QTextCursor cursor(doc);
     cursor.beginEditBlock();

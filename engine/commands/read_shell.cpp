@@ -90,7 +90,7 @@ ReadResult ReadDocument(Session& s, const ReadSettings& settings) {
     if (settings.statistics || settings.rules == Rules::Classic)
         WriteStatistics(s.help, settings.path, result.fileSize, result.lineEnds,
                         result.maxLineLength, result.byteCounts, st.StatisticsLine,
-                        settings.rules);
+                        settings.rules, settings.code);
     return result;
 }
 

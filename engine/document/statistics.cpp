@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "codes.h"
 #include "cp1251.h"
 #include "hex_rows.h"
 
@@ -25,9 +26,35 @@ std::size_t DigitCount(std::int64_t count) {
     return digits;
 }
 
+// The true rules' label of byte value k: the character the read code makes of it, as one
+// Windows-1251 byte, so that every label takes one column. A control below 0x20 is a blank, as
+// in the classic report; DEL and the C1 controls stay themselves, for the views to show as
+// their pictures; the soft hyphen, which shows as nothing, is shown as the sign editors give
+// it; a byte that is no character of its own in the code (part of a UTF-16 character, one of
+// UTF-8's or BESM-6's upper half), or one the Windows code lacks (box drawing), as a middle dot.
+char TrueLabel(int k, Code code) {
+    const CodeInfo& info = CodeOf(code);
+    constexpr char kNoCharacter = static_cast<char>(0xB7);  // ·
+    if (k < 0x20) return ' ';
+    if (k < 0x80) {
+        if (info.decoding == Decoding::Utf16) return kNoCharacter;
+        return static_cast<char>(k);
+    }
+    char32_t c = 0;
+    if (info.decoding == Decoding::Bytes && info.unicode)
+        c = (*info.unicode)[static_cast<std::size_t>(k - 0x80)];
+    else if (info.decoding == Decoding::Bytes)
+        c = Cp1251CodePoint(static_cast<std::uint8_t>(k));
+    if (c == 0) return kNoCharacter;
+    if (c == 0xAD) return static_cast<char>(0xAC);  // ¬
+    const int windows = detail::Cp1251ByteOf(c);
+    return windows < 0 ? kNoCharacter : static_cast<char>(windows);
+}
+
 // "c XX : NNNN   " for the byte value k.
-void AppendEntry(std::string& line, int k, std::int64_t count, std::size_t width) {
-    line += k >= 0x20 ? static_cast<char>(k) : ' ';
+void AppendEntry(std::string& line, int k, std::int64_t count, std::size_t width,
+                 Rules rules, Code code) {
+    line += rules == Rules::True ? TrueLabel(k, code) : k >= 0x20 ? static_cast<char>(k) : ' ';
     line += ' ';
     auto h = ByteToHex(static_cast<std::uint8_t>(k));
     line.append(h.data(), 2);
@@ -41,7 +68,7 @@ void AppendEntry(std::string& line, int k, std::int64_t count, std::size_t width
 bool WriteStatistics(HelpView& help, const std::string& inputFileName, std::int64_t fileSize,
                      std::int64_t lineEnds, std::int64_t maxLineLength,
                      const std::array<std::int64_t, 256>& byteCounts, int& statisticsLine,
-                     Rules rules) {
+                     Rules rules, Code code) {
     std::int64_t marker = -1;
     for (std::int64_t i = 0; i < help.count(); ++i) {
         if (help.line(i).starts_with("###")) {
@@ -63,7 +90,7 @@ bool WriteStatistics(HelpView& help, const std::string& inputFileName, std::int6
     for (int k = 0; k < 256; ++k) {
         const std::int64_t count = byteCounts[static_cast<std::size_t>(k)];
         AppendEntry(line, k, rules == Rules::True ? count : std::min<std::int64_t>(count, 9999),
-                    width);
+                    width, rules, code);
         if (k % 4 == 3) {
             report.push_back(line);
             line.clear();

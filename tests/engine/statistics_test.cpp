@@ -80,7 +80,7 @@ TEST(Statistics, ReportLines) {
 }
 
 // The True rules show every count exactly, each as wide as the largest needs; below 10000 the
-// report is the Classic one.
+// counts are the Classic ones, and only the soft hyphen's label differs.
 TEST(Statistics, TrueRulesShowCountsExactlyInOneWidth) {
     struct Case {
         const char* what;
@@ -104,7 +104,7 @@ TEST(Statistics, TrueRulesShowCountsExactlyInOneWidth) {
          {{'H', 3}, {'J', 9999}},
          23,
          "H 48 : 0003   I 49 : 0000   J 4A : 9999   K 4B : 0000   ",
-         true},
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -121,6 +121,8 @@ TEST(Statistics, TrueRulesShowCountsExactlyInOneWidth) {
         Report classic;
         classic.write(counts);
         EXPECT_EQ(report == classic.after(HelpText().size() - 1), c.asClassic);
+        // The soft hyphen, which shows as nothing, is labelled with the sign editors give it.
+        EXPECT_NE(report[48].find("\xAC AD : "), std::string::npos) << report[48];
     }
 }
 

@@ -1825,6 +1825,23 @@ void WindowTest::hexViewFollowsTheTextAndItsSearch() {
     bar->buttons()[0]->click();
     QCOMPARE(h.st().CurrentView, engine::kHexView);
     QVERIFY(h.w->mnuAsHex->isChecked());
+
+    // By the true rules the statistics label each byte with the read code's character, and
+    // the soft hyphen, which shows as nothing, with a sign.
+    auto reportEntry = [&](const char* hex) {
+        const QTextDocument* help = h.w->Memo1->document();
+        for (int i = kHelpLines; i < help->blockCount(); ++i) {
+            const QString line = help->findBlockByNumber(i).text();
+            const qsizetype at = line.indexOf(QStringLiteral(" %1 : ").arg(QLatin1String(hex)));
+            if (at > 0) return line.mid(at - 1, 4);
+        }
+        return QString();
+    };
+    h.read(h.w->mnuRK, DataFile("koi8.txt"));
+    QCOMPARE(reportEntry("C1"), QStringLiteral("а C1"));
+    h.w->mnuRW->trigger();
+    QCOMPARE(reportEntry("C1"), QStringLiteral("Б C1"));
+    QCOMPARE(reportEntry("AD"), QStringLiteral("¬ AD"));
 }
 
 #include "window_test.moc"
