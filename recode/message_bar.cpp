@@ -46,7 +46,10 @@ void MessageBar::showMessage(const QString& text, std::vector<MessageAction> act
 }
 
 void MessageBar::append(const QString& text, MessageAction action) {
-    label_->setText(label_->text().isEmpty() ? text : label_->text() + QLatin1Char(' ') + text);
+    QString said = label_->text();
+    // One sentence after another: "Код: UTF-8 (вариант 1 из 2). Похоже, ..."
+    if (!said.isEmpty() && !said.endsWith(QLatin1Char('.'))) said += QLatin1Char('.');
+    label_->setText(said.isEmpty() ? text : said + QLatin1Char(' ') + text);
     addButton(std::move(action));
     show();
 }
