@@ -333,6 +333,9 @@ constexpr double kGainPerChanged = 0.75 * kNat;
 constexpr double kGainPerChangedUtf8 = 1.5 * kNat;
 constexpr double kGainPerNewLetter = 3.0 * kNat;
 constexpr double kCertainMargin = 4.0 * kNat;
+// A word in the case of words that a reading puts out of it asks this much more: a repair puts
+// the case of damaged words right.
+constexpr double kOutOfCaseCost = 8.0 * kNat;
 // Characters above ASCII that the characters of a text, written in a one-byte code, make as
 // well-formed UTF-8 are themselves evidence of the misreading: clean text written so is almost
 // never UTF-8. Each counts this much for the reading.
@@ -461,6 +464,37 @@ std::size_t LostLetters(std::u32string_view a, std::u32string_view b) {
     if (a.size() != b.size()) return 0;
     std::size_t n = 0;
     for (std::size_t i = 0; i < a.size(); ++i) n += IsLetter(a[i]) && !IsLetter(b[i]);
+    return n;
+}
+
+// Whether the letters from `from` to `to` are in the case of words: small, a capital first, or
+// all capitals.
+bool InWordCase(std::u32string_view text, std::size_t from, std::size_t to) {
+    std::size_t capitals = 0;
+    for (std::size_t i = from; i < to; ++i) capitals += languages::IsCapital(text[i]);
+    return capitals == 0 || capitals == to - from ||
+           (capitals == 1 && languages::IsCapital(text[from]));
+}
+
+// Words in the case of words that a reading of the same length puts out of it ("[АРҐ]" as
+// "[АРт]"): a repair puts the case of damaged words right, never wrong.
+std::size_t WordsPutOutOfCase(std::u32string_view a, std::u32string_view b) {
+    if (a.size() != b.size()) return 0;
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < b.size();) {
+        if (!IsLetter(b[i])) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < b.size() && IsLetter(b[end])) ++end;
+        const bool sameWord = std::all_of(a.begin() + static_cast<long>(i),
+                                          a.begin() + static_cast<long>(end), IsLetter) &&
+                              (i == 0 || !IsLetter(a[i - 1])) &&
+                              (end == a.size() || !IsLetter(a[end]));
+        n += sameWord && InWordCase(a, i, end) && !InWordCase(b, i, end);
+        i = end;
+    }
     return n;
 }
 
@@ -598,6 +632,7 @@ RepairResult RepairText(std::u32string_view text, const RepairSettings& settings
              ? kGainPerNewLetter * static_cast<double>(NewLetters(asIs.text, plain, best->text))
              : 0) +
         kGainPerNewLetter * static_cast<double>(LostLetters(asIs.text, best->text)) +
+        kOutOfCaseCost * static_cast<double>(WordsPutOutOfCase(asIs.text, best->text)) +
         kSecondLayerCost * static_cast<double>(best->undo.size() - 1);
     // A reading that is odd characters still (one odd Western reading scored against another)
     // is no repair: a repaired text has fewer of them, and few in all. Characters that came out
