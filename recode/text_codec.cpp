@@ -40,4 +40,19 @@ QString FromMessage(std::string_view bytes) {
     return QString::fromStdString(engine::MessageToUtf8(bytes));
 }
 
+bool IsPicturedControl(QChar c) {
+    return engine::ControlPicture(c.unicode()) != 0;
+}
+
+QString ShownLine(engine::LineText line) {
+    const std::string_view bytes = line.bytes();
+    QString text = line.wide()
+                       ? QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()))
+                       : FromCp1251(bytes);
+    for (QChar& c : text)
+        if (const char32_t picture = engine::ControlPicture(c.unicode()))
+            c = QChar(static_cast<char16_t>(picture));
+    return text;
+}
+
 }  // namespace recode

@@ -25,13 +25,10 @@ void AppendUtf8(std::string& out, char32_t cp) {
 
 namespace {
 
-// c1: what a C1 code point becomes in a picture.
-char32_t Shown(char32_t cp, Controls controls, char32_t c1 = 0xFFFD) {
+char32_t Shown(char32_t cp, Controls controls) {
     if (controls == Controls::Keep) return cp;
-    if (cp < 0x20 && cp != '\t') return 0x2400 + cp;
-    if (cp == 0x7F) return 0x2421;
-    if (cp >= 0x80 && cp < 0xA0) return c1;
-    return cp;
+    const char32_t picture = ControlPicture(cp);
+    return picture ? picture : cp;
 }
 
 char32_t CodePointOf(unsigned char b) {
@@ -61,10 +58,13 @@ std::size_t Utf8SequenceAt(std::string_view s, std::size_t i) {
     return 0;
 }
 
-// U+0080-U+009F, as two bytes of UTF-8.
-bool IsC1(std::string_view sequence) {
-    return sequence.size() == 2 && static_cast<unsigned char>(sequence[0]) == 0xC2 &&
-           static_cast<unsigned char>(sequence[1]) < 0xA0;
+// The character of a well-formed sequence of two or three bytes: the only lengths a control
+// that has a picture takes.
+char32_t CharacterOf(std::string_view sequence) {
+    auto b = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(sequence[k])); };
+    if (sequence.size() == 2) return (b(0) & 0x1F) << 6 | (b(1) & 0x3F);
+    if (sequence.size() == 3) return (b(0) & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F);
+    return 0xFFFD;
 }
 
 }  // namespace
@@ -72,54 +72,45 @@ bool IsC1(std::string_view sequence) {
 std::string Cp1251ToUtf8(std::string_view bytes, Controls controls) {
     std::string out;
     out.reserve(bytes.size() * 2);
-    // The text's one C1 character, 0x98 (U+0098), stays: the view must not lose a byte, and that
-    // control can at most make some terminals hide what follows, not act on them.
-    for (char ch : bytes) {
-        char32_t cp = CodePointOf(static_cast<unsigned char>(ch));
-        AppendUtf8(out, Shown(cp, controls, cp));
-    }
+    for (char ch : bytes) AppendUtf8(out, Shown(CodePointOf(static_cast<unsigned char>(ch)), controls));
     return out;
 }
 
 void AppendShown(std::string& out, LineText line, Controls controls) {
     const std::string_view bytes = line.bytes();
     if (!line.wide()) {
-        for (char ch : bytes) {
-            const char32_t cp = CodePointOf(static_cast<unsigned char>(ch));
-            AppendUtf8(out, Shown(cp, controls, cp));
-        }
+        for (char ch : bytes) AppendUtf8(out, Shown(CodePointOf(static_cast<unsigned char>(ch)), controls));
         return;
     }
     if (controls == Controls::Keep) {
         out.append(bytes);
         return;
     }
-    // Eight bytes at a time past those with no control and no lead byte of a C1 control.
+    // Eight bytes at a time past those with no control and no lead byte of a C1 control (0xC2)
+    // or a bidi control (0xE2).
     auto plain = [](const char* p) {
         constexpr std::uint64_t k01 = 0x0101010101010101ull, k80 = 0x8080808080808080ull;
         std::uint64_t w;
         std::memcpy(&w, p, 8);
         auto hasZero = [](std::uint64_t x) { return ((x - k01) & ~x & k80) != 0; };
         const bool below20 = ((w - k01 * 0x20) & ~w & k80) != 0;
-        return !below20 && !hasZero(w ^ (k01 * 0x7F)) && !hasZero(w ^ (k01 * 0xC2));
+        return !below20 && !hasZero(w ^ (k01 * 0x7F)) && !hasZero(w ^ (k01 * 0xC2)) &&
+               !hasZero(w ^ (k01 * 0xE2));
     };
     std::size_t run = 0;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         while (i + 8 <= bytes.size() && plain(bytes.data() + i)) i += 8;
         if (i >= bytes.size()) break;
         const auto b = static_cast<unsigned char>(bytes[i]);
-        const bool c0 = (b < 0x20 && b != '\t') || b == 0x7F;
-        const bool c1 = b == 0xC2 && i + 1 < bytes.size() &&
-                        static_cast<unsigned char>(bytes[i + 1]) < 0xA0;
-        if (!c0 && !c1) continue;
+        // The line is well-formed UTF-8: a lead byte has its continuation bytes.
+        const std::size_t length = b == 0xC2 ? 2 : b == 0xE2 ? 3 : 1;
+        if (b >= 0x80 && length == 1) continue;
+        const char32_t cp = length == 1 ? b : CharacterOf(bytes.substr(i, length));
+        const char32_t picture = ControlPicture(cp);
+        if (!picture) continue;
         out.append(bytes.substr(run, i - run));
-        if (c0) {
-            AppendUtf8(out, Shown(b, controls));
-        } else {
-            const auto cp = static_cast<char32_t>(static_cast<unsigned char>(bytes[i + 1]));
-            AppendUtf8(out, cp == 0x98 ? cp : 0xFFFD);
-            ++i;
-        }
+        AppendUtf8(out, picture);
+        i += length - 1;
         run = i + 1;
     }
     out.append(bytes.substr(run));
@@ -131,9 +122,12 @@ std::string MessageToUtf8(std::string_view bytes, Controls controls) {
     for (std::size_t i = 0; i < bytes.size();) {
         if (std::size_t n = Utf8SequenceAt(bytes, i)) {
             std::string_view sequence = bytes.substr(i, n);
-            // A name's UTF-8 can spell a C1 control: U+009B acts as "ESC [" on some terminals.
-            if (controls == Controls::Picture && IsC1(sequence))
-                AppendUtf8(out, 0xFFFD);
+            // A name's UTF-8 can spell a C1 control (U+009B acts as "ESC [" on some terminals)
+            // or a bidi one, which would turn the name round.
+            const char32_t picture =
+                controls == Controls::Picture ? ControlPicture(CharacterOf(sequence)) : 0;
+            if (picture)
+                AppendUtf8(out, picture);
             else
                 out.append(sequence);
             i += n;

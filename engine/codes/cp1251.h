@@ -98,12 +98,24 @@ constexpr std::string_view operator""_w() {
 
 // How a conversion for display treats control characters.
 enum class Controls {
-    Keep,  // as they are (the window)
-    // As visible symbols, for UTF-8 written to a terminal: each C0 byte but TAB as U+2400 + byte
-    // (ESC as U+241B), DEL as U+2421 and, in messages, a C1 code point as U+FFFD, so that no
-    // byte can act on the terminal. Text keeps 0x98 as U+0098: no byte of the text is lost.
-    Picture,
+    Keep,     // as they are (what is written, and the window's messages)
+    Picture,  // each as ControlPicture gives it: what every view shows
 };
+
+// What a view shows in place of a control character, so that none can act on a terminal or
+// turn the text beside it round: each C0 control but TAB as U+2400 + its code (ESC as U+241B),
+// DEL as U+2421, and the C1 controls and the bidi controls (U+202A-U+202E, U+2066-U+2069), which
+// have no pictures of their own, as U+2426 (the symbol for a substitute). 0 for any other
+// character. Each picture is one character for one, so places in a line stay where they were.
+inline constexpr char32_t kSubstitutePicture = 0x2426;
+constexpr char32_t ControlPicture(char32_t cp) {
+    if (cp < 0x20) return cp == '\t' ? 0 : 0x2400 + cp;
+    if (cp == 0x7F) return 0x2421;
+    if ((cp >= 0x80 && cp < 0xA0) || (cp >= 0x202A && cp <= 0x202E) ||
+        (cp >= 0x2066 && cp <= 0x2069))
+        return kSubstitutePicture;
+    return 0;
+}
 
 // Appends the UTF-8 of one code point.
 void AppendUtf8(std::string& out, char32_t cp);
@@ -111,8 +123,7 @@ void AppendUtf8(std::string& out, char32_t cp);
 // For display at the edges of the program (the window, the CLI's UTF-8 output).
 std::string Cp1251ToUtf8(std::string_view bytes, Controls controls = Controls::Keep);
 
-// A line of either form appended as UTF-8 for display; a UTF-8 line's C1 controls other than
-// U+0098 (which the Windows form holds too) show as U+FFFD under Controls::Picture.
+// A line of either form appended as UTF-8 for display.
 void AppendShown(std::string& out, LineText line, Controls controls);
 
 // Messages and captions join our Windows-1251 texts with file names, which on this system are

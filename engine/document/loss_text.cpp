@@ -51,10 +51,9 @@ std::string BytesOf(char32_t c, LossKind kind) {
 
 // The characters of one kind, in the form given: in Windows-1251 for the window while that code
 // has them all, else in UTF-8 (the window's other form, and perekod-cli's); bytes as 0xNN, and
-// what cannot be shown as U+NNNN: controls, and for the window whatever it would not show as a
-// mark of its own. Bytes are told apart by commas, so that a piece of more than one byte
+// what cannot be shown as U+NNNN: controls, and whatever would not show as a mark of its own. Bytes are told apart by commas, so that a piece of more than one byte
 // ("0xE2 0x82") reads as one.
-std::string CharactersIn(const LossReport& losses, LossKind kind, LineForm form, bool forWindow) {
+std::string CharactersIn(const LossReport& losses, LossKind kind, LineForm form) {
     std::string out;
     char hex[16];
     const char* gap = OfBytes(kind) ? ", " : " ";
@@ -64,8 +63,7 @@ std::string CharactersIn(const LossReport& losses, LossKind kind, LineForm form,
             out += BytesOf(c, kind);
             continue;
         }
-        const bool control = c < 0x20 || (c >= 0x7F && c < 0xA0);
-        const bool numbered = control || (forWindow && Unseen(c));
+        const bool numbered = Unseen(c);
         const int b = c < 0x10000 ? detail::Cp1251ByteOf(c) : -1;
         if (!numbered && form == LineForm::Utf8) {
             AppendUtf8(out, c);
@@ -126,7 +124,7 @@ MessageText LossMessage(const LossReport& losses, std::string_view target) {
         if (!text.empty()) text += "; ";
         text += inForm(part) + std::to_string(n);
         if (!losses.charactersOf(k.kind).empty())
-            text += " (" + CharactersIn(losses, k.kind, form, true) + ")";
+            text += " (" + CharactersIn(losses, k.kind, form) + ")";
     }
     text += ".";
     if (!losses.first.empty())
@@ -165,7 +163,7 @@ std::string LossLine(const LossReport& losses, std::string_view targetName) {
         if (!text.empty()) text += ", ";
         text += plural(n, k.noun) + k.after;
         if (!losses.charactersOf(k.kind).empty())
-            text += " (" + CharactersIn(losses, k.kind, LineForm::Utf8, false) + ")";
+            text += " (" + CharactersIn(losses, k.kind, LineForm::Utf8) + ")";
         text += k.fate;
     }
     if (!losses.first.empty())

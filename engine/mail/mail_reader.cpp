@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "codes.h"
+#include "cp1251.h"
 #include "header_text.h"
 #include "html_text.h"
 #include "io_error.h"
 #include "part_text.h"
+#include "utf_decoders.h"
 
 namespace mail {
 namespace {
@@ -291,6 +293,25 @@ gint64 DecodedSize(GMimeObject* object, const Letters& cx) {
     return rawSize;
 }
 
+// A file name as its line names it: each control in it (a CR, a line end, a bidi override that
+// would turn "txt.exe" round) as the picture the views show, since the name is the letter's
+// and the line is ours, and a CR or LF in it would cut the line where a write puts it out.
+Utf8Text Pictured(const Utf8Text& name) {
+    Utf8Text out;
+    auto lost = name.lost.begin();
+    const auto* const start = reinterpret_cast<const std::uint8_t*>(name.bytes.data());
+    const std::uint8_t* p = start;
+    const std::uint8_t* const end = p + name.bytes.size();
+    while (p < end) {
+        for (; lost != name.lost.end() && lost->offset <= static_cast<std::size_t>(p - start); ++lost)
+            out.lost.push_back({out.bytes.size(), lost->character, lost->kind});
+        const char32_t cp = engine::NextOfValidUtf8(p);
+        const char32_t picture = engine::ControlPicture(cp);
+        out.put(picture ? picture : cp);
+    }
+    return out;
+}
+
 // A part's file name: filename= of its disposition, else name= of its type. A quoted name of
 // encoded words is decoded here, as GMime cuts it at a quote it decodes.
 std::optional<Utf8Text> PartName(GMimeObject* object, const Letters& cx) {
@@ -303,12 +324,12 @@ std::optional<Utf8Text> PartName(GMimeObject* object, const Letters& cx) {
         Utf8Text name;
         if (raw &&
             EncodedParameter(raw, parameter, cx.fallbackCharset, cx.settings.withoutCharset, name))
-            return name;
+            return Pictured(name);
     }
     const char* name = g_mime_object_get_content_disposition_parameter(object, "filename");
     if (!name) name = g_mime_object_get_content_type_parameter(object, "name");
     if (!name) return std::nullopt;
-    return CheckedUtf8(name);
+    return Pictured(CheckedUtf8(name));
 }
 
 void AddAttachment(GMimeObject* object, const Letters& cx) {

@@ -617,7 +617,10 @@ TEST(Cli, TrueRulesByDefault) {
             if (b != 0x98 || std::string_view(code) != "win") bytes += static_cast<char>(b);
             if (b % 32 == 31) bytes += '\n';
         }
-        const std::string utf8 = Iconv(iconvName, "UTF-8", bytes);
+        std::string utf8 = Iconv(iconvName, "UTF-8", bytes);
+        // The one place where the Mac table parts from glibc's: 0xFF is the euro sign, as in
+        // Apple's table since Mac OS 9; glibc still has the currency sign there.
+        if (std::string_view(code) == "mac") utf8.replace(utf8.rfind("\u00A4"), 2, "\u20AC");
         EXPECT_EQ(convert(code, "utf8", dir.write("bytes", bytes)), utf8);
         EXPECT_EQ(convert("utf8", code, dir.write("bytes.utf8", utf8)), bytes);
     }

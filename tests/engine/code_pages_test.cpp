@@ -390,9 +390,7 @@ std::string TerminalControlIn(std::string_view utf8) {
     for (std::size_t i = 0; i < utf8.size(); ++i) {
         auto b = static_cast<std::uint8_t>(utf8[i]);
         auto next = i + 1 < utf8.size() ? static_cast<std::uint8_t>(utf8[i + 1]) : 0;
-        // U+0098 is the text's own 0x98, kept so that the view loses no byte.
-        if ((b < 0x20 && b != '\t') || b == 0x7F ||
-            (b == 0xC2 && next >= 0x80 && next < 0xA0 && next != 0x98))
+        if ((b < 0x20 && b != '\t') || b == 0x7F || (b == 0xC2 && next >= 0x80 && next < 0xA0))
             return "byte " + Hex(b) + " at " + std::to_string(i);
     }
     return {};
@@ -409,7 +407,7 @@ TEST(Cp1251, PicturesLeaveNoControlForATerminal) {
     for (int c1 = 0x80; c1 < 0xA0; ++c1) {
         SCOPED_TRACE("U+00" + Hex(c1));
         std::string name = "a\xC2" + std::string(1, static_cast<char>(c1));
-        EXPECT_EQ(engine::MessageToUtf8(name, Controls::Picture), "a\uFFFD");
+        EXPECT_EQ(engine::MessageToUtf8(name, Controls::Picture), "a\u2426");
         EXPECT_EQ(engine::MessageToUtf8(name), name) << "the window's conversion keeps it";
     }
 
@@ -422,7 +420,10 @@ TEST(Cp1251, PicturesLeaveNoControlForATerminal) {
         {"a\tb\r\n", "a\tb\u240D\u240A", "a\tb\u240D\u240A"},
         {std::string_view("\0\x1f\x7f", 3), "\u2400\u241F\u2421", "\u2400\u241F\u2421"},
         {"\xCF\xF0\xE8", "\u041F\u0440\u0438", "\u041F\u0440\u0438"},
-        {"\x98", "\u0098", "\uFFFD"},
+        {"\x98", "\u2426", "\u2426"},
+        // A bidi control in a name would turn it round: "exe.txt" shown as "txt.exe".
+        {"a\xE2\x80\xAE" "exe.txt\xE2\x81\xA9", "a\u0432\u0402\u00AEexe.txt\u0432\u0403\u00A9",
+         "a\u2426exe.txt\u2426"},
         // UTF-8 in a file name stays UTF-8 in a message, and only there.
         {"\xD0\x9F", "\u0420\u045F", "\u041F"},
     };
@@ -430,6 +431,42 @@ TEST(Cp1251, PicturesLeaveNoControlForATerminal) {
         SCOPED_TRACE(engine::Cp1251ToUtf8(c.bytes));
         EXPECT_EQ(engine::Cp1251ToUtf8(c.bytes, Controls::Picture), c.cp1251);
         EXPECT_EQ(engine::MessageToUtf8(c.bytes, Controls::Picture), c.message);
+    }
+}
+
+// Every view shows a line through AppendShown: each control as its picture, one character for
+// one, whatever its form; what is written keeps them (Controls::Keep).
+TEST(Cp1251, ViewsShowEachControlAsAPicture) {
+    using engine::Controls;
+    const std::string plain(16, 'x');  // past the eight-bytes-at-a-time skip first
+    struct Case {
+        const char* what;
+        std::string bytes;
+        engine::LineForm form;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"Windows: C0, the free byte 0x98, a tab kept", "a\x98\x01\tb\x7F", engine::LineForm::Windows,
+         "a\u2426\u2401\tb\u2421"},
+        {"UTF-8: C1 and bidi controls, their neighbours as they are",
+         plain + "\u0085\u2014\u202E\u2066\u202F\u00A0\u2069" + plain + "\u202A\u0098",
+         engine::LineForm::Utf8, plain + "\u2426\u2014\u2426\u2426\u202F\u00A0\u2426" + plain + "\u2426\u2426"},
+        {"UTF-8: C0 among letters", "\u0416\x1B[0m\u0416", engine::LineForm::Utf8,
+         "\u0416\u241B[0m\u0416"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string shown, kept;
+        engine::AppendShown(shown, {c.bytes, c.form}, Controls::Picture);
+        EXPECT_EQ(shown, c.shown);
+        engine::AppendShown(kept, {c.bytes, c.form}, Controls::Keep);
+        EXPECT_EQ(kept, c.form == engine::LineForm::Utf8 ? c.bytes : engine::Cp1251ToUtf8(c.bytes));
+    }
+    for (char32_t cp = 0x80; cp < 0xA0; ++cp) {
+        std::string utf8, shown;
+        engine::AppendUtf8(utf8, cp);
+        engine::AppendShown(shown, {plain + utf8 + plain, engine::LineForm::Utf8}, Controls::Picture);
+        EXPECT_EQ(shown, plain + "\u2426" + plain) << static_cast<unsigned>(cp);
     }
 }
 

@@ -388,6 +388,95 @@ TEST(TrueRules, IllFormedUtf8IsOneReplacementPerMaximalSubpart) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// UTF-16 by the same rule: a surrogate without its partner is one U+FFFD for its two bytes, and
+// the bytes the file ends in the middle of are one more; the report names each piece by its own
+// bytes. The texts and pieces are Python's, its error handler noting each piece:
+//   python3 -c 'import codecs,sys; p=[]; codecs.register_error("r", lambda e: (p.append(
+//     e.object[e.start:e.end]), ("\ufffd", e.end))[1]); print(repr(bytes.fromhex(sys.argv[1])
+//     .decode(sys.argv[2], "r")), [x.hex(" ") for x in p])' HEX utf-16-le
+// The first rows are chosen, the others random units of letters, blanks, line ends and
+// surrogates, some with an odd byte at the end.
+
+struct Utf16Case {
+    const char* hex;  // after the byte-order mark
+    bool bigEndian;
+    const char* decoded;  // Python's text
+    const char* pieces;   // the ill-formed pieces in order, "|" between them
+};
+
+// clang-format off
+const Utf16Case kIllFormedUtf16[] = {
+    {"61 00 00 DC 62 00 0A 00", false, "a\uFFFDb\n", "00 DC"},
+    {"3D D8 61 00", false, "\uFFFDa", "3D D8"},
+    {"61 00 3D D8", false, "a\uFFFD", "3D D8"},
+    {"3D D8 3D D8 00 DE", false, "\uFFFD\U0001F600", "3D D8"},
+    {"00 DC 00 DC", false, "\uFFFD\uFFFD", "00 DC|00 DC"},
+    {"DC 00 00 61", true, "\uFFFDa", "DC 00"},
+    {"D8 3D 00", true, "\uFFFD", "D8 3D 00"},
+    {"61 00 62", false, "a\uFFFD", "62"},
+    {"D8 3D DE 00", true, "\U0001F600", ""},
+    {"00 0A 00 20 00 61 04 45 00 0A 00 0A 00 20 DF 87 04 10", true, "\n a\u0445\n\n \uFFFD\u0410", "DF 87"},
+    {"DC 17 00 20", true, "\uFFFD ", "DC 17"},
+    {"DA C8 DB 02 00 20 00 0A 00 20 00 61 00 20", true, "\uFFFD\uFFFD \n a ", "DA C8|DB 02"},
+    {"A8 DB 37 04 61 00 20 00 E8 DA", false, "\uFFFD\u0437a \uFFFD", "A8 DB|E8 DA"},
+    {"DC EE DF ED DE 11 DF D5 00 0A 00 0A 00 61 00 0A 04 20", true, "\uFFFD\uFFFD\uFFFD\uFFFD\n\na\n\u0420", "DC EE|DF ED|DE 11|DF D5"},
+    {"20 00 61 00 20 00 0A 00 C2 DF 4D 04 1F 04 20 00 20 00", false, " a \n\uFFFD\u044D\u041F  ", "C2 DF"},
+    {"DB 37 00 20 DB D4 DF 76 04 35 D8 12 00 61 04 4A 00 0A", true, "\uFFFD \U00105376\u0435\uFFFDa\u044A\n", "DB 37|D8 12"},
+    {"DB E2 DF FA DC 44 DA 88", true, "\U00108BFA\uFFFD\uFFFD", "DC 44|DA 88"},
+    {"20 00 20 00 0A 00 9F DB 46 04 20 00 83 DC 20 00 FF", false, "  \n\uFFFD\u0446 \uFFFD \uFFFD", "9F DB|83 DC|FF"},
+    {"00 20 DD 2B DC 1C 00 61 2A", true, " \uFFFD\uFFFDa\uFFFD", "DD 2B|DC 1C|2A"},
+    {"10 04 EF DB 20 00 20 00 2C 04 0C DD", false, "\u0410\uFFFD  \u042C\uFFFD", "EF DB|0C DD"},
+    {"AC D8 47 DD 37 04 0A 00 1F DF 29 04 1C DC 61 00 96 DC B1", false, "\U0003B147\u0437\n\uFFFD\u0429\uFFFDa\uFFFD\uFFFD", "1F DF|1C DC|96 DC|B1"},
+    {"DE 9B 00 61 DF BB 00 0A 00 0A", true, "\uFFFDa\uFFFD\n\n", "DE 9B|DF BB"},
+    {"04 47 00 0A DB AB 00 0A 04 18 00 0A DC 45 04 26 00 61", true, "\u0447\n\uFFFD\n\u0418\n\uFFFD\u0426a", "DB AB|DC 45"},
+    {"82 DD", false, "\uFFFD", "82 DD"},
+    {"27 04 2E DE 50 DF", false, "\u0427\uFFFD\uFFFD", "2E DE|50 DF"},
+    {"D9 65 DB B6 DF 53 5A", true, "\uFFFD\U000FDB53\uFFFD", "D9 65|5A"},
+};
+// clang-format on
+
+std::vector<std::string> Pieces(std::string_view list) {
+    std::vector<std::string> out;
+    for (std::size_t from = 0; from < list.size();) {
+        const std::size_t bar = std::min(list.find('|', from), list.size());
+        out.emplace_back(list.substr(from, bar - from));
+        from = bar + 1;
+    }
+    return out;
+}
+
+std::string PieceHex(char32_t piece) {
+    std::string out;
+    char hex[4];
+    for (std::size_t k = 0; k < IllFormedLength(piece); ++k) {
+        std::snprintf(hex, sizeof hex, "%02X", IllFormedByte(piece, k));
+        out += (k > 0 ? " " : "") + std::string(hex);
+    }
+    return out;
+}
+
+TEST(TrueRules, IllFormedUtf16IsOneReplacementPerMaximalSubpart) {
+    for (const auto& c : kIllFormedUtf16) {
+        SCOPED_TRACE(std::string(c.hex) + (c.bigEndian ? ", big-endian" : ", little-endian"));
+        MemoryFileSystem files;
+        files.add("in", std::string(c.bigEndian ? "\xFE\xFF" : "\xFF\xFE") + FromHex(c.hex));
+        MemorySession m(files);
+        const ReadResult r =
+            ReadDocument(m.s, {.path = "in", .code = Code::Utf16, .rules = Rules::True});
+        EXPECT_EQ(r.status, ReadStatus::Completed);
+        EXPECT_EQ(ShownLines(m), AsLines(c.decoded));
+        const std::vector<std::string> pieces = Pieces(c.pieces);
+        EXPECT_EQ(r.losses.count(LossKind::IllFormed), static_cast<std::int64_t>(pieces.size()));
+        EXPECT_EQ(r.losses.total(), r.losses.count(LossKind::IllFormed));
+        std::vector<std::string> named;
+        for (const LossPlace& p : r.losses.first) named.push_back(PieceHex(p.character));
+        EXPECT_EQ(named, std::vector<std::string>(
+                             pieces.begin(),
+                             pieces.begin() + std::min(pieces.size(), LossReport::kPlacesKept)));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
 // None of the classic limits (their classic side is tested where each is made).
 
 struct TrueRead {

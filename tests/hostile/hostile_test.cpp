@@ -527,16 +527,18 @@ TEST(HostileOutputs, FileSizeLimitStopsTheWriteAndKeepsTheOldFile) {
 
 // ---- Terminals -----------------------------------------------------------------------------
 
-// What a terminal would act on in UTF-8 output: a C0 byte but TAB and LF, DEL, or a C1 code
-// point (C2 80-C2 9F).
-// U+0098, the text's own 0x98, is let through: the view keeps every byte, and that control can
-// at most hide what follows on some terminals, not act on them.
+// What a terminal would act on in UTF-8 output: a C0 byte but TAB and LF, DEL, a C1 code point
+// (C2 80-C2 9F), or a bidi control that turns the text after it round (E2 80 AA-AE,
+// E2 81 A6-A9).
 std::string TerminalControlIn(std::string_view utf8) {
     for (std::size_t i = 0; i < utf8.size(); ++i) {
         const auto b = static_cast<unsigned char>(utf8[i]);
         const auto next = i + 1 < utf8.size() ? static_cast<unsigned char>(utf8[i + 1]) : 0;
+        const auto third = i + 2 < utf8.size() ? static_cast<unsigned char>(utf8[i + 2]) : 0;
+        const bool bidi = b == 0xE2 && ((next == 0x80 && third >= 0xAA && third <= 0xAE) ||
+                                        (next == 0x81 && third >= 0xA6 && third <= 0xA9));
         if ((b < 0x20 && b != '\t' && b != '\n') || b == 0x7F ||
-            (b == 0xC2 && next >= 0x80 && next < 0xA0 && next != 0x98))
+            (b == 0xC2 && next >= 0x80 && next < 0xA0) || bidi)
             return "byte " + std::to_string(b) + " at " + std::to_string(i) +
                    " in: " + std::string(utf8.substr(0, 200));
     }
@@ -547,7 +549,7 @@ const std::string kSetTitle = "\x1b]2;owned\x07";
 // Lines that would clear the screen, ring, set the title and move the cursor; long enough that
 // a write of it meets a 1000-byte file size limit.
 std::string ControlText() {
-    std::string line = "a\x1b[2J\x07\x7f\x01" + kSetTitle + "\x9b" + "b\tc\x08\r\n";
+    std::string line = "a\x1b[2J\x07\x7f\x01" + kSetTitle + "\x9b\x98" + "b\tc\x08\r\n";
     std::string text;
     while (text.size() < 3000) text += line;
     return text;
@@ -644,12 +646,22 @@ TEST(HostileTerminal, ControlsShowAsSymbolsAndRawKeepsThem) {
               "a\u241B[2J\u2407\u2421\tb\n");
     EXPECT_EQ(RunCli({"view", "--classic", "--raw", dir / "text.txt"}).out,
               "a\x1b[2J\x07\x7f\tb\n");
-    // A line the true rules hold in UTF-8: its C1 controls show as U+FFFD, but U+0098, which
-    // the Windows code holds too.
+    // A line the true rules hold in UTF-8: its C1 controls and its bidi controls show as the
+    // symbol for a substitute, U+0098 too; a conversion writes them as they are.
     const std::string prose(300, 'x');
-    WriteFile(dir / "wide.txt", prose + "\xE2\x88\x9E\x1b[2J\xC2\x9B\xC2\x98\n");
+    const std::string wide = prose + "\xE2\x88\x9E\x1b[2J\xC2\x9B\xC2\x98 \xE2\x80\xAE"
+                             "exe.txt\xE2\x81\xA6\n";
+    WriteFile(dir / "wide.txt", wide);
     EXPECT_EQ(RunCli({"view", "--from", "utf8", dir / "wide.txt"}).out,
-              prose + "\u221E\u241B[2J\uFFFD\u0098\n");
+              prose + "\u221E\u241B[2J\u2426\u2426 \u2426exe.txt\u2426\n");
+    EXPECT_EQ(RunCli({"convert", "--from", "utf8", "--to", "utf8", "--lines", "unix", "-o", "-",
+                      dir / "wide.txt"})
+                  .out,
+              wide);
+    // So does the Windows code's own 0x98, in a view of either rules.
+    WriteFile(dir / "win.txt", "a\x98" "b\n");
+    EXPECT_EQ(RunCli({"view", "--classic", dir / "win.txt"}).out, "a\u2426b\n");
+    EXPECT_EQ(RunCli({"view", dir / "win.txt"}).out, "a\u2426b\n");
     EXPECT_EQ(RunCli({"view", dir / ("m" + kSetTitle)}).err,
               Utf8(kCannotOpen) + dir / "m\u241B]2;owned\u2407" +
                   "\nperekod-cli: No such file or directory\n");

@@ -286,6 +286,17 @@ TEST(MailReader, LettersShowWhatTheyHold) {
          "Content-Type: application/octet-stream\n"
          "Content-Disposition: attachment; filename=\"=?utf-8?Q?a=22b.txt?=\"\n\nabc\n--x--\n",
          {"From: a@b", "", "[вложение: a\"b.txt, application/octet-stream, 3 байт]"}},
+        {"controls in a file name show as pictures, the line being ours; the text keeps its own",
+         "From: a@b\nContent-Type: multipart/mixed; boundary=x\n\n--x\n"
+         "Content-Type: text/plain; charset=utf-8\n\nrlo \xE2\x80\xAE here\n--x\n"
+         "Content-Type: application/octet-stream\n"
+         "Content-Disposition: attachment; filename=\"=?utf-8?Q?a=0Db=E2=80=AEtxt.exe?=\"\n\n"
+         "abc\n--x--\n",
+         {"From: a@b", "", "rlo \u202E here", std::string(40, '-'),
+          "[вложение: a\u240Db\u2426txt.exe, application/octet-stream, 3 байт]"},
+         // Held in Windows-1251 by the classic rules, none of the three is there.
+         {{0x202E, LossKind::NoEquivalent}, {0x240D, LossKind::NoEquivalent},
+          {0x2426, LossKind::NoEquivalent}}},
         {"a file name of encoded words, unquoted, in a code of the table",
          "From: a@b\nContent-Type: multipart/mixed; boundary=x\n\n--x\n"
          "Content-Type: application/octet-stream; name==?x-mac-cyrillic?Q?=8F=F0=E8=E2=E5=F2?=\n"
