@@ -308,6 +308,8 @@ class LineBuffer {
     void used(std::size_t n) { size_ += n; }
     void push(char c) { *room(1) = c, ++size_; }
     void append(const char* p, std::size_t n) {
+        // An empty line's piece may come with no storage at all, and memcpy must not see it.
+        if (n == 0) return;
         std::memcpy(room(n), p, n);
         size_ += n;
     }
