@@ -200,7 +200,7 @@ def main():
         report.append(line)
 
     say(f"Repair of damaged texts: restored exactly, % (held-out Russian, {PER_CELL} per cell)")
-    say(row("chain (saved in A as B)", [f"{n} ch" for n in LENGTHS] + ["all", "cert.wrong"]))
+    say(row("chain (saved in A as B)", [f"{n} ch" for n in LENGTHS] + ["all", "c. wrong"]))
     totals = {n: [0, 0] for n in LENGTHS}
     chain_worst = 100.0
     damaged_wrong = [0, 0]
