@@ -660,6 +660,12 @@ TEST(LossLine, SaysWhatTheClassicRulesChange) {
     EXPECT_EQ(LossLine(losses, "win"),
               "1 character without an equivalent in win (∞) lost, 2 characters changed by the "
               "classic rules (Ё ё); the first at line 1, column 1");
+    // What would not be seen, or would turn the line round, by its number.
+    LossReport unseen;
+    unseen.note(LossKind::NoEquivalent, 1, 3, 0x202E);
+    EXPECT_EQ(LossLine(unseen, "win"),
+              "1 character without an equivalent in win (U+202E) lost; the first at line 1, "
+              "column 3");
 }
 
 // The words of real reads and writes, as perekod-cli and the window's bar say them: each kind
