@@ -167,6 +167,9 @@ int DetectOne(const CliOptions& o, const std::string& name, Output& out) {
         for (const engine::Candidate& c : found.ranked) {
             out.buffer() +=
                 prefix + std::string(c.name()) + "\t" + Score(c.score) + "\t" + std::string(c.why);
+            // The best one says whether --from auto would act on it alone.
+            if (&c == &found.ranked.front())
+                out.buffer() += found.certain ? "\tcertain" : "\tnot certain";
             out.lineDone();
         }
     }

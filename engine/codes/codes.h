@@ -70,7 +70,8 @@ inline constexpr LossyTable kFlattenedThen = [] {
     return MarkedWrite(bytes, To);
 }();
 
-// windowsSource: the source is Windows-1251 itself, whose free byte 0x98 is told as undefined.
+// windowsSource: the source is a Windows code, whose free bytes (Windows-1251's 0x98) are told
+// as undefined.
 template <std::uint8_t (*F)(std::uint8_t), const HighHalf& From, bool windowsSource = false>
 inline constexpr LossyTable kReadByRules =
     MarkedRead(kLosslessTableOf<F>.bytes, From, windowsSource);
@@ -109,6 +110,9 @@ inline constexpr LossyTable kCp1125Read = kReadOfHigh<kCp1125High>;
 inline constexpr LossyTable kKoi8uWrite = WriteTableOf(kKoi8uHigh);
 inline constexpr LossyTable kKoi8ruWrite = WriteTableOf(kKoi8ruHigh);
 inline constexpr LossyTable kCp1125Write = WriteTableOf(kCp1125High);
+inline constexpr LossyTable kCp1252Read =
+    MarkedRead(ReadTableOf(kCp1252High).bytes, kCp1252High, true);
+inline constexpr LossyTable kCp1252Write = WriteTableOf(kCp1252High);
 
 }  // namespace detail
 
@@ -173,6 +177,13 @@ inline constexpr CodeInfo kCodes[] = {
      "в коде CP1125"_w, "в коде CP1125"_w, "cp1125", "CP1125"_w, true, Decoding::Bytes,
      &detail::kCp1125Read, &detail::kCp1125Write, nullptr,
      &detail::kTrueRead<kCp1125High>, &detail::kTrueWrite<kCp1125High>, nullptr, &kCp1125High},
+    // Western European text (French, German, Spanish): told apart, so that it is never taken
+    // for Russian in a Cyrillic code.
+    {Code::Cp1252, "cp1252", "windows-1252 1252 x-cp1252", "CP1252", Code::Cp1252,
+     "в коде Windows-1252"_w, "в коде Windows-1252"_w, "cp1252", "Windows-1252"_w, true,
+     Decoding::Bytes, &detail::kCp1252Read, &detail::kCp1252Write, nullptr,
+     &detail::kTrueRead<kCp1252High, true>, &detail::kTrueWrite<kCp1252High>, nullptr,
+     &kCp1252High},
 };
 // clang-format on
 

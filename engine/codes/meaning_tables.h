@@ -164,7 +164,7 @@ constexpr LossyTable MarkedRead(const std::array<std::uint8_t, 256>& bytes, cons
     for (int b = 0x80; b < 0x100; ++b) {
         char32_t meant = CodePointIn(from, static_cast<std::uint8_t>(b));
         t.meaning[b] = meant;
-        if (windowsSource && b == 0x98) {
+        if (windowsSource && FreeWindowsByte(from, b)) {
             t.lost[b] = true;
             t.kind[b] = LossKind::Undefined;
         } else if (Cp1251CodePoint(bytes[b]) != meant) {
@@ -219,8 +219,8 @@ constexpr MultiByteTable ExactRead(const HighHalf& from, bool windowsSource) {
         char32_t meant = CodePointIn(from, static_cast<std::uint8_t>(b));
         t.meaning[b] = meant;
         int w = detail::Cp1251ByteOf(meant);
-        if (windowsSource && b == 0x98) {
-            t.out[b] = {{0x98}, 1};
+        if (windowsSource && FreeWindowsByte(from, b)) {
+            t.out[b] = b == 0x98 ? WriteBytes{{0x98}, 1} : BytesOf("?");
             t.lost[b] = true;
             t.kind[b] = LossKind::Undefined;
             t.anyLost = true;

@@ -79,7 +79,7 @@ constexpr TrueReadTable TrueRead(const HighHalf& from, bool windowsSource) {
         t.windows[b] = static_cast<std::int16_t>(WindowsByteOf(cp));
         t.utf8[b] = Utf8Of(cp);
         t.anyWide |= t.windows[b] < 0;
-        t.undefined[b] = windowsSource && b == 0x98;
+        t.undefined[b] = windowsSource && FreeWindowsByte(from, b);
         t.anyUndefined |= t.undefined[b];
     }
     return t;

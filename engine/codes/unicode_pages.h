@@ -135,6 +135,26 @@ inline constexpr HighHalf kCp1125High = [] {
     return t;
 }();
 
+// Windows-1252, the Western European code, as glibc's CP1252 has it: 0xA0-0xFF are Latin-1,
+// 0x80-0x9F the Windows signs and letters; the five bytes it leaves free hold their own code
+// points, as Windows-1251's 0x98 does.
+inline constexpr HighHalf kCp1252High = [] {
+    HighHalf t{};
+    constexpr char32_t x80To9f[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    for (int i = 0; i < 32; ++i) t[i] = x80To9f[i];
+    for (int b = 0xA0; b <= 0xFF; ++b) t[b - 0x80] = static_cast<char32_t>(b);
+    return t;
+}();
+
+// Whether a code leaves byte b free: a byte of 0x80-0x9F that holds its own code point in a
+// Windows code (Windows-1251's 0x98, Windows-1252's five).
+constexpr bool FreeWindowsByte(const HighHalf& high, int b) {
+    return b >= 0x80 && b < 0xA0 && high[b - 0x80] == static_cast<char32_t>(b);
+}
+
 constexpr char32_t CodePointIn(const HighHalf& high, std::uint8_t b) {
     return b < 0x80 ? b : high[b - 0x80];
 }

@@ -10,12 +10,14 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <type_traits>
 
 #include "codes.h"
 #include "detect_model.h"
 #include "letter_symbols.h"
+#include "true_tables.h"
 #include "utf_decoders.h"
 
 namespace engine {
@@ -32,6 +34,7 @@ constexpr int kBlankRunCost = 5 * kNat;
 constexpr double kTranslitMarginPerLetter = 0.1 * kNat;
 constexpr double kBesmMarginPerLetter = 0.05 * kNat;
 constexpr double kLatinMargin = 2.0 * kNat;
+constexpr double kSureLatinPerLetter = 2.0 * kNat;
 // Text in Latin letters is often English in places; the transliteration may take a line as
 // English at this price.
 constexpr std::size_t kFewLetters = 6;
@@ -50,17 +53,27 @@ struct ByteReading {
     std::uint8_t win;  // the Windows-1251 byte it gives
     bool lost;         // the code leaves the byte undefined
     int extraCost;
+    // A quotation mark of one of the languages („ “ ”): weighed as « where it opens (before a
+    // letter) and as » where it closes (after one).
+    bool quote = false;
 };
+
+constexpr bool IsLetterSymbol(std::uint8_t symbol) {
+    return symbol <= kLatin;
+}
 
 template <typename Read>
 PairCosts RussianPairs(Read read) {
     PairCosts t{};
     for (int p = 0; p < 256; ++p) {
         ByteReading rp = read(static_cast<std::uint8_t>(p));
-        Symbol sp = RussianSymbolOf(rp.win, rp.lost);
+        const Symbol previous = RussianSymbolOf(rp.win, rp.lost);
         for (int c = 0; c < 256; ++c) {
             ByteReading rc = read(static_cast<std::uint8_t>(c));
             Symbol sc = RussianSymbolOf(rc.win, rc.lost);
+            Symbol sp = previous;
+            if (rp.quote) sp = RussianSymbolOf(IsLetterSymbol(sc.symbol) ? 0xAB : 0xBB, false);
+            if (rc.quote) sc = RussianSymbolOf(IsLetterSymbol(sp.symbol) ? 0xBB : 0xAB, false);
             int cost = model::kRussianCosts[sp.symbol * model::kRussianSymbols + sc.symbol];
             // The model has one symbol for every Latin letter: which one it is costs as in English.
             if (sc.symbol == kLatin)
@@ -88,6 +101,8 @@ constexpr std::array<Code, kOneByteCount> kOneByteCodes = [] {
     return codes;
 }();
 constexpr std::size_t kBesmTable = std::size(kOneByteCodes);
+constexpr std::size_t kWindowsTable = static_cast<std::size_t>(
+    std::find(kOneByteCodes.begin(), kOneByteCodes.end(), Code::Windows) - kOneByteCodes.begin());
 
 struct Tables {
     std::array<PairCosts, kBesmTable + 1> pairs;
@@ -112,16 +127,33 @@ constexpr bool IsUkrainianLetter(char32_t c) {
 // in nats: a Ukrainian letter nothing, another Cyrillic letter (Belarusian ў) a little, any
 // other character more.
 constexpr int kOtherLetterCost = 2 * kNat;
+// A variant of a family (KOI8-U of KOI-8) is taken for a byte of its own only where more than
+// one byte speaks for it: a stray byte in a KOI-8 text is no Ukrainian letter.
+constexpr double kVariantCost = 6.0 * kNat;
+// And it must read the text clearly better than the first code.
+constexpr double kAnyVariantCost = 2.0 * kNat;
 constexpr int kNotALetterCost = 3 * kNat;
 
 int FamilyPrice(char32_t c) {
     if (IsUkrainianLetter(c)) return 0;
     if (IsCyrillicLetter(c) && !IsRussianLetter(c)) return kOtherLetterCost;
+    // A sign of text (DOS's °, where CP1125 has Ї) is weighed by the letter pairs alone.
+    if (!IsBoxDrawing(c) && !(c >= 0x2580 && c <= 0x25A0) && !IsCyrillicLetter(c)) return 0;
     return kNotALetterCost;
 }
 
 // What a byte costs in code `code` beyond its letter pairs: the price of its reading over the
 // cheapest reading in the family, where the family's codes differ.
+// Whether a variant of a family reads byte b as a sign where its first code reads another
+// character: the variants differ from their family by letters, and their signs (KOI8-RU's
+// quotes) must not outweigh the first code's box drawing.
+bool VariantSign(Code code, std::uint8_t b) {
+    const CodeInfo& info = CodeOf(code);
+    if (b < 0x80 || info.family == code || !info.unicode) return false;
+    const char32_t mine = (*info.unicode)[b - 0x80];
+    return mine != (*CodeOf(info.family).unicode)[b - 0x80] && !IsCyrillicLetter(mine);
+}
+
 int FamilyCost(Code code, std::uint8_t b) {
     const CodeInfo& info = CodeOf(code);
     if (b < 0x80 || !info.unicode) return 0;
@@ -137,17 +169,92 @@ int FamilyCost(Code code, std::uint8_t b) {
     return differs ? FamilyPrice(mine) - cheapest : 0;
 }
 
+// The languages' letters that Russian lacks. The model is Russian's; the letters of the other
+// Cyrillic languages are weighed as the Russian letter nearest in sound, at a price, so that a
+// Serbian, Macedonian, Ukrainian or Belarusian text reads best in its own code (in Windows-1251
+// the Serbian letters stand where Mac Cyrillic has its capitals). Western letters with marks are
+// weighed as their plain Latin letter, at a price, so that French or German reads best in
+// Windows-1252 and never as Latin with Russian letters in it.
+// A capital of these letters costs more: the other languages write them small but for the
+// first letter of a sentence, while a misreading of Russian makes them of Russian capitals.
+constexpr int kOtherCyrillicCost = 1 * kNat;
+constexpr int kOtherCyrillicCapitalCost = 3 * kNat;
+constexpr int kMarkedLatinCost = 2 * kNat;
+
+struct LetterOfLanguage {
+    char32_t letter;
+    char32_t nearest;  // a Russian letter of the same case, or a Latin one
+};
+constexpr LetterOfLanguage kOtherLetters[] = {
+    // Ukrainian і ї є ґ, Belarusian і ў
+    {0x0456, 0x0438}, {0x0406, 0x0418}, {0x0457, 0x0438}, {0x0407, 0x0418},
+    {0x0454, 0x0435}, {0x0404, 0x0415}, {0x0491, 0x0433}, {0x0490, 0x0413},
+    {0x045E, 0x0443}, {0x040E, 0x0423},
+    // Serbian ђ ћ џ љ њ ј, Macedonian ѓ ќ ѕ (and џ љ њ ј)
+    {0x0452, 0x0434}, {0x0402, 0x0414}, {0x045B, 0x0447}, {0x040B, 0x0427},
+    {0x045F, 0x0436}, {0x040F, 0x0416}, {0x0459, 0x043B}, {0x0409, 0x041B},
+    {0x045A, 0x043D}, {0x040A, 0x041D}, {0x0458, 0x0438}, {0x0408, 0x0418},
+    {0x0453, 0x0433}, {0x0403, 0x0413}, {0x045C, 0x043A}, {0x040C, 0x041A},
+    {0x0455, 0x0437}, {0x0405, 0x0417},
+    // Western letters of Windows-1252 outside Latin-1
+    {0x0160, 'S'}, {0x0161, 's'}, {0x017D, 'Z'}, {0x017E, 'z'}, {0x0152, 'O'}, {0x0153, 'o'},
+    {0x0178, 'Y'}, {0x0192, 'f'},
+};
+
+// The plain letter of a Latin-1 letter with marks (é e, ß s, Æ A), 0 for the signs.
+constexpr char32_t PlainLatinOf(char32_t c) {
+    constexpr char kPlain[] = "AAAAAAACEEEEIIIIDNOOOOO OUUUUYTsaaaaaaaceeeeiiiidnooooo ouuuuyty";
+    if (c < 0xC0 || c > 0xFF) return 0;
+    const char p = kPlain[c - 0xC0];
+    return p == ' ' ? 0 : static_cast<char32_t>(p);
+}
+
+// How the model reads a character of a one-byte code, where the hand rules above, or the
+// typographic quotes, say more than the code's Windows-1251 byte: quotes of every language as
+// the ASCII ones, so that „ and “ in Windows-1251 are not taken for Mac Cyrillic's Д and У.
+std::optional<ByteReading> ByHandRules(char32_t c) {
+    for (const LetterOfLanguage& l : kOtherLetters) {
+        if (l.letter != c) continue;
+        const int w = WindowsByteOf(l.nearest);
+        const bool capital = l.nearest >= 0x410 && l.nearest < 0x430;
+        return ByteReading{static_cast<std::uint8_t>(w), false,
+                           l.nearest < 0x80 ? kMarkedLatinCost
+                           : capital        ? kOtherCyrillicCapitalCost
+                                            : kOtherCyrillicCost};
+    }
+    if (const char32_t plain = PlainLatinOf(c))
+        return ByteReading{static_cast<std::uint8_t>(plain), false, kMarkedLatinCost};
+    if (c == 0x201E || c == 0x201C || c == 0x201D) return ByteReading{0xAB, false, 0, true};
+    return std::nullopt;
+}
+
 std::unique_ptr<Tables> BuildTables() {
     auto t = std::make_unique<Tables>();
     for (std::size_t i = 0; i < std::size(kOneByteCodes); ++i) {
         const LossyTable& read = *CodeOf(kOneByteCodes[i]).readTable;
+        const HighHalf* high = CodeOf(kOneByteCodes[i]).unicode;
+        const LossyTable& headRead = *CodeOf(CodeOf(kOneByteCodes[i]).family).readTable;
         // The program passes DOS's pseudo-graphics as the Windows bytes they are, capitals among
         // them; in a DOS file they draw frames, and text in capitals must not look like DOS.
         const bool dos = CodeOf(kOneByteCodes[i]).family == Code::Dos;
         const Code code = kOneByteCodes[i];
         t->pairs[i] = RussianPairs([&](std::uint8_t b) {
-            return ByteReading{read.bytes[b], read.lost[b] || (dos && b >= 0xB0 && b <= 0xDF),
-                               FamilyCost(code, b)};
+            const int family = FamilyCost(code, b);
+            if (VariantSign(code, b))  // as its first code reads the byte, and a little dearer
+                return ByteReading{headRead.bytes[b], headRead.lost[b], family + kNat};
+            const bool frame = dos && b >= 0xB0 && b <= 0xDF;
+            if (b >= 0x80 && high && !frame) {
+                const char32_t c = (*high)[b - 0x80];
+                if (std::optional<ByteReading> hand = ByHandRules(c)) {
+                    hand->extraCost += family;
+                    return *hand;
+                }
+                // By its meaning, as the true rules read it (KOI-8's ё, which the classic rules
+                // leave out, is ё).
+                if (const int w = WindowsByteOf(c); w >= 0)
+                    return ByteReading{static_cast<std::uint8_t>(w), false, family};
+            }
+            return ByteReading{read.bytes[b], read.lost[b] || frame, family};
         });
     }
     t->pairs[kBesmTable] = RussianPairs([](std::uint8_t b) {
@@ -206,18 +313,60 @@ ByteCensus Census(std::span<const std::uint8_t> bytes) {
     return c;
 }
 
-// Well-formed UTF-8 with at least one multi-byte sequence; the block may cut the last one.
-bool IsUtf8(std::span<const std::uint8_t> bytes) {
+// The text as UTF-8: its characters of more than one byte and its ill-formed pieces (each
+// maximal subpart one, as a read counts them); the block may cut the last character.
+struct Utf8Census {
+    std::size_t multiByte = 0;
+    std::size_t bad = 0;
+};
+
+Utf8Census CensusOfUtf8(std::span<const std::uint8_t> bytes) {
     Utf8Decoder decoder;
-    bool multiByte = false, pending = false;
+    Utf8Census c;
+    bool pending = false;
     for (std::uint8_t b : bytes) {
         if (b < 0x80 && !pending) continue;  // plain ASCII between characters needs no decoder
         DecodeStep step = decoder.feed(b);
-        if (step.kind == DecodeStep::Bad || step.abandoned > 0) return false;
+        c.bad += (step.kind == DecodeStep::Bad) + (step.abandoned > 0);
         pending = step.kind == DecodeStep::Pending;
-        multiByte |= step.kind == DecodeStep::Char && step.length > 1;
+        c.multiByte += step.kind == DecodeStep::Char && step.length > 1;
     }
-    return multiByte;
+    return c;
+}
+
+// A text in UTF-8 with a few ill-formed pieces (a stray byte, a Latin-1 word, a line of another
+// code pasted in) is still UTF-8: its characters, as the model weighs them, each ill-formed
+// piece at this price. A text in a one-byte code is ill-formed UTF-8 at almost every letter.
+constexpr int kIllFormedCost = 12 * kNat;
+
+double Utf8CostOf(const PairCosts& windows, std::span<const std::uint8_t> bytes) {
+    Utf8Decoder decoder;
+    std::uint64_t cost = 0;
+    unsigned prev = '\n';
+    auto put = [&](unsigned w) {
+        cost += windows[prev << 8 | w];
+        prev = w;
+    };
+    for (std::uint8_t b : bytes) {
+        const DecodeStep step = decoder.feed(b);
+        const int bad = (step.kind == DecodeStep::Bad) + (step.abandoned > 0);
+        for (int i = 0; i < bad; ++i) {
+            cost += kIllFormedCost;
+            put('?');
+        }
+        if (step.kind != DecodeStep::Char) continue;
+        // A character Windows-1251 lacks is weighed by its hand rule or as a sign.
+        const int w = WindowsByteOf(step.cp);
+        if (w >= 0) {
+            put(static_cast<unsigned>(w));
+        } else if (std::optional<ByteReading> hand = ByHandRules(step.cp)) {
+            cost += static_cast<std::uint64_t>(hand->extraCost);
+            put(hand->win);
+        } else {
+            put('?');
+        }
+    }
+    return static_cast<double>(cost);
 }
 
 // The Latin models by runs of symbols. The generated model numbers a run in base n; here each
@@ -266,6 +415,25 @@ struct LatinModels {
     QuadCosts english, translit, besm;
 };
 
+// The program's transliteration writes no w and no q, and h only in zh, ch and sh: German,
+// French or Spanish in plain ASCII, which the English model knows no better than it, must not
+// read as Russian for that. (English words in a transliterated text are in lines of their own,
+// which it takes as English.)
+constexpr int kUntransliteratedCost = 3 * kNat;
+
+void PriceUntransliterated(QuadCosts& translit) {
+    constexpr std::size_t kLetterMask = (1u << kRunBits) - 1;
+    for (std::size_t slot = 0; slot < kQuadSlots; ++slot) {
+        const std::size_t now = slot & kLetterMask, before = (slot >> kRunBits) & kLetterMask;
+        const bool foreign = now == 'w' - 'a' || now == 'q' - 'a' ||
+                             (now == 'h' - 'a' && before != 'z' - 'a' && before != 'c' - 'a' &&
+                              before != 's' - 'a');
+        if (foreign)
+            translit[slot] = static_cast<std::uint8_t>(
+                std::min<unsigned>(translit[slot] + kUntransliteratedCost, 255u));
+    }
+}
+
 const LatinModels& TheLatinModels() {
     static const std::unique_ptr<LatinModels> models = [] {
         auto m = std::make_unique<LatinModels>();
@@ -278,6 +446,7 @@ const LatinModels& TheLatinModels() {
         ExpandQuads(m->translit, m->translitTriples, model::kTranslitQuads,
                     model::kTranslitQuadBackoff);
         ExpandQuads(m->besm, besmTriples, model::kBesmQuads, model::kBesmQuadBackoff);
+        PriceUntransliterated(m->translit);
         return m;
     }();
     return *models;
@@ -399,6 +568,59 @@ LatinCosts LatinCostsOf(std::span<const std::uint8_t> bytes, const ByteCensus& c
     return out;
 }
 
+// Which of the other Cyrillic languages write a letter (small): a reading whose letters of
+// theirs come from two languages (Serbian ћ beside Macedonian ѓ, Ukrainian ї beside Serbian љ)
+// is no text of either: Russian capitals in a wrong code make such mixtures.
+enum : std::uint8_t { kUk = 1, kBe = 2, kSr = 4, kMk = 8 };
+struct LettersLanguages {
+    char32_t small;
+    std::uint8_t languages;
+};
+constexpr LettersLanguages kLanguagesOfLetters[] = {
+    {0x0456, kUk | kBe}, {0x0457, kUk}, {0x0454, kUk}, {0x0491, kUk}, {0x045E, kBe},
+    {0x0452, kSr}, {0x045B, kSr}, {0x045F, kSr | kMk}, {0x0459, kSr | kMk},
+    {0x045A, kSr | kMk}, {0x0458, kSr | kMk}, {0x0453, kMk}, {0x045C, kMk}, {0x0455, kMk}};
+constexpr double kMixedLanguagesCost = 4.0 * kNat;
+
+constexpr char32_t SmallOf(char32_t c) {
+    if (c >= 0x400 && c <= 0x40F) return c + 0x50;
+    if (c == 0x490) return 0x491;
+    return c;
+}
+
+// The price of the letters of a reading that the language most of them belong to lacks.
+double MixedLanguagesCost(Code code, const ByteCensus& census) {
+    const HighHalf* high = CodeOf(code).unicode;
+    if (!high) return 0;
+    std::array<std::size_t, 4> inLanguage{};
+    std::size_t letters = 0;
+    for (int b = 0x80; b < 0x100; ++b) {
+        if (census.counts[b] == 0) continue;
+        const char32_t c = SmallOf((*high)[b - 0x80]);
+        for (const LettersLanguages& l : kLanguagesOfLetters) {
+            if (l.small != c) continue;
+            letters += census.counts[b];
+            for (int k = 0; k < 4; ++k)
+                if (l.languages & (1 << k)) inLanguage[k] += census.counts[b];
+        }
+    }
+    const std::size_t most = *std::max_element(inLanguage.begin(), inLanguage.end());
+    return kMixedLanguagesCost * static_cast<double>(letters - most);
+}
+
+// Whether `code` is a variant of its family that reads a single byte of the text as a letter
+// where the family's first code reads no letter.
+bool LoneVariant(Code code, const ByteCensus& census) {
+    const CodeInfo& info = CodeOf(code);
+    if (info.family == code || !info.unicode) return false;
+    const HighHalf& head = *CodeOf(info.family).unicode;
+    std::size_t own = 0;
+    for (int b = 0x80; b < 0x100; ++b)
+        if (IsCyrillicLetter((*info.unicode)[b - 0x80]) && !IsCyrillicLetter(head[b - 0x80]))
+            own += census.counts[b];
+    return own == 1;
+}
+
 // The first one-byte code of the table that reads every byte of the text as `code` does.
 std::optional<Code> EarlierAlike(Code code, const ByteCensus& census) {
     const HighHalf* mine = CodeOf(code).unicode;
@@ -438,9 +660,13 @@ class Ranking {
         whyOthers(othersWhy);
         return finish();
     }
-    Detection finish() {
+    // mayBeCertain: whether the evidence can make the best reading certain at all.
+    Detection finish(bool mayBeCertain = true) {
         std::stable_sort(out_.ranked.begin(), out_.ranked.end(),
                          [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
+        const Candidate& best = out_.ranked.front();
+        out_.certain =
+            mayBeCertain && best.guess != Guess::Binary && best.score >= kCertainScore;
         return std::move(out_);
     }
 
@@ -512,7 +738,8 @@ Detection DetectCode(std::span<const std::uint8_t> head) {
         r.add(Guess::Binary, "control bytes");
         return r.decided(r.last(), "control bytes: not a text");
     }
-    if (census.high > 0 && IsUtf8(head)) {
+    const Utf8Census utf8 = census.high > 0 ? CensusOfUtf8(head) : Utf8Census{};
+    if (utf8.multiByte > 0 && utf8.bad == 0) {
         r.code(Code::Utf8).why = "well-formed UTF-8 with multi-byte sequences";
         return r.decided(r.code(Code::Utf8), "well-formed UTF-8");
     }
@@ -522,6 +749,11 @@ Detection DetectCode(std::span<const std::uint8_t> head) {
     LatinCosts latinCosts;
     if (census.high > 0) {
         r.code(Code::Utf8).why = "ill-formed UTF-8";
+        if (utf8.multiByte > 0) {
+            Candidate& c = r.code(Code::Utf8);
+            c.why = "UTF-8 with a few ill-formed pieces";
+            scored.push_back({&c, Utf8CostOf(tables.pairs[kWindowsTable], head)});
+        }
         r.code(Code::Latin).why = "bytes above 0x7F";
         for (std::size_t i = 0; i < std::size(kOneByteCodes); ++i) {
             Candidate& c = r.code(kOneByteCodes[i]);
@@ -531,7 +763,12 @@ Detection DetectCode(std::span<const std::uint8_t> head) {
                 continue;
             }
             c.why = "letter pairs of Russian, case folded";
-            scored.push_back({&c, static_cast<double>(CostOf(tables.pairs[i], head))});
+            const bool variant = CodeOf(kOneByteCodes[i]).family != kOneByteCodes[i];
+            scored.push_back({&c, static_cast<double>(CostOf(tables.pairs[i], head)) +
+                                      MixedLanguagesCost(kOneByteCodes[i], census) +
+                                      (LoneVariant(kOneByteCodes[i], census) ? kVariantCost
+                                       : variant                             ? kAnyVariantCost
+                                                                             : 0)});
         }
     } else if (!AnyLetter(census)) {
         // Digits, signs and blanks: every code reads them alike, and no language is there to
@@ -561,14 +798,30 @@ Detection DetectCode(std::span<const std::uint8_t> head) {
     }
     double best = scored.front().cost;
     for (const Scored& s : scored) best = std::min(best, s.cost);
-    if (census.high == 0 && AnyLetter(census)) best = std::min(best, latinCosts.anyLanguage);
-    if (best > kRandomCostPerByte * static_cast<double>(head.size())) {
+    // Printable ASCII is a text, whatever its words: only bytes above 0x7F can be random data.
+    if (census.high > 0 && best > kRandomCostPerByte * static_cast<double>(head.size())) {
         r.add(Guess::Binary, "no letter pairs of any language: random or compressed data");
         return r.decided(r.last(), "no letter pairs of any language");
     }
+    // Russian in Latin letters or BESM-6 is certain only where it reads clearly better than
+    // English letter by letter: German, French or Spanish in plain ASCII, which the English
+    // model knows little better, reads up to 1.5 nats a letter better as either.
+    bool mayBeCertain = true;
+    for (const Scored& s : scored) {
+        const Code c = s.candidate->code;
+        if (s.cost != best || s.candidate->guess != Guess::Code ||
+            (c != Code::Latin && c != Code::Besm6))
+            continue;
+        double second = std::numeric_limits<double>::infinity();
+        for (const Scored& other : scored)
+            if (&other != &s) second = std::min(second, other.cost);
+        std::size_t letters = 0;
+        for (int b = 'A'; b <= 'Z'; ++b) letters += census.counts[b] + census.counts[b + 0x20];
+        mayBeCertain = second - best >= kSureLatinPerLetter * static_cast<double>(letters);
+    }
     Normalise(scored);
     r.whyOthers(census.high > 0 ? "bytes above 0x7F" : "reads ASCII as ascii does");
-    return r.finish();
+    return r.finish(mayBeCertain);
 }
 
 }  // namespace engine

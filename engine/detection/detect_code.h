@@ -45,8 +45,15 @@ struct Candidate {
     std::string_view name() const;
 };
 
+// How high the best score must be for a reading to be certain.
+inline constexpr double kCertainScore = 0.995;
+
 struct Detection {
     std::vector<Candidate> ranked;  // best first; never empty
+    // Whether the best reading may be acted on alone (a file written in it, a suggestion made):
+    // on the evaluation texts, a certain reading is wrong in fewer than one case in a thousand.
+    // Never for a file that is not a text.
+    bool certain = false;
     bool binary() const { return ranked.front().guess == Guess::Binary; }
     // The code to read the text in: the best code; any code reads plain ASCII, and a binary
     // file is read as the program always read it, in the Windows code.
@@ -73,7 +80,7 @@ namespace engine {
 // The letter-pair costs of every one-byte code side by side, for a look at each line of a text
 // (line_codes.h): the lanes of a pair, previous byte * 256 + byte, hold its cost in each code
 // of PairScoredCodes(), in the detector's units (PairCostUnitsPerNat() to a nat), unused lanes 0.
-inline constexpr std::size_t kPairLanes = 8;
+inline constexpr std::size_t kPairLanes = 16;
 using PairCostLanes = std::array<std::uint8_t, 256 * 256 * kPairLanes>;
 std::span<const Code> PairScoredCodes();
 const PairCostLanes& ThePairCostLanes();

@@ -61,26 +61,29 @@ void LineCodeScanner::flushLanes() {
     partialBytes_ = 0;
 }
 
-// The pairs of a piece of a line that holds a byte above 0x7F: eight lanes at a time, summed in
-// 16 bits for up to 256 bytes, and the same bytes as UTF-8 on the Windows lane.
+// The pairs of a piece of a line that holds a byte above 0x7F: sixteen lanes at a time, summed
+// in 16 bits for up to 256 bytes, and the same bytes as UTF-8 on the Windows lane.
 void LineCodeScanner::scanLine(const std::uint8_t* p, std::size_t n) {
     const std::uint8_t* const lanes = ThePairCostLanes().data();
     static const std::size_t windows = WindowsLane();
-    static_assert(kPairLanes == 8, "one 64-bit load of lanes per pair");
+    static_assert(kPairLanes == 16, "one 128-bit load of lanes per pair");
     std::size_t i = 0;
     while (i < n) {
         const std::size_t take = std::min<std::size_t>(n - i, 256 - partialBytes_);
-        __m128i sum = _mm_loadu_si128(reinterpret_cast<const __m128i*>(partial_));
+        __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(partial_));
+        __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(partial_ + 8));
         unsigned prev = prev_;
         for (std::size_t k = i; k < i + take; ++k) {
             const unsigned b = p[k];
             if (b >= 0x80) highBytes_[(b >> 6) & 1] |= std::uint64_t{1} << (b & 63);
             const __m128i costs =
-                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(lanes + ((prev << 8 | b) * kPairLanes)));
-            sum = _mm_add_epi16(sum, _mm_unpacklo_epi8(costs, _mm_setzero_si128()));
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes + ((prev << 8 | b) * kPairLanes)));
+            low = _mm_add_epi16(low, _mm_unpacklo_epi8(costs, _mm_setzero_si128()));
+            high = _mm_add_epi16(high, _mm_unpackhi_epi8(costs, _mm_setzero_si128()));
             prev = b;
         }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(partial_), sum);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(partial_), low);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(partial_ + 8), high);
         prev_ = prev;
         partialBytes_ += static_cast<unsigned>(take);
         if (partialBytes_ == 256) flushLanes();

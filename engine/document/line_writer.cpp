@@ -28,10 +28,12 @@ bool MayLose(std::string_view line) {
 }
 
 // The places of the bytes of a line that the write could not carry over as they were.
+// `lettersLost`: the target lacks the Russian letters too (Windows-1252), so that any byte
+// above 0x7F may be lost.
 template <class Table>
 void NoteLossesBy(const Table& table, std::string_view line, std::int64_t lineNumber,
-                  LossReport& losses) {
-    if (!MayLose(line)) return;
+                  LossReport& losses, bool lettersLost) {
+    if (!lettersLost && !MayLose(line)) return;
     for (std::size_t k = 0; k < line.size(); ++k) {
         auto b = static_cast<std::uint8_t>(line[k]);
         if (table.lost[b])
@@ -136,6 +138,9 @@ LineWriter::LineWriter(const WriteSettings& settings, bool numbered)
         oneByte_ = code_.writeTable;
     }
     lossy_ = oneByte_ ? oneByte_->anyLost : multi_ && multi_->anyLost;
+    for (int b = 0xC0; b < 0x100; ++b)
+        lettersLost_ |= oneByte_ ? oneByte_->lost[b] : multi_ && multi_->lost[b];
+    if (lettersLost_) lettersOneByte_ = false;
 }
 
 LineText LineWriter::toWrite(LineText viewLine) const {
@@ -152,9 +157,9 @@ void LineWriter::noteLosses(LineText viewLine, std::int64_t number, LossReport& 
     }
     if (!lossy_) return;
     if (oneByte_)
-        NoteLossesBy(*oneByte_, line.bytes(), number, losses);
+        NoteLossesBy(*oneByte_, line.bytes(), number, losses, lettersLost_);
     else
-        NoteLossesBy(*multi_, line.bytes(), number, losses);
+        NoteLossesBy(*multi_, line.bytes(), number, losses, lettersLost_);
 }
 
 void LineWriter::putStart(BlockFile& block) const {
@@ -239,7 +244,7 @@ void LineWriter::putLine(BlockFile& block, LineText viewLine, std::int64_t numbe
     // The classic rules' one-byte write first: for short lines the steps are what it costs.
     if (way_ == Way::OneByte && !line.wide()) {
         const std::string_view bytes = line.bytes();
-        if (lossy_) NoteLossesBy(*oneByte_, bytes, number, losses);
+        if (lossy_) NoteLossesBy(*oneByte_, bytes, number, losses, lettersLost_);
         block.PutLineTranslated(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(),
                                 oneByte_->bytes.data(), crlf_);
         return;
@@ -255,7 +260,7 @@ void LineWriter::putLine(BlockFile& block, LineText viewLine, std::int64_t numbe
     }
     switch (way_) {
         case Way::OneByte:
-            if (lossy_) NoteLossesBy(*oneByte_, line.bytes(), number, losses);
+            if (lossy_) NoteLossesBy(*oneByte_, line.bytes(), number, losses, lettersLost_);
             block.PutLineTranslated(bytes, line.bytes().size(), oneByte_->bytes.data(), crlf_);
             return;
         case Way::Meaning:
@@ -266,7 +271,7 @@ void LineWriter::putLine(BlockFile& block, LineText viewLine, std::int64_t numbe
             [[fallthrough]];
         case Way::Multi:
         case Way::Utf8:
-            if (lossy_) NoteLossesBy(*multi_, line.bytes(), number, losses);
+            if (lossy_) NoteLossesBy(*multi_, line.bytes(), number, losses, lettersLost_);
             PutMulti(block, bytes, line.bytes().size(), *multi_);
             break;
         case Way::Utf16:

@@ -57,6 +57,7 @@ class LineWriter {
     // By meaning, a line of ASCII and letters only (no byte 0x80-0xBF) takes a byte for a byte.
     std::array<std::uint8_t, 256> letters_{};
     bool lettersOneByte_ = false;
+    bool lettersLost_ = false;  // the target lacks Russian letters: every line is looked at
     bool lossy_;
     bool numbered_;
     bool byteOrderMark_;

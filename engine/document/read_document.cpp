@@ -630,6 +630,14 @@ class Reader {
                 return false;
         return true;
     }();
+    // The code leaves no byte free but Windows-1251's 0x98, which the block's counts look for
+    // (Windows-1252 leaves five: its blocks are all looked at).
+    const bool onlyFree98_ = [this] {
+        if (!trueRead_) return true;
+        for (std::size_t b = 0; b < 256; ++b)
+            if (trueRead_->undefined[b] && b != 0x98) return false;
+        return true;
+    }();
     // Not const: a UTF-8 read whose lines are kept in the file makes them in UTF-8, the file's form.
     bool preferUtf8_ = settings_.preferredForm == LineForm::Utf8;
     LineBuffer trueLine_;
@@ -1432,17 +1440,17 @@ void Reader::trueScanBlock(const std::uint8_t* buf, std::size_t n) {
             char* const first = to;
             for (; k < end; ++k) {
                 const std::uint8_t b = buf[k];
+                const std::int16_t w = windowsOf_[b];
+                if (w < 0) {
+                    if (w == kDropped) continue;
+                    break;  // told by the wide loop below
+                }
                 if constexpr (Undefined)
                     if (t.undefined[b])
                         result_.losses.note(LossKind::Undefined, LinesAdded + 1,
                                             static_cast<std::int64_t>(trueLine_.size()) +
                                                 (to - first) + 1,
                                             t.character[b]);
-                const std::int16_t w = windowsOf_[b];
-                if (w < 0) {
-                    if (w == kDropped) continue;
-                    break;
-                }
                 *to++ = static_cast<char>(w);
             }
             trueLine_.used(static_cast<std::size_t>(to - first));
@@ -1541,7 +1549,7 @@ bool Reader::trueBytesLoop() {
         trueCount(static_cast<std::int64_t>(n), StrayControls(blockCounts));
         noteLettersE(blockCounts);
         if (!binary_) {
-            if (trueRead_->anyUndefined && blockCounts[0x98] > 0)
+            if (trueRead_->anyUndefined && (blockCounts[0x98] > 0 || !onlyFree98_))
                 trueScanBlock<true>(buf, n);
             else
                 trueScanBlock<false>(buf, n);

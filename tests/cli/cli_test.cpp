@@ -124,7 +124,7 @@ TEST(Cli, UsageErrorsAreOneLineAndStatus2) {
         {"convert", "--to", "besm-6", "-o", "b", "a"},
         {"view", "--from", "utf16be", "a"},
         {"view", "--classic", "--exact", "a"},
-        {"view", "--from", "windows-1252", "a"},
+        {"view", "--from", "windows-1250", "a"},
         {"view", "--from"},
         {"view", "--bogus", "a"},
         {"view", "--"},

@@ -165,9 +165,13 @@ TEST_P(OneByteCode, ReadsEveryByteAsIconv) {
     for (int b = 0; b < 256; ++b) {
         SCOPED_TRACE("byte " + Hex(Byte(b)));
         auto ucs4 = Iconv(GetParam().iconvName, "UCS-4BE", Byte(b));
-        ASSERT_TRUE(ucs4 && ucs4->size() == 4) << "glibc leaves the byte undefined";
-        const char32_t cp = FromUcs4(*ucs4)[0];
-        const auto w = WinByteOf(cp);
+        // A byte glibc leaves undefined is one a Windows code leaves free: "?", told so.
+        const bool free = !(ucs4 && ucs4->size() == 4);
+        if (free) {
+            ASSERT_TRUE(FreeWindowsByte(*info.unicode, b)) << "glibc leaves it undefined";
+        }
+        const char32_t cp = free ? static_cast<char32_t>(b) : FromUcs4(*ucs4)[0];
+        const auto w = free ? std::nullopt : WinByteOf(cp);
         const std::uint8_t want = w.value_or('?');
         EXPECT_EQ(Hex(Byte(info.readTable->bytes[b])), Hex(Byte(want)));
         EXPECT_EQ(info.readTable->lost[b], !w);
@@ -180,7 +184,9 @@ TEST_P(OneByteCode, ReadsEveryByteAsIconv) {
         if (b == '\r') continue;
         // Box drawing, which KOI-8's variants hold, is told as such.
         if (!w)
-            losses.note(IsBoxDrawing(cp) ? LossKind::BoxDrawing : LossKind::NoEquivalent,
+            losses.note(free               ? LossKind::Undefined
+                        : IsBoxDrawing(cp) ? LossKind::BoxDrawing
+                                           : LossKind::NoEquivalent,
                         static_cast<std::int64_t>(lines.size()),
                         static_cast<std::int64_t>(lines.back().size()) + 1, cp);
         lines.back() += static_cast<char>(want);
@@ -539,7 +545,8 @@ TEST(CodeTable, FindsCodesByNameOrAliasInAnyCase) {
         {" ", std::nullopt},
         {"utf", std::nullopt},
         {"utf-", std::nullopt},
-        {"windows-1252", std::nullopt},
+        {"windows-1252", Code::Cp1252},
+        {"windows-1250", std::nullopt},
         {"koi8-t", std::nullopt},
         {"cp1251 ", std::nullopt},
         {" cp1251", std::nullopt},
@@ -603,11 +610,26 @@ TEST(CodeTable, DefaultOutputNameTakesTheNewSuffixes) {
     }
 }
 
+// Windows-1252 lacks the Russian letters: a write counts each of them, in every line.
+TEST(CodeTable, WesternCodeCountsEveryLetterLost) {
+    WriteResult result;
+    EXPECT_EQ(WriteLines({std::string("Да, oui"_w), "plain"}, Code::Cp1252, LineEnds::Unix,
+                         &result),
+              "??, oui\nplain\n");
+    LossReport want;
+    want.note(LossKind::NoEquivalent, 1, 1, U'Д');
+    want.note(LossKind::NoEquivalent, 1, 2, U'а');
+    ExpectLosses(result.losses, want);
+}
+
 // A write looks for lost bytes only among 0x80-0xBF (eight at a time); every write table of
-// every code, plain and exact, must lose nothing elsewhere.
+// every code that holds the Russian letters, plain and exact, must lose nothing elsewhere.
+// (A Western code, which lacks them, is looked at whole: WesternCodeCountsEveryLetterLost.)
 TEST(CodeTable, WritesLoseOnlyBytes80ToBf) {
     for (const CodeInfo& c : AllCodes()) {
         SCOPED_TRACE(std::string(c.name));
+        if (c.unicode && std::find(c.unicode->begin(), c.unicode->end(), U'я') == c.unicode->end())
+            continue;
         if (c.writeTable) {
             EXPECT_TRUE(LosesOnly80ToBf(*c.writeTable));
         }

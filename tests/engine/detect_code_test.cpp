@@ -100,7 +100,9 @@ constexpr std::string_view kPhrases[] = {
 const std::vector<Code> kCyrillicCodes = [] {
     std::vector<Code> codes;
     for (const CodeInfo& c : AllCodes())
-        if (c.readable() && (c.decoding == Decoding::Bytes || c.decoding == Decoding::Utf8))
+        if (c.readable() && (c.decoding == Decoding::Bytes || c.decoding == Decoding::Utf8) &&
+            (!c.unicode ||
+             std::find(c.unicode->begin(), c.unicode->end(), U'я') != c.unicode->end()))
             codes.push_back(c.id);
     return codes;
 }();

@@ -495,9 +495,10 @@ TEST_P(ExactRecoding, ReadOfEveryByteAsIconv) {
         }
         ++column;
         SCOPED_TRACE("byte " + Hex(Byte(b)));
-        if (uc.code == Code::Windows && b == 0x98) {
-            wantLosses.note(kUndefined, line, column, 0x98);
-            AppendUtf8(want, 0x98);
+        // A byte a Windows code leaves free holds its own code point, told as undefined.
+        if (CodeOf(uc.code).trueRead->undefined[static_cast<std::size_t>(b)]) {
+            wantLosses.note(kUndefined, line, column, static_cast<char32_t>(b));
+            AppendUtf8(want, static_cast<char32_t>(b));
             continue;
         }
         const auto meant = CharIn(uc.iconvName, b);

@@ -220,8 +220,11 @@ TEST_P(EveryCodeIntoEveryCode, AsIconvElseAStandInThatIsCounted) {
             const auto column = static_cast<std::int64_t>(k) + 1;
             if (!target.iconvName) {
                 PutLatin(cp, line, column, out, wantLosses);
-            } else if (target.code == Code::Windows && cp == 0x98) {
-                out += '\x98';  // Windows-1251's free byte holds U+0098; glibc leaves it free
+            } else if (cp < 0x100 && CodeOf(target.code).trueRead &&
+                       CodeOf(target.code).trueRead->undefined[cp]) {
+                // A Windows code's free byte (Windows-1251's 0x98) holds its own code point;
+                // glibc leaves it free
+                out += static_cast<char>(cp);
             } else if (const auto& bytes = IconvChar(target.iconvName, cp)) {
                 out += *bytes;
             } else {
