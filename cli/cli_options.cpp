@@ -105,7 +105,8 @@ std::string Usage() {
            " (default win), or auto: the code\n"
            "        detected, named on stderr; or auto-lines: each run of lines in the code\n"
            "        detected for it, the runs named on stderr (\"lines 1-40: koi; 41-97: win\");\n"
-           "        a file in one code is read as with auto\n"
+           "        a file in one code is read as with auto. convert writes nothing when\n"
+           "        the detector is not certain (exit status 4); --force writes anyway\n"
            "--to:   " +
            to +
            "\n"
@@ -268,6 +269,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             o.rules = engine::Rules::Classic;
         } else if (a == "--strict") {
             o.strict = true;
+        } else if (a == "--force") {
+            o.force = true;
         } else if (a == "--trust-charset") {
             o.trustCharset = true;
         } else if (a == "--numerate") {

@@ -27,6 +27,9 @@ struct CliOptions {
     // The true rules unless --classic asks for the old byte rules and limits.
     engine::Rules rules = engine::Rules::True;
     bool strict = false;
+    // --force: convert --from auto writes the detector's best reading even when it is not
+    // certain.
+    bool force = false;
     // --unpack mail: every text part in the charset it names, even where the detector is sure
     // the label is wrong.
     bool trustCharset = false;

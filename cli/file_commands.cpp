@@ -180,14 +180,23 @@ FileRead ReadFile(CliSession& session, const CliOptions& o, const std::string& f
                     engine::LineCodesLine(*lines));
             }
         }
-        if (read.lineCodes.empty())
-            say("perekod-cli: reading " + shown + " in " + std::string(engine::CodeOf(read.code).name) +
-            " (detected " + std::string(found.ranked.front().name()) + " " +
+        const std::string detected =
+            "detected " + std::string(found.ranked.front().name()) + " " +
             Score(found.ranked.front().score) +
             (found.runnerUp() ? "; runner-up " + std::string(found.runnerUp()->name()) + " " +
                                     Score(found.runnerUp()->score)
-                              : std::string()) +
-            ")");
+                              : std::string());
+        // A guess that is not sure writes nothing: a file read in a wrong code and written over
+        // is lost. (A binary file is never certain: it is not read as Windows in silence.)
+        if (o.verb == Verb::Convert && !found.certain && !o.force && read.lineCodes.empty()) {
+            say("perekod-cli: " + shown + ": the code is not certain (" + detected +
+                "); nothing was written (--force writes it in " +
+                std::string(engine::CodeOf(read.code).name) + ", or name the code with --from)");
+            return {false, 4, 0};
+        }
+        if (read.lineCodes.empty())
+            say("perekod-cli: reading " + shown + " in " +
+                std::string(engine::CodeOf(read.code).name) + " (" + detected + ")");
     }
     read.unpacking = o.unpack;
     read.numerate = o.numerate;

@@ -180,6 +180,7 @@ int FamilyCost(Code code, std::uint8_t b) {
 constexpr int kOtherCyrillicCost = 1 * kNat;
 constexpr int kOtherCyrillicCapitalCost = 3 * kNat;
 constexpr int kMarkedLatinCost = 2 * kNat;
+constexpr int kMarkedLatinCapitalCost = 5 * kNat;
 
 struct LetterOfLanguage {
     char32_t letter;
@@ -222,8 +223,11 @@ std::optional<ByteReading> ByHandRules(char32_t c) {
                            : capital        ? kOtherCyrillicCapitalCost
                                             : kOtherCyrillicCost};
     }
+    // Western text writes its marked letters small: capitals (KOI-8's small Russian letters
+    // read in Windows-1252) cost more.
     if (const char32_t plain = PlainLatinOf(c))
-        return ByteReading{static_cast<std::uint8_t>(plain), false, kMarkedLatinCost};
+        return ByteReading{static_cast<std::uint8_t>(plain), false,
+                           plain < 'a' ? kMarkedLatinCapitalCost : kMarkedLatinCost};
     if (c == 0x201E || c == 0x201C || c == 0x201D) return ByteReading{0xAB, false, 0, true};
     return std::nullopt;
 }

@@ -75,7 +75,10 @@ void LineCodeScanner::scanLine(const std::uint8_t* p, std::size_t n) {
         unsigned prev = prev_;
         for (std::size_t k = i; k < i + take; ++k) {
             const unsigned b = p[k];
-            if (b >= 0x80) highBytes_[(b >> 6) & 1] |= std::uint64_t{1} << (b & 63);
+            if (b >= 0x80) {
+                highBytes_[(b >> 6) & 1] |= std::uint64_t{1} << (b & 63);
+                ++highCount_;
+            }
             const __m128i costs =
                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes + ((prev << 8 | b) * kPairLanes)));
             low = _mm_add_epi16(low, _mm_unpacklo_epi8(costs, _mm_setzero_si128()));
@@ -107,7 +110,9 @@ void LineCodeScanner::scanLine(const std::uint8_t* p, std::size_t n) {
 }
 
 void LineCodeScanner::endLine() {
-    if (high_) {
+    // A line of a letter or two says too little to change the code by: a file of one-letter
+    // lines in one code read as runs of three codes.
+    if (high_ && highCount_ >= kFewestHighBytes) {
         const std::uint8_t* const lanes = ThePairCostLanes().data();
         flushLanes();
         const std::size_t oneByte = codes_.size() - 1;
@@ -153,6 +158,7 @@ void LineCodeScanner::endLine() {
     partialBytes_ = 0;
     prev_ = '\n';
     high_ = false;
+    highCount_ = 0;
     highBytes_[0] = highBytes_[1] = 0;
     utf8Cost_ = 0;
     prevWindows_ = '\n';

@@ -33,6 +33,8 @@ struct LineCodes {
 // better in another code than its neighbours' before it starts a run of its own (twice that
 // between two lines of one code).
 inline constexpr int kCodeChangeNats = 24;
+// A line says something only with this many bytes above 0x7F; shorter ones join the run before.
+inline constexpr std::size_t kFewestHighBytes = 4;
 
 // Takes a text a piece at a time (a line may span pieces) and finds its runs at the end.
 class LineCodeScanner {
@@ -53,6 +55,7 @@ class LineCodeScanner {
     unsigned prev_ = '\n';
     bool high_ = false;
     std::uint64_t highBytes_[2] = {};  // which bytes above 0x7F the line holds
+    std::size_t highCount_ = 0;        // and how many
     std::uint64_t utf8Cost_ = 0;
     unsigned prevWindows_ = '\n';
     bool utf8Good_ = true, utf8Multi_ = false;

@@ -974,6 +974,40 @@ TEST(Cli, RepairSaysWhatItGuessed) {
     EXPECT_EQ(RunCli({"repair", "--strict", file}).status, 4);
 }
 
+// --from auto writes nothing on a guess that is not certain (exit status 4), in place, into a
+// folder or to -o; --force, or a code named, writes it.
+TEST(Cli, FromAutoWritesNothingWhenNotCertain) {
+    ScratchDir dir;
+    const std::string mac = "\x93\xE3\xEE\xEB \xF2\xE5\xED\xE8\n";  // "Угол тени" in Mac
+    struct Case {
+        std::vector<std::string> where;
+        std::string written;  // the file the write would make
+    };
+    const std::string file = dir.write("short.txt", mac);
+    const Case cases[] = {
+        {{"--in-place", file}, file},
+        {{"-o", dir.file("out.txt"), file}, dir.file("out.txt")},
+        {{"-d", dir.file("folder"), file}, dir.file("folder") + "/short.txt"},
+    };
+    std::filesystem::create_directory(dir.file("folder"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written);
+        std::vector<std::string> args = {"convert", "--from", "auto", "--to", "utf8"};
+        args.insert(args.end(), c.where.begin(), c.where.end());
+        const Outcome o = RunCli(args);
+        EXPECT_EQ(o.status, 4);
+        EXPECT_NE(o.err.find("the code is not certain (detected mac"), std::string::npos) << o.err;
+        EXPECT_NE(o.err.find("runner-up win"), std::string::npos) << o.err;
+        EXPECT_EQ(ReadAll(file), mac);
+        if (c.written != file) EXPECT_FALSE(std::filesystem::exists(c.written));
+    }
+    const Outcome forced =
+        RunCli({"convert", "--from", "auto", "--force", "--to", "utf8", "--lines", "unix",
+                "--in-place", file});
+    EXPECT_EQ(forced.status, 0) << forced.err;
+    EXPECT_EQ(ReadAll(file), "Угол тени\n");
+}
+
 TEST(Cli, FromAutoReadsInTheDetectedCodeAndSaysWhich) {
     ScratchDir dir;
     const std::string koi = kData + "/koi/privet.txt";

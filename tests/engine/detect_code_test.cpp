@@ -13,6 +13,7 @@
 
 #include "codes.h"
 #include "cp1251.h"
+#include "iconv_check.h"
 
 namespace engine {
 namespace {
@@ -326,6 +327,97 @@ TEST(DetectCode, LooksAtTheFirstBlockOnly) {
     EXPECT_EQ(d.readCode(), Code::Koi8);
     ASSERT_NE(d.runnerUp(), nullptr);
     EXPECT_NE(d.runnerUp()->code, Code::Koi8);
+}
+
+std::string Hex(std::string_view bytes) {
+    std::string out;
+    for (unsigned char b : bytes) {
+        static constexpr char kDigits[] = "0123456789ABCDEF";
+        out += kDigits[b >> 4];
+        out += kDigits[b & 15];
+    }
+    return out;
+}
+
+// A few bad bytes leave a text in its code: UTF-8 with one ill-formed piece is UTF-8, a one-byte
+// text with an odd byte keeps its code.
+TEST(DetectCode, StrayBytesLeaveATextInItsCode) {
+    const std::string text(
+        "Однажды весною, в час небывало жаркого заката, в Москве, на Патриарших прудах, "
+        "появились два гражданина. Первый из них был одет в летнюю серенькую пару."_w);
+    const std::string_view strays[] = {"\xC0\xAF", "\x80", "\xFF", "\xED\xA0\x80",
+                                       "caf\xE9", "\n\xF1\xF2\xF0\xEE\xEA\xE0 cp1251\n"};
+    for (Code code : kCyrillicCodes) {
+        for (std::string_view stray : strays) {
+            SCOPED_TRACE(std::string(CodeOf(code).name) + " + " + Hex(stray));
+            Bytes bytes = Written(text, code);
+            bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2),
+                         stray.begin(), stray.end());
+            const Detection d = Detect(bytes);
+            ASSERT_FALSE(d.binary());
+            if (code == Code::Utf8)
+                EXPECT_EQ(d.readCode(), Code::Utf8);
+            else  // the stray bytes aside, it reads as its code does
+                EXPECT_TRUE(d.readAlike(d.readCode(), code) ||
+                            d.readCode() == CodeOf(code).family)
+                    << CodeOf(d.readCode()).name;
+        }
+    }
+}
+
+// Printable ASCII is a text, however short and whatever its words.
+TEST(DetectCode, PrintableAsciiIsNeverBinary) {
+    for (const char* text : {"pomoshch'yu", "evgeniy ", "tselya", "   30 oktyabrya ", "x7$#",
+                             "qzxj vkwq", "~~~~", "0x1F 0x2E"}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(Detect(BytesOf(text)).binary());
+    }
+}
+
+// Texts that are not Russian keep their code: Western European in Windows-1252, the other
+// Cyrillic languages in Windows-1251 (their letters are letters, and „ “ are Windows-1251's
+// quotes, not Mac's Д and У).
+TEST(DetectCode, OtherLanguagesKeepTheirCode) {
+    struct Case {
+        const char* utf8;
+        const char* iconvName;
+        Code expected;
+    };
+    const Case cases[] = {
+        {"L'été est arrivé à la française. Ça va très bien, merci beaucoup.", "CP1252",
+         Code::Cp1252},
+        {"Die Größe der Datei wird für jede Änderung geprüft, schöne Grüße.", "CP1252",
+         Code::Cp1252},
+        {"El niño pequeño comió más piñas en el año pasado, señor.", "CP1252", Code::Cp1252},
+        {"действие при конфликте („merge“ — слияние …)", "CP1251", Code::Windows},
+        {"Љубљана је главни град Словеније. Ђорђе и Џем.", "CP1251", Code::Windows},
+        {"Ова е тест: ѓубре, ќерка, ѕвезда, љубов, њива, џеб, јас.", "CP1251", Code::Windows},
+        {"Її єдність і ґанок: ми читаємо українською мовою.", "CP1251", Code::Windows},
+        {"Беларуская мова: ўсе словы і літары на сваім месцы.", "CP1251", Code::Windows},
+        {"Български текст „в кавички“ — за проба на кодирането.", "CP1251", Code::Windows},
+        {"Її єдність і ґанок: ми читаємо українською мовою.", "KOI8-U", Code::Koi8U},
+        {"Її єдність і ґанок: ми читаємо українською мовою.", "CP1125", Code::Cp1125},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.utf8) + " / " + c.iconvName);
+        const std::optional<std::string> bytes = testing::Iconv("UTF-8", c.iconvName, c.utf8);
+        ASSERT_TRUE(bytes);
+        const Detection d = Detect(BytesOf(*bytes));
+        EXPECT_EQ(d.readCode(), c.expected) << d.ranked.front().name();
+    }
+}
+
+// A reading is certain only on clear evidence: a short Mac word that Windows reads as well is
+// not, and German in plain ASCII is never certainly Russian in Latin letters.
+TEST(DetectCode, CertainOnlyOnClearEvidence) {
+    EXPECT_TRUE(Detect(Written(std::string(kPhrases[0]), Code::Koi8)).certain);
+    EXPECT_FALSE(Detect(Written("Угол тени"_w, Code::Mac)).certain);
+    for (const char* text : {"Rot-Kanal verwen", "(siehe oben). Da", "entsprechend zu "}) {
+        SCOPED_TRACE(text);
+        const Detection d = Detect(BytesOf(text));
+        EXPECT_FALSE(d.certain && d.readCode() == Code::Latin);
+    }
+    EXPECT_FALSE(Detect(BytesOf("\x01\x02\x03\x04\x05")).certain);  // binary
 }
 
 }  // namespace

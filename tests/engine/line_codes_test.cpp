@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <string>
 #include <vector>
 
@@ -113,6 +115,26 @@ TEST(LineCodes, TextInOneCodeIsOneRunOfTheDetectorsCode) {
         ASSERT_EQ(found.runs.size(), 1u);
         EXPECT_EQ(found.runs[0], (CodeRun{1, code == Code::Koi8U ? 31 : 30, code}));
         EXPECT_EQ(found.runs[0].code, DetectCode(Bytes(text)).readCode());
+    }
+}
+
+// Lines of a letter or a word in one code say too little to change the code: the file is read
+// as --from auto reads it.
+TEST(LineCodes, ShortLinesInOneCodeMakeNoRuns) {
+    const std::string letters = "абвгдежзийклмнопрстуфхцчшщыьэюя";
+    for (Code code : {Code::Koi8, Code::Windows, Code::Dos, Code::Mac}) {
+        for (bool words : {false, true}) {
+            SCOPED_TRACE(std::string(CodeOf(code).name) + (words ? " words" : " letters"));
+            std::string text;
+            std::minstd_rand random(7);
+            for (int i = 0; i < 300; ++i) {
+                const std::size_t at = 2 * (random() % 31);  // a letter is two bytes of UTF-8
+                text += words ? std::string("да") + letters.substr(at, 2) + "\n"
+                              : letters.substr(at, 2) + "\n";
+            }
+            const LineCodes found = DetectLineCodes(Bytes(Encode(text, code)));
+            EXPECT_FALSE(found.mixed()) << LineCodesLine(found);
+        }
     }
 }
 
