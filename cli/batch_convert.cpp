@@ -103,7 +103,7 @@ Outcome OutcomeOf(const Done& d) {
 constexpr const char* kOutcomeText[kOutcomes] = {"converted",
                                                  "failed",
                                                  "skipped as not a text",
-                                                 "not written (--strict)",
+                                                 "not written",
                                                  "skipped: ",
                                                  "skipped: "};
 
@@ -114,7 +114,9 @@ void PrintSummary(const std::vector<BatchFile>& files, const std::vector<Done>& 
                        std::to_string(files.size()) + " files converted";
     if (count[kNotText]) head += ", " + std::to_string(count[kNotText]) + " skipped as not text";
     if (count[kNotWritten])
-        head += ", " + std::to_string(count[kNotWritten]) + " not written for losses";
+        // Status 4 is a loss under --strict or a code --from auto was not sure of; each file's own
+        // lines below say which.
+        head += ", " + std::to_string(count[kNotWritten]) + " not written (unsure or lossy)";
     if (count[kSkipped])
         head += ", " + std::to_string(count[kSkipped]) + " skipped as links or special files";
     if (count[kChanged])
