@@ -97,11 +97,15 @@ void PrintHexView(const engine::HexRows& rows, bool raw, Output& out) {
 void PrintReport(const engine::MemoryHelpView& help, int marker, bool raw, Output& out) {
     for (std::size_t i = static_cast<std::size_t>(marker) + 1; i < help.lines.size(); ++i) {
         const std::string& line = help.lines[i];
-        // The first line names the file as the user typed it.
-        out.buffer() += raw ? line
-                            : (i == static_cast<std::size_t>(marker) + 1
-                                   ? engine::MessageToUtf8(line, Controls::Picture)
-                                   : engine::Cp1251ToUtf8(line, Controls::Picture));
+        // The first line names the file as the user typed it; by the true rules a label the
+        // Windows code lacks is in UTF-8, and a raw line holding one goes out in UTF-8 whole.
+        if (!raw)
+            out.buffer() += engine::MessageToUtf8(line, Controls::Picture);
+        else if (i == static_cast<std::size_t>(marker) + 1 ||
+                 engine::MessageToUtf8(line) == engine::Cp1251ToUtf8(line))
+            out.buffer() += line;
+        else
+            out.buffer() += engine::MessageToUtf8(line);
         out.lineDone();
     }
 }

@@ -26,19 +26,22 @@ std::size_t DigitCount(std::int64_t count) {
     return digits;
 }
 
-// The true rules' label of byte value k: the character the read code makes of it, as one
-// Windows-1251 byte, so that every label takes one column. A control below 0x20 is a blank, as
-// in the classic report; DEL and the C1 controls stay themselves, for the views to show as
-// their pictures; the soft hyphen, which shows as nothing, is shown as the sign editors give
-// it; a byte that is no character of its own in the code (part of a UTF-16 character, one of
-// UTF-8's or BESM-6's upper half), or one the Windows code lacks (box drawing), as a middle dot.
-char TrueLabel(int k, Code code) {
+// The true rules' label of byte value k: the character the read code makes of it, one column
+// wide. A control below 0x20 is a blank, as in the classic report; DEL and the C1 controls stay
+// themselves, for the views to show as their pictures; the soft hyphen, which shows as nothing,
+// is shown as the sign editors give it; a byte that is no character of its own in the code (part
+// of a UTF-16 character, one of UTF-8's or BESM-6's upper half), or one that would not be seen
+// (a format character), as a middle dot. A character the Windows code lacks (KOI-8's and DOS's
+// box drawing) is put in UTF-8: the views and perekod-cli show a line's well-formed UTF-8 as
+// such and its other bytes as Windows-1251, and a label is always followed by a blank, so no
+// Windows-1251 label can run into a UTF-8 one.
+std::string TrueLabel(int k, Code code) {
     const CodeInfo& info = CodeOf(code);
-    constexpr char kNoCharacter = static_cast<char>(0xB7);  // ·
-    if (k < 0x20) return ' ';
+    const std::string kNoCharacter(1, static_cast<char>(0xB7));  // ·
+    if (k < 0x20) return " ";
     if (k < 0x80) {
         if (info.decoding == Decoding::Utf16) return kNoCharacter;
-        return static_cast<char>(k);
+        return std::string(1, static_cast<char>(k));
     }
     char32_t c = 0;
     if (info.decoding == Decoding::Bytes && info.unicode)
@@ -46,15 +49,25 @@ char TrueLabel(int k, Code code) {
     else if (info.decoding == Decoding::Bytes)
         c = Cp1251CodePoint(static_cast<std::uint8_t>(k));
     if (c == 0) return kNoCharacter;
-    if (c == 0xAD) return static_cast<char>(0xAC);  // ¬
+    if (c == 0xAD) return std::string(1, static_cast<char>(0xAC));  // ¬
     const int windows = detail::Cp1251ByteOf(c);
-    return windows < 0 ? kNoCharacter : static_cast<char>(windows);
+    if (windows >= 0) return std::string(1, static_cast<char>(windows));
+    const bool unseen = c < 0xA0 || (c >= 0x200B && c <= 0x200F) ||
+                        (c >= 0x2028 && c <= 0x202E) || (c >= 0x2060 && c <= 0x206F) ||
+                        c == 0xFEFF;
+    if (unseen) return kNoCharacter;
+    std::string utf8;
+    AppendUtf8(utf8, c);
+    return utf8;
 }
 
 // "c XX : NNNN   " for the byte value k.
 void AppendEntry(std::string& line, int k, std::int64_t count, std::size_t width,
                  Rules rules, Code code) {
-    line += rules == Rules::True ? TrueLabel(k, code) : k >= 0x20 ? static_cast<char>(k) : ' ';
+    if (rules == Rules::True)
+        line += TrueLabel(k, code);
+    else
+        line += k >= 0x20 ? static_cast<char>(k) : ' ';
     line += ' ';
     auto h = ByteToHex(static_cast<std::uint8_t>(k));
     line.append(h.data(), 2);

@@ -126,6 +126,20 @@ TEST(Statistics, TrueRulesShowCountsExactlyInOneWidth) {
     }
 }
 
+// By the true rules a byte is labelled with the read code's character: KOI-8's box drawing,
+// which the Windows code lacks, in UTF-8, one column each; its letters in Windows-1251.
+TEST(Statistics, TrueLabelsAreTheReadCodesCharacters) {
+    std::array<std::int64_t, 256> counts{};
+    MemoryHelpView help;
+    int statisticsLine = 0;
+    ASSERT_TRUE(WriteStatistics(help, "/tmp/a.txt", 1, 0, 1, counts, statisticsLine, Rules::True,
+                                Code::Koi8));
+    const std::vector<std::string> report(help.lines.end() - 69, help.lines.end());
+    EXPECT_EQ(report[5 + 0x80 / 4],
+              "\u2500 80 : 0000   \u2502 81 : 0000   \u250C 82 : 0000   \u2510 83 : 0000   ");
+    EXPECT_EQ(report[5 + 0xC0 / 4], W("ю C0 : 0000   а C1 : 0000   б C2 : 0000   ц C3 : 0000   "_w));
+}
+
 TEST(Statistics, MarkerRules) {
     std::array<std::int64_t, 256> counts{};
 
