@@ -766,7 +766,10 @@ Detection DetectCode(std::span<const std::uint8_t> head) {
                 c.why = "reads the text as an earlier code does";
                 continue;
             }
-            c.why = "letter pairs of Russian, case folded";
+            // Western text is scored by the same pairs, its marked letters as their plain ones.
+            c.why = kOneByteCodes[i] == Code::Cp1252
+                        ? "Western European letters, read by their plain Latin letters"
+                        : "letter pairs of Russian, case folded";
             const bool variant = CodeOf(kOneByteCodes[i]).family != kOneByteCodes[i];
             scored.push_back({&c, static_cast<double>(CostOf(tables.pairs[i], head)) +
                                       MixedLanguagesCost(kOneByteCodes[i], census) +
