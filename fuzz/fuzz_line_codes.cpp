@@ -44,7 +44,9 @@ void CheckRuns(const engine::LineCodes& found, std::string_view text) {
     const std::string seen = Describe(found);
     bool high = false;
     for (char c : text) high = high || static_cast<std::uint8_t>(c) >= 0x80;
-    fuzz::Check(found.runs.empty() == !high, "runs exactly when a byte is above 0x7F", seen);
+    // A line of a byte or two above 0x7F says too little to change the code by, so a text may
+    // have such bytes and still no runs (it is then read in one code); never runs without them.
+    if (!high) fuzz::Check(found.runs.empty(), "no runs without a byte above 0x7F", seen);
     if (found.runs.empty()) return;
     const std::vector<engine::Code> codes = RunCodes();
     std::int64_t next = 1;

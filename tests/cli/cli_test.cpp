@@ -999,7 +999,9 @@ TEST(Cli, FromAutoWritesNothingWhenNotCertain) {
         EXPECT_NE(o.err.find("the code is not certain (detected mac"), std::string::npos) << o.err;
         EXPECT_NE(o.err.find("runner-up win"), std::string::npos) << o.err;
         EXPECT_EQ(ReadAll(file), mac);
-        if (c.written != file) EXPECT_FALSE(std::filesystem::exists(c.written));
+        if (c.written != file) {
+            EXPECT_FALSE(std::filesystem::exists(c.written));
+        }
     }
     const Outcome forced =
         RunCli({"convert", "--from", "auto", "--force", "--to", "utf8", "--lines", "unix",
