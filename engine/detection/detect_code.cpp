@@ -415,7 +415,7 @@ void ExpandQuads(QuadCosts& out, const TripleCosts& triples, std::span<const std
 }
 
 struct LatinModels {
-    TripleCosts englishTriples, translitTriples;  // whether a text reads as any language
+    TripleCosts englishTriples, translitTriples;  // what a quad never seen costs
     QuadCosts english, translit, besm;
 };
 
@@ -460,10 +460,6 @@ struct LatinCosts {
     double english = 0;
     double translit = 0;  // with the margin, and English lines at their price
     double besm = 0;
-    // By letter triples, the better of English and the transliteration, with no margin: whether
-    // the text reads as any language at all. Four symbols are too sure of themselves for that:
-    // a run of names they never saw ("Nikolai Tesla") costs them as much as noise.
-    double anyLanguage = 0;
 };
 
 // English, the transliteration and BESM-6 by runs of four symbols, line by line, in a text of
@@ -482,7 +478,7 @@ LatinCosts LatinCostsOf(std::span<const std::uint8_t> bytes, const ByteCensus& c
     // capitals with a sign or two would read as BESM-6.)
     const bool besmByWords = longText && smallLetters * 10 >= allLetters;
     LatinCosts out;
-    std::uint64_t lineEnglish = 0, lineTranslit = 0, englishTriples = 0, translitTriples = 0;
+    std::uint64_t lineEnglish = 0, lineTranslit = 0;
     std::size_t letters = 0;
     // Otherwise BESM-6 goes by lines. It writes Russian in the bytes 0x60-0x7F (the small letters
     // and `{|}~ DEL). A line with them costs by its own model, the Latin words in capitals too
@@ -539,8 +535,6 @@ LatinCosts LatinCostsOf(std::span<const std::uint8_t> bytes, const ByteCensus& c
             const std::uint8_t symbol = kLatinRunSymbol[b];
             const std::size_t quad = context << kRunBits | symbol;
             context = quad % kTripleSlots;
-            englishTriples += models.englishTriples[context];
-            translitTriples += models.translitTriples[context];
             const unsigned english = models.english[quad], besm = models.besm[quad];
             const bool letter = symbol < kApostrophe;
             lineEnglish += english;
@@ -568,7 +562,6 @@ LatinCosts LatinCostsOf(std::span<const std::uint8_t> bytes, const ByteCensus& c
     endLine();
     out.translit += kLatinMargin;
     out.besm += kLatinMargin;
-    out.anyLanguage = static_cast<double>(std::min(englishTriples, translitTriples));
     return out;
 }
 
