@@ -7,6 +7,7 @@
 #include <QSettings>
 #include <QStringList>
 #include <atomic>
+#include <functional>
 #include <future>
 #include <initializer_list>
 #include <memory>
@@ -15,6 +16,7 @@
 #include <thread>
 
 #include "block_file.h"
+#include "edit_history.h"
 #include "ports.h"
 #include "repair_command.h"
 #include "session.h"
@@ -37,14 +39,20 @@ class HexViewModel;
 class HelpViewPort;
 class Gauge;
 class WindowAdapter;
+class FolderSearch;
 class DialogKitPort;
 class MessageBar;
 class FindBar;
+class Questions;
+class QuestionBoxes;
+class OverwriteCheck;
+class StatusLine;
 }  // namespace recode
 
 class TfmRecode : public QMainWindow {
     Q_OBJECT
     friend class recode::WindowAdapter;
+    friend class recode::FolderSearch;
 
   public:
     // dialogs and files default to the dialog kit and the real file system; tests pass their own.
@@ -55,6 +63,9 @@ class TfmRecode : public QMainWindow {
     // colours, the window's place and size, the recent files), and every change is kept there.
     // Without it (tests) the window starts as on a first run and keeps nothing.
     void keepSettingsIn(std::unique_ptr<QSettings> settings);
+    // What the window asks before it would lose unwritten changes or write over a file; message
+    // boxes unless set (tests answer from memory).
+    void setQuestions(recode::Questions* questions) { questions_ = questions; }
 
     // The command line whose first argument start-up reads; QCoreApplication::arguments() unless
     // set.
@@ -76,6 +87,7 @@ class TfmRecode : public QMainWindow {
     QMenuBar* MainMenu1 = nullptr;
     recode::MessageBar* messageBar = nullptr;
     recode::FindBar* findBar = nullptr;
+    recode::StatusLine* statusLine = nullptr;  // by the true rules only
 
     QMenu* mnuPreamb = nullptr;
     QAction *mnuNewFile = nullptr, *mnuNoUnpack = nullptr, *mnuBase64 = nullptr, *mnuUUE = nullptr,
@@ -93,6 +105,7 @@ class TfmRecode : public QMainWindow {
     QAction* mnuFinish = nullptr;
     QMenu* mnuRecent = nullptr;  // the last files read, with their code and unpacking
     QAction* mnuTrustCharset = nullptr;  // letters: read each part in the charset it names
+    QAction *mnuUndo = nullptr, *mnuRedo = nullptr;  // the edits of the text view's lines
 
   public slots:
     // The handlers. A null sender means "no Sender": the read repeats in the checked code.
@@ -136,6 +149,20 @@ class TfmRecode : public QMainWindow {
     void showBytes(std::int64_t position, std::int64_t count);
     QString askText(const QString& caption, const QString& label, bool* ok);
 
+    // Ctrl+Z and Ctrl+Y (Ctrl+Shift+Z): the last edit of the lines taken back, or done again.
+    void mnuUndoClick();
+    void mnuRedoClick();
+    // Ctrl+C and Ctrl+A in the view in front; its context menu (the caller owns it).
+    void copySelection();
+    void selectAll();
+    QMenu* contextMenu(int view);
+    // Ctrl++ / Ctrl+- (and Ctrl with the wheel) make the text and hex views' font larger or
+    // smaller by a point, Ctrl+0 as it was; kept with the settings.
+    void zoomBy(int points);
+    void zoomReset();
+    int zoom() const { return zoom_; }
+    void updateStatus();
+
     // Reads a file dropped on the window or chosen from the recent files.
     void readFile(const QString& path, std::optional<engine::ReadCode> code = std::nullopt,
                   std::optional<engine::Unpacking> unpacking = std::nullopt);
@@ -151,11 +178,14 @@ class TfmRecode : public QMainWindow {
   private:
     void createComponents();
     void createActions();
+    void nameItems();
+    void connectItems();
     QAction* addItem(QMenu* menu, const QString& caption, QActionGroup* group = nullptr);
     QList<QAction*> addCodeItems(QMenu* menu, bool writing, QActionGroup* group,
                                  std::initializer_list<QAction**> firstItems);
     void giveAccessKeys();
     void syncMenu();
+    void applyFonts();
     QWidget* viewWidget(int view) const;
     void setBusyCursor(bool busy);
     void restoreAfterError();
@@ -175,8 +205,7 @@ class TfmRecode : public QMainWindow {
 
     // Runs one handler's work; an error that breaks it off is shown here and the window stays
     // usable. Returns true when Esc stopped it.
-    template <class Work>
-    bool guarded(Work&& work);
+    bool guarded(const std::function<void()>& work);
 
     std::optional<engine::ReadCode> readCodeOf(QAction* item) const;
     std::optional<engine::WriteCode> writeCodeOf(QAction* item) const;
@@ -198,6 +227,35 @@ class TfmRecode : public QMainWindow {
     bool choosingCode_ = false;  // a read in a code of the detector's ranking is under way
     bool suggesting_ = false;    // the message bar suggests the ranking's first code
     bool lastReadDone_ = false;  // the last read finished, so the views show the file in its code
+
+    // Undo and redo. An edit's step is made before it (what it will change) and kept after it.
+    recode::EditHistory history_;
+    recode::EditStep stepBefore(recode::EditStep::Kind kind) const;
+    void keepStep(recode::EditStep step);
+    void rereadSwitched(bool on);
+    bool keepHistory_ = false;  // a read that undoes or redoes the blanking keeps the history
+
+    // By the true rules nothing unwritten is lost without asking: a read, a new file or the exit
+    // asks whether to write first. True when the work may go on. Once asked, the reads of the
+    // same command ask no more (ChangesLetGo).
+    bool mayLoseChanges();
+    bool mayWriteOver(const std::string& name);
+    class ChangesLetGo {
+      public:
+        explicit ChangesLetGo(TfmRecode& w) : w_(w) { ++w_.changesLetGo_; }
+        ~ChangesLetGo() { --w_.changesLetGo_; }
+        ChangesLetGo(const ChangesLetGo&) = delete;
+        ChangesLetGo& operator=(const ChangesLetGo&) = delete;
+
+      private:
+        TfmRecode& w_;
+    };
+    int changesLetGo_ = 0;
+    bool exitAnyway_ = false;
+    recode::Questions* questions_ = nullptr;
+    std::unique_ptr<recode::QuestionBoxes> ownQuestions_;
+    std::unique_ptr<recode::OverwriteCheck> outputCheck_;
+    int zoom_ = 0;
 
     // The last match found, where F3 goes on from; a read forgets it.
     struct FoundAt {

@@ -225,6 +225,22 @@ int RowView::textMargin() const {
     return style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
 }
 
+int RowView::columnAt(std::int64_t row, int x) const {
+    if (!model_ || row < 0 || row >= rows_) return 0;
+    const QString text = model_->index(static_cast<int>(row), 0).data(Qt::DisplayRole).toString();
+    OneLine one(text, font());
+    if (!one.line.isValid()) return 0;
+    const int left = rowRect(row).x() + textMargin();
+    return std::clamp(one.line.xToCursor(x - left, QTextLine::CursorOnCharacter), 0,
+                      static_cast<int>(text.size()));
+}
+
+void RowView::setColumn(int column) {
+    if (column == column_) return;
+    column_ = column;
+    emit currentColumnChanged(column);
+}
+
 int RowView::textX(const QString& text, int position) const {
     OneLine one(text, font());
     if (!one.line.isValid()) return textMargin();
@@ -299,6 +315,7 @@ void RowView::modelAboutToReset() {
 void RowView::modelWasReset() {
     resetting_ = false;
     current_ = anchor_ = -1;
+    column_ = 0;
     committed_.clear();
     pending_.reset();
     match_.reset();
@@ -467,6 +484,7 @@ std::optional<RowView::Match> RowView::match() const {
 
 void RowView::showMatch(std::int64_t row, int start, int length) {
     setCurrentRow(row);
+    setColumn(start);
     setMatch(row, start, length);
     revealSpan(row, start, length);
 }
@@ -554,6 +572,37 @@ void RowView::selectAll() {
     viewport()->update();
 }
 
+QString RowView::selectedText() const {
+    if (!model_) return {};
+    auto rowText = [this](std::int64_t r) {
+        const QModelIndex row = model_->index(static_cast<int>(r), 0);
+        const QVariant text = row.data(Qt::EditRole);
+        return text.isValid() ? text.toString() : row.data(Qt::DisplayRole).toString();
+    };
+#ifdef Q_OS_WIN
+    const QString lineEnd = QStringLiteral("\r\n");
+#else
+    const QString lineEnd = QStringLiteral("\n");
+#endif
+    std::vector<Range> ranges = selectedRanges();
+    if (ranges.empty() && current_ >= 0 && current_ < rowCount()) ranges.push_back({current_, current_});
+    QString out;
+    bool first = true;
+    for (const Range& r : ranges)
+        for (std::int64_t row = r.first; row <= r.last && row < rowCount(); ++row) {
+            if (!first) out += lineEnd;
+            first = false;
+            out += rowText(row);
+        }
+    return out;
+}
+
+void RowView::copySelection() const {
+    const QString text = selectedText();
+    if (text.isEmpty() && selectedCount() == 0 && current_ < 0) return;
+    QApplication::clipboard()->setText(text);
+}
+
 // ---- keys and mouse
 
 void RowView::keyPressEvent(QKeyEvent* event) {
@@ -564,15 +613,9 @@ void RowView::keyPressEvent(QKeyEvent* event) {
         selectAll();
         return;
     }
-    if (event->matches(QKeySequence::Copy)) {
-        // The row as it is (a text line with its tabs), where the model has it apart from how
-        // it shows it.
-        if (current_ >= 0 && current_ < rows_) {
-            const QModelIndex row = model_->index(static_cast<int>(current_), 0);
-            const QVariant text = row.data(Qt::EditRole);
-            QApplication::clipboard()->setText(
-                text.isValid() ? text.toString() : row.data(Qt::DisplayRole).toString());
-        }
+    if (event->matches(QKeySequence::Copy) ||
+        (event->key() == Qt::Key_Insert && event->modifiers() == Qt::ControlModifier)) {
+        copySelection();
         return;
     }
     switch (event->key()) {
@@ -646,9 +689,11 @@ void RowView::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::RightButton) {
         // On a selected row the selection stays; elsewhere as a click.
         moveCurrentTo(row, isSelected(row) ? Move::Keep : Move::Select);
+        setColumn(columnAt(row, event->position().toPoint().x()));
         return;
     }
     moveCurrentTo(row, shift ? Move::Extend : (control ? Move::Toggle : Move::Select));
+    setColumn(columnAt(row, event->position().toPoint().x()));
     dragging_ = !control || shift;
 }
 

@@ -8,7 +8,7 @@
 // It behaves as the list views did: a current row with the focus frame, the toolkit's extended
 // selection (click, Ctrl+click, Shift+click, drag, Shift with the movement keys, Ctrl+A) or a
 // single one, Up/Down, PageUp/PageDown, Home/End (Ctrl: the current row moves, the selection
-// stays), Ctrl+C copies the current row. Left/Right scroll a long line sideways, Ctrl+Left and
+// stays), Ctrl+C (Ctrl+Insert) copies the selected rows. Left/Right scroll a long line sideways, Ctrl+Left and
 // Ctrl+Right to its start and end. Keys it has no use for go on to its parent.
 
 #include <QAbstractItemView>
@@ -49,6 +49,8 @@ class RowView : public QAbstractScrollArea {
 
     // The current row (-1: none), which carries the focus frame and from which keys move.
     std::int64_t currentRow() const { return current_; }
+    // The character of the current row that the last click or found match fell on, from 0.
+    int currentColumn() const { return column_; }
     // Makes `row` current, selected alone unless `select` is false (then the selection stays),
     // and scrolls it into view: no scroll if it is on screen, the least scroll if it is within a
     // page of the screen, else centred.
@@ -70,6 +72,11 @@ class RowView : public QAbstractScrollArea {
     void selectRows(std::int64_t first, std::int64_t last);
     void clearSelection();
     void selectAll();
+    // The selected rows (the current one when none is), in order, as text: each as the model
+    // has it apart from how it shows it (EditRole: a text line with its tabs), else as shown;
+    // one line end after each but the last.
+    QString selectedText() const;
+    void copySelection() const;
 
     // A found match: `length` characters from `start` of the row's text as the view shows it
     // (the model's DisplayRole; characters are QString's UTF-16 units), painted inverted (the
@@ -98,6 +105,7 @@ class RowView : public QAbstractScrollArea {
 
   signals:
     void currentRowChanged(qint64 row);
+    void currentColumnChanged(int column);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -132,6 +140,9 @@ class RowView : public QAbstractScrollArea {
     // The x of character `position` of the row's text, from the left of its rectangle.
     int textX(const QString& text, int position) const;
     int textMargin() const;
+    // The character of `row`'s text under x (viewport coordinates).
+    int columnAt(std::int64_t row, int x) const;
+    void setColumn(int column);
     void paintMatch(QPainter& painter, const QStyleOptionViewItem& option,
                     const QModelIndex& index) const;
     void commitPending();
@@ -146,7 +157,8 @@ class RowView : public QAbstractScrollArea {
     bool resetting_ = false;  // between the model's begin and end of a reset: no row is read
 
     std::int64_t current_ = -1;
-    std::int64_t anchor_ = -1;  // where Shift+click and Shift with a movement key extend from
+    std::int64_t anchor_ = -1;
+    int column_ = 0;  // where Shift+click and Shift with a movement key extend from
     // The selection: ranges made final, and the range from the anchor that Shift still moves.
     std::vector<Range> committed_;
     std::optional<Range> pending_;

@@ -204,9 +204,22 @@ std::int64_t TextViewModel::removeSelected() {
     return n;
 }
 
+void TextViewModel::insertLines(const std::vector<engine::LineStore::Inserted>& lines) {
+    if (lines.empty()) return;
+    widestStale_ = true;
+    if (frozen_) {
+        lines_.insert(lines);
+        return;
+    }
+    beginResetModel();
+    lines_.insert(lines);
+    endResetModel();
+}
+
 // Only a read clears the lines: the new text is looked at from its start, also when the view was
 // not in front (the hex view was) and so never saw the rows go.
 void TextViewModel::clear() {
+    ++clears_;
     view_->scrollToStart();
     widest_ = -1;
     widestColumns_ = 0;

@@ -38,8 +38,11 @@ class TextViewModel : public QAbstractListModel, public engine::TextView {
     void remove(std::int64_t i) override;
     std::int64_t removeSelected() override;
     void clear() override;
+    // Puts lines back where they were (an undone cut); see engine::LineStore::insert.
+    void insertLines(const std::vector<engine::LineStore::Inserted>& lines);
     bool isSelected(std::int64_t i) const override { return lines_.isSelected(i); }
     void markSelected(std::int64_t i) override { lines_.setSelected(i, true); }
+    void clearMarks() { lines_.clearSelection(); }
 
     // The user's selection into the marks (before a command) and back (after it).
     void selectionToMarks();
@@ -57,6 +60,9 @@ class TextViewModel : public QAbstractListModel, public engine::TextView {
     int displayPosition(std::int64_t i, std::size_t offset) const;
 
     const engine::LineStore& lines() const { return lines_; }
+    // How many times the lines were cleared: a read has put a new text in place since the
+    // count was taken when it has grown.
+    std::uint64_t clears() const { return clears_; }
     // While the engine fills the list it is hidden, and Qt sees a model in reset.
     bool frozen() const { return frozen_; }
 
@@ -80,6 +86,7 @@ class TextViewModel : public QAbstractListModel, public engine::TextView {
     mutable std::size_t widestColumns_ = 0;
     mutable bool widestStale_ = false;
     mutable bool cutTold_ = false;
+    std::uint64_t clears_ = 0;
 };
 
 }  // namespace recode

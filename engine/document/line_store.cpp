@@ -193,6 +193,23 @@ std::int64_t LineStore::removeSelected() {
     return static_cast<std::int64_t>(n - out);
 }
 
+void LineStore::insert(const std::vector<Inserted>& lines) {
+    if (lines.empty()) return;
+    std::vector<std::uint64_t> fresh;
+    fresh.reserve(lines.size());
+    for (const Inserted& l : lines) fresh.push_back(store(l.text, l.form));
+    std::size_t from = count_;
+    for (std::size_t k = 0; k < lines.size(); ++k) appendEntry(0);
+    // From the end down, each kept entry moves up by the number of new lines below it.
+    std::size_t to = count_;
+    for (std::size_t next = lines.size(); next > 0; --next) {
+        const auto at = static_cast<std::size_t>(lines[next - 1].at);
+        while (to > at + 1) entry(--to) = entry(--from);
+        entry(--to) = fresh[next - 1];
+    }
+    clearSelection();
+}
+
 void LineStore::clear() {
     chunks_.clear();
     chunks_.shrink_to_fit();

@@ -89,6 +89,14 @@ class LineStore {
     void replace(std::int64_t i, std::string_view text, LineForm form = LineForm::Windows);
     void remove(std::int64_t i);
     std::int64_t removeSelected();
+    // Puts lines back among the others in one pass (an undone cut): each lands at index `at` of
+    // the store that results, the list ascending by `at`. The selection is cleared.
+    struct Inserted {
+        std::int64_t at;
+        std::string_view text;
+        LineForm form = LineForm::Windows;
+    };
+    void insert(const std::vector<Inserted>& lines);
     void clear();
     // A hint of how many bytes are coming, so that growth does not copy.
     void reserveBytes(std::size_t bytes);
