@@ -7,6 +7,6 @@
 
 namespace engine {
 
-const std::array<std::string_view, 94>& HelpText();
+const std::array<std::string_view, 106>& HelpText();
 
 }  // namespace engine

@@ -13,6 +13,7 @@ StatusLine::StatusLine(QWidget* parent) : QStatusBar(parent) {
     auto label = [this](const char* name, int stretch) {
         auto* l = new QLabel(this);
         l->setObjectName(QLatin1String(name));
+        l->setContentsMargins(6, 0, 6, 0);
         addPermanentWidget(l, stretch);
         return l;
     };

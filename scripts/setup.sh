@@ -5,7 +5,7 @@ set -euo pipefail
 
 needed=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
         qt6-base-dev qt6-svg-dev libgl-dev libxcb1-dev xvfb xauth libgmime-3.0-dev clang
-        libclang-rt-14-dev xxd time fonts-dejavu-core dpkg-dev file xdotool ccache)
+        libclang-rt-14-dev xxd time fonts-dejavu-core dpkg-dev file xdotool xclip ccache)
 
 missing=()
 for pkg in "${needed[@]}"; do
