@@ -148,8 +148,7 @@ void TfmRecode::createComponents() {
     ListBox2 = new recode::RowView(Panel1);
     ListBox2->setObjectName(QStringLiteral("ListBox2"));
     ListBox2->setFont(recode::FixedPitchFont());
-    // Rows of the dump are selected and copied as lines of the text are.
-    ListBox2->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    ListBox2->setSelectionMode(QAbstractItemView::SingleSelection);
 
     ListBox1 = new recode::RowView(Panel1);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));

@@ -300,6 +300,7 @@ class TfmRecode : public QMainWindow {
     std::string caption_;
     bool busyCursor_ = false;
     bool textFixedPitch_ = false;  // the text view's font is the fixed-pitch one
+    bool hexRowsSelectable_ = false;  // the hex view selects many rows
     int commandDepth_ = 0;
     std::optional<QStringList> arguments_;
 };

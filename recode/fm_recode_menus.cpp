@@ -225,6 +225,13 @@ void TfmRecode::syncMenu() {
         textFixedPitch_ = fixedPitch;
         ListBox1->setFont(recode::Zoomed(fixedPitch ? recode::FixedPitchFont() : QFont(), zoom_));
     }
+    // By the true rules rows of the dump are selected (and copied) as lines of the text are; the
+    // classic hex view keeps its one row.
+    if (fixedPitch != hexRowsSelectable_) {
+        hexRowsSelectable_ = fixedPitch;
+        ListBox2->setSelectionMode(fixedPitch ? QAbstractItemView::ExtendedSelection
+                                              : QAbstractItemView::SingleSelection);
+    }
     (o.viewMode == engine::ViewMode::Text ? mnuAsText : mnuAsHex)->setChecked(true);
     (o.lineEnds == engine::LineEnds::Dos ? mnuDosLines : mnuUnixLines)->setChecked(true);
     mnuOptions->menuAction()->setEnabled(state_.enabled.options);

@@ -167,12 +167,19 @@ void WindowEditingTest::copiesTheSelectionOfTheTextAndHexViews() {
     h.keyInList(Qt::Key_A, Qt::ControlModifier);
     h.keyInList(Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(clipboard->text(), QStringLiteral("a\tb\nplain"));
-    // The hex view: its rows as shown.
+    // The classic hex view: one row, as shown.
     h.w->readFile(DataFile("koi8.txt"), engine::ReadCode::Koi8);
     QTest::keyClick(h.w->ListBox1, Qt::Key_F4);
     QCOMPARE(h.st().CurrentView, engine::kHexView);
     recode::RowView* hex = h.w->ListBox2;
     QVERIFY(hex->rowCount() >= 2);
+    h.click(hex, 0);
+    h.click(hex, 1, Qt::ShiftModifier);
+    QTest::keyClick(hex, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(clipboard->text(), h.w->hexModel().index(1).data().toString());
+    // By the true rules its selected rows, as the text view's lines.
+    h.w->mnuExact->trigger();
+    QCOMPARE(h.st().CurrentView, engine::kHexView);
     h.click(hex, 0);
     h.click(hex, 1, Qt::ShiftModifier);
     QTest::keyClick(hex, Qt::Key_C, Qt::ControlModifier);
