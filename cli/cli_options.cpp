@@ -4,6 +4,7 @@
 #include <map>
 
 #include "codes.h"
+#include "grep_command.h"
 
 namespace cli {
 
@@ -96,7 +97,8 @@ std::string Usage() {
            "there\n"
            "                 was nothing to repair; --strict: exit status 4 when a repair "
            "was\n"
-           "                 needed and is not certain\n"
+           "                 needed and is not certain\n" +
+           GrepUsage() +
            "perekod-cli --version | --help | --list-codes\n"
            "After --, the next argument is the FILE even when it starts with -.\n"
            "\n"

@@ -22,6 +22,7 @@
 #include "detect_code.h"
 #include "file_commands.h"
 #include "first_block_files.h"
+#include "grep_command.h"
 #include "io_error.h"
 #include "mapped_file.h"
 #include "notices.h"
@@ -365,6 +366,8 @@ int Run(const CliOptions& o) {
 }  // namespace
 
 int RunCli(const std::vector<std::string>& args) {
+    // grep reads its command line by grep's conventions (-h is no file names there).
+    if (!args.empty() && args[0] == "grep") return RunGrep({args.begin() + 1, args.end()});
     ParseResult parsed = ParseCommandLine(args);
     if (parsed.help || parsed.version || parsed.listCodes) {
         // A failed write is a failure here as anywhere: "perekod-cli --help > /dev/full".

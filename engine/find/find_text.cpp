@@ -18,8 +18,10 @@
 namespace engine {
 namespace {
 
-// The letters of the two alphabets a Russian text mixes, and those of Latin-1, in one case.
-char32_t Fold(char32_t c, bool yoIsYe) {
+// The letters of the two alphabets a Russian text mixes, and those of Latin-1, in one case;
+// with `matchCase` each keeps its case, and only Ё and Е (ё and е) may still be made alike.
+char32_t Fold(char32_t c, bool yoIsYe, bool matchCase = false) {
+    if (matchCase) return !yoIsYe ? c : c == 0x451 ? 0x435 : c == 0x401 ? 0x415 : c;
     if (c >= 'A' && c <= 'Z') return c + 0x20;
     if (c >= 0x410 && c <= 0x42F) return c + 0x20;          // А..Я
     if (c >= 0x400 && c <= 0x40F) c += 0x50;                // Ѐ..Џ, Ё among them
@@ -75,12 +77,12 @@ struct FourBytes {
 
 class TextSearch {
   public:
-    TextSearch(const TextView& lines, const FindSettings& s, const std::atomic<bool>* cancel,
+    TextSearch(const TextLines& lines, const FindSettings& s, const std::atomic<bool>* cancel,
                const FindProgress& progress)
         : lines_(lines), s_(s), cancel_(cancel), progress_(progress), count_(lines.count()) {
-        for (char32_t c : Utf8Characters(s.pattern)) pattern_.push_back(Fold(c, s.yoIsYe));
+        for (char32_t c : Utf8Characters(s.pattern)) pattern_.push_back(Fold(c, s.yoIsYe, s.matchCase));
         for (int b = 0; b < 256; ++b)
-            foldWin_[b] = Fold(Cp1251CodePoint(static_cast<std::uint8_t>(b)), s.yoIsYe);
+            foldWin_[b] = Fold(Cp1251CodePoint(static_cast<std::uint8_t>(b)), s.yoIsYe, s.matchCase);
         // The Windows bytes of the first character's forms, and of the second's, where each has
         // at most four.
         if (!pattern_.empty()) {
@@ -105,7 +107,7 @@ class TextSearch {
             };
             add(first);
             for (char32_t c = 0; c < 0x530; ++c)
-                if (c != first && Fold(c, s.yoIsYe) == first) add(c);
+                if (c != first && Fold(c, s.yoIsYe, s.matchCase) == first) add(c);
             // Looked for by their last bytes, sixteen at a time, where they are few and of one
             // length (so that matches come in the order of their last bytes).
             bool oneLength = true;
@@ -137,7 +139,7 @@ class TextSearch {
             while (at < bytes.size() && (static_cast<std::uint8_t>(bytes[at]) & 0xC0) == 0x80) ++at;
             while (at < to) {
                 const std::size_t here = at;
-                if (Fold(NextInLine(bytes, at), s_.yoIsYe) == pattern_[0] && matchAt(line, here))
+                if (Fold(NextInLine(bytes, at), s_.yoIsYe, s_.matchCase) == pattern_[0] && matchAt(line, here))
                     return here;
             }
             return std::string_view::npos;
@@ -216,7 +218,7 @@ class TextSearch {
                 // matches, and matchAt's careful look is dear.
                 std::size_t after = start + length;
                 if (pattern_.size() > 1 && after < bytes.size() &&
-                    Fold(NextInLine(bytes, after), s_.yoIsYe) != pattern_[1])
+                    Fold(NextInLine(bytes, after), s_.yoIsYe, s_.matchCase) != pattern_[1])
                     return false;
                 return matchAt(line, start);
             }
@@ -350,14 +352,14 @@ class TextSearch {
         Cursor c{line, byte};
         char32_t ch = 0;
         for (char32_t want : pattern_)
-            if (!next(c, &ch) || Fold(ch, s_.yoIsYe) != want) return false;
+            if (!next(c, &ch) || Fold(ch, s_.yoIsYe, s_.matchCase) != want) return false;
         if (!s_.wholeWords) return true;
         if (IsWordChar(pattern_.front()) && IsWordChar(before(line, byte))) return false;
         if (IsWordChar(pattern_.back()) && next(c, &ch) && IsWordChar(ch)) return false;
         return true;
     }
 
-    const TextView& lines_;
+    const TextLines& lines_;
     const FindSettings& s_;
     const std::atomic<bool>* cancel_;
     const FindProgress& progress_;
@@ -380,9 +382,47 @@ class TextSearch {
 
 constexpr std::size_t kLineEnd = std::string_view::npos;
 
+// The one line a LineFinder looks at, as the text search reads lines.
+class OneLine : public TextLines {
+  public:
+    LineText line;
+
+    std::int64_t count() const override { return 1; }
+    LineText lineText(std::int64_t) const override { return line; }
+    void replaceLine(std::int64_t, LineText) override {}
+    void appendLine(LineText) override {}
+    void remove(std::int64_t) override {}
+    std::int64_t removeSelected() override { return 0; }
+    void clear() override {}
+    bool isSelected(std::int64_t) const override { return false; }
+    void markSelected(std::int64_t) override {}
+};
+
 }  // namespace
 
-FindResult FindText(const TextView& lines, const FindSettings& settings,
+struct LineFinder::Search {
+    explicit Search(const FindSettings& s) : settings(s), text(line, settings, nullptr, progress) {
+        settings.pieceBytes = 0;
+    }
+    FindSettings settings;
+    OneLine line;
+    FindProgress progress;
+    TextSearch text;
+};
+
+LineFinder::LineFinder(const FindSettings& settings)
+    : search_(std::make_unique<Search>(settings)) {}
+
+LineFinder::~LineFinder() = default;
+
+bool LineFinder::empty() const { return search_->text.empty(); }
+
+std::size_t LineFinder::find(LineText line) {
+    search_->line.line = line;
+    return search_->text.firstIn(0, 0, kLineEnd);
+}
+
+FindResult FindText(const TextLines& lines, const FindSettings& settings,
                     const std::atomic<bool>* cancel, const FindProgress& progress) {
     TextSearch search(lines, settings, cancel, progress);
     FindResult r;
@@ -427,6 +467,32 @@ FindResult FindText(const TextView& lines, const FindSettings& settings,
     return r;
 }
 
+namespace {
+
+// The shortest a match of a byte search can be, and the bytes it can start with.
+struct MatchStarts {
+    std::size_t shortest = 0;
+    std::array<bool, 256> starts{};
+};
+
+MatchStarts MatchStartsOf(const ByteFindSettings& settings) {
+    const std::string& want = settings.bytes;
+    const std::vector<std::vector<std::string>>& forms = settings.forms;
+    MatchStarts m;
+    m.shortest = forms.empty() ? want.size() : 0;
+    if (forms.empty()) m.starts[static_cast<std::uint8_t>(want[0])] = true;
+    for (const std::vector<std::string>& character : forms) {
+        std::size_t least = SIZE_MAX;
+        for (const std::string& form : character) least = std::min(least, form.size());
+        m.shortest += least;
+    }
+    if (!forms.empty())
+        for (const std::string& form : forms[0]) m.starts[static_cast<std::uint8_t>(form[0])] = true;
+    return m;
+}
+
+}  // namespace
+
 ByteFindResult FindBytes(const HexRows& rows, const ByteFindSettings& settings,
                          const std::atomic<bool>* cancel, const FindProgress& progress) {
     ByteFindResult r;
@@ -438,17 +504,9 @@ ByteFindResult FindBytes(const HexRows& rows, const ByteFindSettings& settings,
     const std::int64_t base = rows.firstPosition();
     const std::size_t size = rows.byteCount();
     const std::vector<std::vector<std::string>>& forms = settings.forms;
-    // The shortest a match can be, and the bytes it can start with.
-    std::size_t shortest = forms.empty() ? want.size() : 0;
-    std::array<bool, 256> starts{};
-    if (forms.empty()) starts[static_cast<std::uint8_t>(want[0])] = true;
-    for (const std::vector<std::string>& character : forms) {
-        std::size_t least = SIZE_MAX;
-        for (const std::string& form : character) least = std::min(least, form.size());
-        shortest += least;
-    }
-    if (!forms.empty())
-        for (const std::string& form : forms[0]) starts[static_cast<std::uint8_t>(form[0])] = true;
+    const MatchStarts match = MatchStartsOf(settings);
+    const std::size_t shortest = match.shortest;
+    const std::array<bool, 256>& starts = match.starts;
     if (shortest == 0 || shortest > size) return r;
     const std::size_t last = size - shortest;  // the last index a match can start at
     std::size_t matched = 0;
@@ -600,13 +658,14 @@ std::optional<std::string> TextInCode(std::string_view utf8, Code code) {
 }
 
 std::optional<std::vector<std::vector<std::string>>> TextFormsInCode(std::string_view utf8,
-                                                                     Code code, bool yoIsYe) {
+                                                                     Code code, bool yoIsYe,
+                                                                     bool matchCase) {
     const CodeInfo& info = CodeOf(code);
     std::vector<std::vector<std::string>> out;
     for (char32_t c : Utf8Characters(utf8)) {
         // The forms as the text search has them: the character, and every one below U+0530
         // that folds as it does.
-        const char32_t folded = Fold(c, yoIsYe);
+        const char32_t folded = Fold(c, yoIsYe, matchCase);
         std::vector<std::string> forms;
         auto add = [&](char32_t form) {
             std::string bytes;
@@ -616,7 +675,7 @@ std::optional<std::vector<std::vector<std::string>>> TextFormsInCode(std::string
         };
         add(c);
         for (char32_t form = 0; form < 0x530; ++form)
-            if (form != c && Fold(form, yoIsYe) == folded) add(form);
+            if (form != c && Fold(form, yoIsYe, matchCase) == folded) add(form);
         if (forms.empty()) return std::nullopt;
         out.push_back(std::move(forms));
     }

@@ -6,13 +6,14 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "code_id.h"
-#include "ports.h"
+#include "line_sinks.h"
 
 namespace engine {
 
@@ -22,6 +23,7 @@ struct FindSettings {
     std::string pattern;      // UTF-8, as typed; letters match in either case
     bool yoIsYe = true;       // Ё and Е (ё and е) alike
     bool wholeWords = false;  // the match neither starts nor ends inside a word
+    bool matchCase = false;   // letters match only in the case typed (grep without -i)
     bool backward = false;
     // Where the search starts: forward, a match may begin at (line, byte); backward, it must
     // begin before it. byte counts in the line's own bytes; npos means the line's end.
@@ -53,7 +55,7 @@ using FindProgress = std::function<void(std::int64_t done, std::int64_t total)>;
 
 // Searches the lines from the settings' place to the end (the start, backward), then wraps
 // round to the place once.
-FindResult FindText(const TextView& lines, const FindSettings& settings,
+FindResult FindText(const TextLines& lines, const FindSettings& settings,
                     const std::atomic<bool>* cancel = nullptr, const FindProgress& progress = {});
 
 // The hex view's search: either a byte string written in hex ("D0 9F", "d09f"), or a text,
@@ -85,7 +87,25 @@ std::optional<std::string> TextInCode(std::string_view utf8, Code code);
 // `utf8` as the bytes, in `code`, of each of its forms (either case; Ё and Е alike with
 // yoIsYe) that the code has; none when it has no form of one of them.
 std::optional<std::vector<std::vector<std::string>>> TextFormsInCode(std::string_view utf8,
-                                                                     Code code, bool yoIsYe);
+                                                                     Code code, bool yoIsYe,
+                                                                     bool matchCase = false);
+
+// FindText's search for one line at a time, for a reader of many files that looks at each line
+// once as it comes: the settings' pattern, case, Ё and whole words; lines are whole (no pieces).
+class LineFinder {
+  public:
+    explicit LineFinder(const FindSettings& settings);
+    ~LineFinder();
+    LineFinder(const LineFinder&) = delete;
+    LineFinder& operator=(const LineFinder&) = delete;
+    bool empty() const;
+    // Where the first match in `line` begins, in its bytes; npos when there is none.
+    std::size_t find(LineText line);
+
+  private:
+    struct Search;
+    std::unique_ptr<Search> search_;
+};
 
 // "D0 9F", "d09f", "0xD0 0x9F": the bytes; none when the text is not hex digits in pairs.
 std::optional<std::string> ParseHexBytes(std::string_view text);
