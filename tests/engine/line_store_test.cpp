@@ -151,6 +151,43 @@ TEST(LineStore, RemoveShiftsSelectionAcrossWordBoundaries) {
     }
 }
 
+// An undone cut: the lines removeSelected took out go back to their places in one pass, across
+// a block of the entry table (2^18 entries) and among lines kept in a file.
+TEST(LineStore, InsertPutsRemovedLinesBackWhereTheyWere) {
+    engine::testing::ScratchDir dir;
+    std::mt19937 rng(7);
+    const auto file = MappedRandomFile(dir, 1 << 20, rng);
+    const std::int64_t n = (std::int64_t{1} << 18) + 100;
+    const std::vector<std::int64_t> cuts = {0, 1, 63, 64, 1000, (1 << 18) - 1, 1 << 18, n - 1};
+    for (const bool inFile : {false, true}) {
+        SCOPED_TRACE(inFile ? "lines in a file" : "lines of its own");
+        LineStore store;
+        store.holdFile(inFile ? file : nullptr);
+        Model model;
+        for (std::int64_t i = 0; i < n; ++i) {
+            const std::string line =
+                inFile && i % 2 ? std::string(PartOf(*file, static_cast<std::size_t>(i), 5))
+                                : std::to_string(i);
+            if (inFile && i % 2)
+                store.appendInFile(PartOf(*file, static_cast<std::size_t>(i), 5));
+            else
+                store.append(line);
+            model.emplace_back(line, false);
+        }
+        std::vector<std::string> kept;
+        for (std::int64_t i : cuts) {
+            store.setSelected(i, true);
+            kept.push_back(model[static_cast<std::size_t>(i)].first);
+        }
+        ASSERT_EQ(store.removeSelected(), static_cast<std::int64_t>(cuts.size()));
+        std::vector<LineStore::Inserted> back;
+        for (std::size_t k = 0; k < cuts.size(); ++k) back.push_back({cuts[k], kept[k]});
+        store.setSelected(5, true);  // any mark goes: the caller sets the selection after
+        store.insert(back);
+        ExpectSame(store, model, !inFile);
+    }
+}
+
 // removeSelected must equal removing the selected lines one by one from the last.
 void RemoveSelectedFromTheLast(Model& model) {
     for (std::size_t i = model.size(); i-- > 0;)
