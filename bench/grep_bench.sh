@@ -32,7 +32,8 @@ fi
 files=$(find "$archive/mixed" -type f | wc -l)
 echo "$files files, $(( $(du -sb "$archive/mixed" | cut -f1) / 1000000 )) MB in six codes" \
   "($(( $(du -sb "$archive/utf8" | cut -f1) / 1000000 )) MB in UTF-8), median of $runs runs"
-# Both read from the page cache, as a second search of an archive does.
+# Both read from the page cache, as a second search of an archive does, and both write what
+# they find into a file: GNU grep stops at the first match when its output is /dev/null.
 cat "$archive"/mixed/*/* "$archive"/utf8/*/* >/dev/null
 
 # A search that finds nothing ends with status 1, which is no failure here (a shell around
@@ -43,16 +44,16 @@ header
 for word in Инкскейп кривая слой; do
   echo "  $word: in $(grep -rlF "$word" "$archive/utf8" | wc -l) of $files files," \
     "$(grep -rhF "$word" "$archive/utf8" | wc -l) lines"
-  measure /dev/null "${found_or_not[@]}" grep -rn -F "$word" "$archive/utf8"
+  measure "$work/found.txt" "${found_or_not[@]}" grep -rn -F "$word" "$archive/utf8"
   row "grep -rn -F" $FIGURES
   theirs=$WALL_S
-  measure /dev/null "${found_or_not[@]}" "$cli" grep -r -j 1 "$word" "$archive/mixed"
+  measure "$work/found.txt" "${found_or_not[@]}" "$cli" grep -r -j 1 "$word" "$archive/mixed"
   row "perekod-cli -j 1" $FIGURES
   echo "    ratio to grep: $(ratio "$WALL_S" "$theirs") (goal: at most 1.5)"
 done
-measure /dev/null "$cli" grep -r -j 1 слой "$archive/mixed"
+measure "$work/found.txt" "$cli" grep -r -j 1 слой "$archive/mixed"
 one=$WALL_S
-measure /dev/null "$cli" grep -r -j 2 слой "$archive/mixed"
+measure "$work/found.txt" "$cli" grep -r -j 2 слой "$archive/mixed"
 row "perekod-cli -j 2" $FIGURES
 two=$WALL_S
 echo "  -j 2 speed-up on слой: $(ratio "$one" "$two") (goal: at least 1.6)"
