@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "viewer_state.h"
+#include "code_id.h"
+#include "rules.h"
+#include "unpacking.h"
 
 namespace cli {
 
@@ -33,10 +35,14 @@ struct CliOptions {
     // --unpack mail: every text part in the charset it names, even where the detector is sure
     // the label is wrong.
     bool trustCharset = false;
+    // -c: a character the target lacks is left out, as iconv -c leaves it, not replaced.
+    bool omit = false;
     engine::LineEnds lines = engine::LineEnds::Dos;
     bool tabs = false;
-    std::string output;
-    std::string file;  // the one FILE of view, hex, stats and convert -o
+    std::string output;  // convert of one FILE without -o: "-", standard output
+    // The one FILE of view, hex, stats and convert; "-" (also when none is given) is standard
+    // input.
+    std::string file;
     // detect, and convert with -d DIR or --in-place: every FILE (for detect, file is the first).
     std::vector<std::string> files;
     bool all = false;  // detect --all
@@ -60,7 +66,9 @@ struct ParseResult {
     CliOptions options;
 };
 
-ParseResult ParseCommandLine(const std::vector<std::string>& args);
+// inputIsTerminal: no FILE is then a usage error, not a read of what the user types (an
+// explicit "-" reads it).
+ParseResult ParseCommandLine(const std::vector<std::string>& args, bool inputIsTerminal = false);
 
 // The usage text; the lists of codes come from the table of codes.
 std::string Usage();

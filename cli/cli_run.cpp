@@ -27,6 +27,7 @@
 #include "mapped_file.h"
 #include "notices.h"
 #include "repair.h"
+#include "std_input.h"
 #include "std_streams.h"
 #include "streamed_text_view.h"
 #include "work_file.h"
@@ -61,7 +62,7 @@ class Output {
     std::string buffer_;
 };
 
-void PrintTextView(const engine::MemoryTextView& text, bool raw, Output& out) {
+void PrintTextView(const engine::TextLines& text, bool raw, Output& out) {
     for (std::int64_t i = 0; i < text.count(); ++i) {
         const engine::LineText line = text.lineText(i);
         if (raw)
@@ -95,15 +96,14 @@ void PrintHexView(const engine::HexRows& rows, bool raw, Output& out) {
     }
 }
 
-void PrintReport(const engine::MemoryHelpView& help, int marker, bool raw, Output& out) {
-    for (std::size_t i = static_cast<std::size_t>(marker) + 1; i < help.lines.size(); ++i) {
-        const std::string& line = help.lines[i];
+void PrintReport(const std::vector<std::string>& report, bool raw, Output& out) {
+    for (std::size_t i = 0; i < report.size(); ++i) {
+        const std::string& line = report[i];
         // The first line names the file as the user typed it; by the true rules a label the
         // Windows code lacks is in UTF-8, and a raw line holding one goes out in UTF-8 whole.
         if (!raw)
             out.buffer() += engine::MessageToUtf8(line, Controls::Picture);
-        else if (i == static_cast<std::size_t>(marker) + 1 ||
-                 engine::MessageToUtf8(line) == engine::Cp1251ToUtf8(line))
+        else if (i == 0 || engine::MessageToUtf8(line) == engine::Cp1251ToUtf8(line))
             out.buffer() += line;
         else
             out.buffer() += engine::MessageToUtf8(line);
@@ -136,7 +136,7 @@ std::string Shown(const std::string& name) {
 
 // One file of `detect`: 0, 3 when it is binary, 1 when it cannot be read.
 int DetectOne(const CliOptions& o, const std::string& name, Output& out) {
-    engine::FirstBlockFiles first(engine::RealFileSystemWaitingForWriters());
+    engine::FirstBlockFiles first(CommandLineFiles());
     errno = 0;
     try {
         if (!first.takeFirstBlock(name, engine::kDetectBytes)) {
@@ -199,9 +199,10 @@ int Detect(const CliOptions& o) {
 bool InputIsOutput(const std::string& in, const std::string& out) {
     const int fd = out == "-" ? STDOUT_FILENO : engine::OwnDescriptorNamed(out);
     struct stat written {}, read {};
-    return fd >= 0 && ::fstat(fd, &written) == 0 && S_ISREG(written.st_mode) &&
-           ::stat(in.c_str(), &read) == 0 && written.st_dev == read.st_dev &&
-           written.st_ino == read.st_ino;
+    const bool readable = IsStandardInput(in) ? ::fstat(STDIN_FILENO, &read) == 0
+                                              : ::stat(in.c_str(), &read) == 0;
+    return fd >= 0 && ::fstat(fd, &written) == 0 && S_ISREG(written.st_mode) && readable &&
+           written.st_dev == read.st_dev && written.st_ino == read.st_ino;
 }
 
 // The bytes of a whole file: a regular file mapped, anything else read.
@@ -223,7 +224,8 @@ class WholeBytes {
 std::optional<WholeBytes> WholeFile(const std::string& name) {
     // Only a regular file is opened here: a FIFO opened and closed again would lose its writer.
     struct stat named {};
-    const int fd = ::stat(name.c_str(), &named) == 0 && S_ISREG(named.st_mode)
+    const int fd = !IsStandardInput(name) && ::stat(name.c_str(), &named) == 0 &&
+                           S_ISREG(named.st_mode)
                        ? ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)
                        : -1;
     if (fd >= 0) {
@@ -235,7 +237,7 @@ std::optional<WholeBytes> WholeFile(const std::string& name) {
         if (mapped) return WholeBytes(std::move(mapped));
     }
     std::unique_ptr<engine::InputFile> file =
-        engine::RealFileSystemWaitingForWriters().openForReading(name);
+        CommandLineFiles().openForReading(name);
     if (!file) {
         PrintFailure(engine::CannotOpenNotice(EscapedName(name)),
                      std::strerror(errno != 0 ? errno : ENOENT));
@@ -323,24 +325,24 @@ int Run(const CliOptions& o) {
     // A letter is taken whole; any other file is shown as it is read.
     if (o.verb == Verb::View && o.unpack != engine::Unpacking::Mail)
         return ViewFile(o, "-", PrintError);
-    CliSession session(PrintError);
+    CliSession session;
     // hex and stats print the rows and the report: the lines are not kept.
     UnkeptLines unkept;
     engine::StreamedTextView lines(unkept);
     if (o.verb == Verb::Hex || o.verb == Verb::Stats) session.streamLinesTo(lines);
     const FileRead read = ReadFile(session, o, o.file, PrintError);
     if (!read.opened) return read.status;
-    auto& [state, block, text, hex, help, window, dialogs, s] = session.run();
+    const CliRun& run = session.run();
     Output out(STDOUT_FILENO);
     switch (o.verb) {
         case Verb::View:
-            PrintTextView(text, o.raw, out);
+            PrintTextView(run.text, o.raw, out);
             break;
         case Verb::Hex:
-            PrintHexView(hex.data, o.raw, out);
+            PrintHexView(run.hex.data, o.raw, out);
             break;
         case Verb::Stats:
-            PrintReport(help, state.StatisticsLine, o.raw, out);
+            PrintReport(run.report, o.raw, out);
             break;
         case Verb::Convert:
         case Verb::Detect:
@@ -350,7 +352,7 @@ int Run(const CliOptions& o) {
     out.flush();
     // Another program cut the file while its rows were printed: they show zeros for the bytes
     // it lost. Cut while it was read, the rows end early.
-    if (o.verb == Verb::Hex && hex.data.sourceShrank()) {
+    if (o.verb == Verb::Hex && run.hex.data.sourceShrank()) {
         PrintError("perekod-cli: " + Shown(o.file) +
                    " was cut short while it was shown; the bytes it lost show as 00");
         return 1;
@@ -368,7 +370,7 @@ int Run(const CliOptions& o) {
 int RunCli(const std::vector<std::string>& args) {
     // grep reads its command line by grep's conventions (-h is no file names there).
     if (!args.empty() && args[0] == "grep") return RunGrep({args.begin() + 1, args.end()});
-    ParseResult parsed = ParseCommandLine(args);
+    ParseResult parsed = ParseCommandLine(args, StandardInputIsTerminal());
     if (parsed.help || parsed.version || parsed.listCodes) {
         // A failed write is a failure here as anywhere: "perekod-cli --help > /dev/full".
         const std::string text = parsed.help      ? Usage()

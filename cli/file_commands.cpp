@@ -9,17 +9,19 @@
 
 #include "codes.h"
 #include "detect_code.h"
-#include "line_codes.h"
 #include "document.h"
 #include "held_output.h"
 #include "io_error.h"
-#include "line_operations.h"
+#include "line_codes.h"
 #include "line_writer.h"
 #include "loss_text.h"
 #include "mail_reader.h"
 #include "notices.h"
+#include "statistics.h"
+#include "std_input.h"
 #include "std_streams.h"
 #include "streamed_text_view.h"
+#include "tabs.h"
 
 namespace cli {
 namespace {
@@ -39,12 +41,12 @@ class StandardOutput : public engine::OutputFile {
     std::int64_t written_ = 0;
 };
 
-// "-o -" is standard output; everything else is the real file system, whose FIFOs are read as
-// cat reads them.
+// "-o -" is standard output, FILE "-" standard input; everything else is the real file system,
+// whose FIFOs are read as cat reads them.
 class CliFileSystem : public engine::FileSystem {
   public:
     std::unique_ptr<engine::InputFile> openForReading(const std::string& name) override {
-        return engine::RealFileSystemWaitingForWriters().openForReading(name);
+        return CommandLineFiles().openForReading(name);
     }
     std::unique_ptr<engine::OutputFile> createForWriting(const std::string& name) override {
         if (name == "-") return std::make_unique<StandardOutput>();
@@ -127,76 +129,98 @@ std::string NamesEscaped(std::string message, std::initializer_list<std::string_
     return message;
 }
 
-CliSession::CliSession(const Say& say, engine::FileSystem* files)
+CliSession::CliSession(engine::FileSystem* files)
     : files_(std::make_unique<CliFileSystem>()),
       used_(files ? *files : *files_),
       first_(std::make_unique<engine::FirstBlockFiles>(used_)),
-      run_(std::make_unique<engine::MemorySession>(*first_)) {
-    run_->dialogs.onNotice = [say](const engine::Notice& notice) { SayNotice(say, notice.text); };
-    run_->s.letters = &mail::MailReader();
+      run_(std::make_unique<CliRun>(*first_)) {
+    run_->letters = &mail::MailReader();
 }
 
 CliSession::~CliSession() = default;
 
-void CliSession::streamLinesTo(engine::TextView& lines) {
-    engine::MemorySession& r = *run_;
-    streamed_.emplace(
-        engine::Session{r.state, r.block, lines, r.hex, r.help, r.window, r.dialogs, r.s.letters});
+namespace {
+
+// A read's progress as perekod-cli follows it: nothing is shown; whether it began, and whether
+// its lines are final.
+class CliReadProgress : public engine::ReadProgress {
+  public:
+    explicit CliReadProgress(bool& certainlyText) : certainlyText_(certainlyText) {}
+    void started(std::int64_t, std::int64_t) override { started_ = true; }
+    void reached(std::int64_t) override {}
+    void certainlyText() override { certainlyText_ = true; }
+    bool wasStarted() const { return started_; }
+
+  private:
+    bool& certainlyText_;
+    bool started_ = false;
+};
+
+// --from auto: the code of `file` chosen by the detector (or a code for each run of lines), said
+// as it is chosen, into `read`. A file the detector cannot open, or is not sure of for a
+// convert, ends the read with what is returned.
+std::optional<FileRead> ChooseCode(CliSession& session, const CliOptions& o,
+                                   const std::string& file, engine::ReadSettings& read,
+                                   const Say& say) {
+    const std::string shown = EscapedName(file);
+    // The detector reads the first block, which the read then takes again: a stream is
+    // opened once.
+    errno = 0;
+    if (!session.first().takeFirstBlock(file, engine::kDetectBytes)) {
+        SayFailure(say, engine::CannotOpenNotice(shown),
+                   std::strerror(errno != 0 ? errno : ENOENT));
+        return FileRead{false, 1, 0};
+    }
+    const engine::Detection found = engine::DetectCode(session.first().firstBlock());
+    read.code = found.readCode();
+    if (o.byLines && o.unpack != engine::Unpacking::Mail &&
+        engine::LineCodesApply(session.first().firstBlock(), found)) {
+        std::optional<engine::LineCodes> lines;
+        if (session.first().size() >= 0) {
+            lines = engine::DetectFileLineCodes(session.files(), file, o.unpack);
+        } else if (o.unpack == engine::Unpacking::None) {
+            // A stream is read once: held whole, looked at, then read from memory.
+            session.first().takeRest();
+            lines = engine::DetectLineCodes(session.first().firstBlock());
+        }
+        // A file in one code is read as --from auto reads it.
+        if (lines && lines->mixed()) {
+            read.lineCodes = lines->runs;
+            read.code = lines->runs.front().code;
+            say("perekod-cli: reading " + shown + " line by line: " +
+                engine::LineCodesLine(*lines));
+        }
+    }
+    const std::string detected =
+        "detected " + std::string(found.ranked.front().name()) + " " +
+        Score(found.ranked.front().score) +
+        (found.runnerUp() ? "; runner-up " + std::string(found.runnerUp()->name()) + " " +
+                                Score(found.runnerUp()->score)
+                          : std::string());
+    // A guess that is not sure writes nothing: a file read in a wrong code and written over
+    // is lost. (A binary file is never certain: it is not read as Windows in silence.)
+    if (o.verb == Verb::Convert && !found.certain && !o.force && read.lineCodes.empty()) {
+        say("perekod-cli: " + shown + ": the code is not certain (" + detected +
+            "); nothing was written (--force writes it in " +
+            std::string(engine::CodeOf(read.code).name) + ", or name the code with --from)");
+        return FileRead{false, 4, 0};
+    }
+    if (read.lineCodes.empty())
+        say("perekod-cli: reading " + shown + " in " +
+            std::string(engine::CodeOf(read.code).name) + " (" + detected + ")");
+    return std::nullopt;
 }
+
+}  // namespace
 
 FileRead ReadFile(CliSession& session, const CliOptions& o, const std::string& file,
                   const Say& say) {
-    engine::ViewerState& state = session.run().state;
     const std::string shown = EscapedName(file);
     engine::ReadSettings read;
     read.path = file;
     read.code = o.from;
     if (o.fromAuto) {
-        // The detector reads the first block, which the read then takes again: a stream is
-        // opened once.
-        errno = 0;
-        if (!session.first().takeFirstBlock(file, engine::kDetectBytes)) {
-            SayFailure(say, engine::CannotOpenNotice(shown),
-                       std::strerror(errno != 0 ? errno : ENOENT));
-            return {false, 1, 0};
-        }
-        const engine::Detection found = engine::DetectCode(session.first().firstBlock());
-        read.code = found.readCode();
-        if (o.byLines && o.unpack != engine::Unpacking::Mail &&
-            engine::LineCodesApply(session.first().firstBlock(), found)) {
-            std::optional<engine::LineCodes> lines;
-            if (session.first().size() >= 0) {
-                lines = engine::DetectFileLineCodes(session.files(), file, o.unpack);
-            } else if (o.unpack == engine::Unpacking::None) {
-                // A stream is read once: held whole, looked at, then read from memory.
-                session.first().takeRest();
-                lines = engine::DetectLineCodes(session.first().firstBlock());
-            }
-            // A file in one code is read as --from auto reads it.
-            if (lines && lines->mixed()) {
-                read.lineCodes = lines->runs;
-                read.code = lines->runs.front().code;
-                say("perekod-cli: reading " + shown + " line by line: " +
-                    engine::LineCodesLine(*lines));
-            }
-        }
-        const std::string detected =
-            "detected " + std::string(found.ranked.front().name()) + " " +
-            Score(found.ranked.front().score) +
-            (found.runnerUp() ? "; runner-up " + std::string(found.runnerUp()->name()) + " " +
-                                    Score(found.runnerUp()->score)
-                              : std::string());
-        // A guess that is not sure writes nothing: a file read in a wrong code and written over
-        // is lost. (A binary file is never certain: it is not read as Windows in silence.)
-        if (o.verb == Verb::Convert && !found.certain && !o.force && read.lineCodes.empty()) {
-            say("perekod-cli: " + shown + ": the code is not certain (" + detected +
-                "); nothing was written (--force writes it in " +
-                std::string(engine::CodeOf(read.code).name) + ", or name the code with --from)");
-            return {false, 4, 0};
-        }
-        if (read.lineCodes.empty())
-            say("perekod-cli: reading " + shown + " in " +
-                std::string(engine::CodeOf(read.code).name) + " (" + detected + ")");
+        if (std::optional<FileRead> ended = ChooseCode(session, o, file, read, say)) return *ended;
     }
     read.unpacking = o.unpack;
     read.numerate = o.numerate;
@@ -210,8 +234,18 @@ FileRead ReadFile(CliSession& session, const CliOptions& o, const std::string& f
     if (toUtf8) read.preferredForm = engine::LineForm::Utf8;
     // Only stats shows the report of every byte value.
     read.statistics = o.verb == Verb::Stats;
-    state.InputFileName = file;
-    engine::ReadResult got = engine::ReadDocument(session.session(), read);
+    CliRun& run = session.run();
+    run.certainlyText = false;
+    CliReadProgress progress(run.certainlyText);
+    engine::ReadSinks sinks{session.lines(), run.hex, progress, run.letters};
+    const engine::ReadResult got = engine::ReadText(run.block, read, sinks);
+    if (progress.wasStarted()) {
+        if (got.status == engine::ReadStatus::NotText) SayNotice(say, engine::kNotTextNotice);
+        if (o.verb == Verb::Stats)
+            run.report = engine::StatisticsReport(read.path, got.fileSize, got.lineEnds,
+                                                  got.maxLineLength, got.byteCounts, read.rules,
+                                                  read.code);
+    }
     switch (got.status) {
         case engine::ReadStatus::CannotOpen:
             SayFailure(say, engine::CannotOpenNotice(shown), got.reason);
@@ -230,8 +264,8 @@ FileRead ReadFile(CliSession& session, const CliOptions& o, const std::string& f
             break;
     }
     // The window shows the mail header lines it found once, for a file read without unpacking.
-    if (!state.HeaderNotice.empty() && o.unpack == engine::Unpacking::None)
-        SayNotice(say, state.HeaderNotice);
+    if (!got.headerTexts.empty() && o.unpack == engine::Unpacking::None)
+        SayNotice(say, engine::HeaderNotice(got.headerTexts));
     if (const engine::Relabelled& r = got.relabelled; r.parts > 0)
         say("perekod-cli: reading " + shown + ": a part labelled " + r.label + " read as " +
             std::string(engine::CodeOf(r.code).name) + ", the code it is in (line " +
@@ -266,6 +300,7 @@ engine::WriteSettings WriteSettingsOf(const CliOptions& o, const std::string& ou
     write.byteOrderMark = o.byteOrderMark;
     write.rules = o.rules;
     write.keepTargetOnLoss = o.strict;
+    write.omitLacking = o.omit;
     return write;
 }
 
@@ -282,7 +317,7 @@ int SayWrite(const CliOptions& o, const std::string& out, const Say& say, Conver
             return 1;
         case engine::WriteStatus::NotWrittenForLoss:
             say("perekod-cli: writing " + shown + ": " +
-                engine::LossLine(put.losses, engine::CodeOf(*o.to).name) +
+                engine::LossLine(put.losses, engine::CodeOf(*o.to).name, o.omit) +
                 "; nothing was written (--strict)");
             return 4;
         case engine::WriteStatus::Written:
@@ -293,9 +328,16 @@ int SayWrite(const CliOptions& o, const std::string& out, const Say& say, Conver
         say(engine::MessageToUtf8(engine::WrittenMessage(shown, codeCaption, put.bytes)));
     if (!put.losses.empty())
         say("perekod-cli: writing " + shown + ": " +
-            engine::LossLine(put.losses, engine::CodeOf(*o.to).name));
+            engine::LossLine(put.losses, engine::CodeOf(*o.to).name, o.omit));
     return read.status;
 }
+
+// A write shows nothing of how far it has come.
+class NoWriteProgress : public engine::WriteProgress {
+  public:
+    void started(std::int64_t) override {}
+    void reached(std::int64_t) override {}
+};
 
 // Whether a read's outcome leaves nothing to write: --strict and the read lost a character
 // (what it lost is lost already), a file cut short while it was read, or a file that is not a
@@ -312,7 +354,7 @@ bool NotToWrite(const FileRead& read, ConvertChoices choices) {
 class StreamedOutput : public engine::StreamedLines {
   public:
     StreamedOutput(CliSession& session, std::string out, bool holdToEnd)
-        : state_(session.run().state),
+        : certainlyText_(session.run().certainlyText),
           hex_(session.run().hex),
           files_(session.run().block.files()),
           out_(std::move(out)),
@@ -328,7 +370,7 @@ class StreamedOutput : public engine::StreamedLines {
         }
         try {
             put(line, lines_);
-            if (!holdToEnd_ && state_.CertainlyText && output_->holding()) output_->release();
+            if (!holdToEnd_ && certainlyText_ && output_->holding()) output_->release();
         } catch (const engine::IoError&) {
             // The line's losses were noted before its bytes went.
             failure_ = std::current_exception();
@@ -417,8 +459,8 @@ class StreamedOutput : public engine::StreamedLines {
 
     static constexpr std::int64_t kHexKept = 4 << 20;
 
-    engine::ViewerState& state_;
-    engine::MemoryHexView& hex_;
+    const bool& certainlyText_;
+    engine::StoredRows& hex_;
     engine::FileSystem& files_;
     const std::string out_;
     const bool holdToEnd_;
@@ -514,7 +556,7 @@ int ConvertFile(const CliOptions& o, const std::string& in, const std::string& o
                 ConvertChoices choices, std::int64_t* bytesRead) {
     if (o.unpack == engine::Unpacking::Mail)
         return ConvertThroughViews(o, in, out, say, choices, bytesRead);
-    CliSession session(say, choices.files);
+    CliSession session(choices.files);
     const engine::WriteSettings write = WriteSettingsOf(o, out);
     ConvertedLines lines(session, o, write);
     engine::StreamedTextView view(lines);
@@ -529,18 +571,22 @@ int ConvertFile(const CliOptions& o, const std::string& in, const std::string& o
 
 int ConvertThroughViews(const CliOptions& o, const std::string& in, const std::string& out,
                         const Say& say, ConvertChoices choices, std::int64_t* bytesRead) {
-    CliSession session(say, choices.files);
+    CliSession session(choices.files);
     const FileRead read = ReadFile(session, o, in, say);
     if (bytesRead) *bytesRead = read.bytes;
     if (!read.opened) return read.status;
     if (NotToWrite(read, choices)) return read.status;
-    engine::Session& s = session.run().s;
-    if (o.tabs) engine::mnuTabsClick(s);
-    return SayWrite(o, out, say, choices, read, engine::WriteDocument(s, WriteSettingsOf(o, out)));
+    CliRun& run = session.run();
+    if (o.tabs) engine::ExpandTabsOfLines(run.text);
+    // A numbered read put the numbers in front of the lines; the write takes them off.
+    NoWriteProgress progress;
+    return SayWrite(o, out, say, choices, read,
+                    engine::WriteText(run.block, WriteSettingsOf(o, out), run.text, o.numerate,
+                                      progress));
 }
 
 int ViewFile(const CliOptions& o, const std::string& out, const Say& say) {
-    CliSession session(say);
+    CliSession session;
     PrintedLines lines(session, out, o.raw);
     engine::StreamedTextView view(lines);
     session.streamLinesTo(view);

@@ -48,7 +48,9 @@ bool SameName(std::string_view a, std::string_view b) {
 }
 
 bool Names(const CodeInfo& c, std::string_view wanted) {
-    if (SameName(c.name, wanted)) return true;
+    // iconv's name too, so that a command line written for iconv works as it is.
+    if (SameName(c.name, wanted) || (!c.iconvName.empty() && SameName(c.iconvName, wanted)))
+        return true;
     std::string_view rest = c.aliases;
     while (!rest.empty()) {
         std::size_t blank = rest.find(' ');

@@ -98,6 +98,12 @@ std::uint8_t* PutUtf16(std::uint8_t* to, char32_t cp, bool bigEndian) {
     return to;
 }
 
+// What omitLacking leaves out: a character the target lacks, which would have become a
+// look-alike or "?" (a transliteration's E for Yo is no such loss).
+bool Omitted(bool lost, LossKind kind) {
+    return lost && (kind == LossKind::NoEquivalent || kind == LossKind::Replaced);
+}
+
 // Where a numbered read's prefix ends: its digits (six, or more past 999999), then " : " or
 // " > ".
 std::size_t PrefixLength(std::string_view line) {
@@ -136,6 +142,19 @@ LineWriter::LineWriter(const WriteSettings& settings, bool numbered)
     } else {
         way_ = Way::OneByte;
         oneByte_ = code_.writeTable;
+    }
+    if (settings.omitLacking && exact) {
+        omit_ = true;
+        if (multi_) {
+            auto omitted = std::make_shared<MultiByteTable>(*multi_);
+            for (int b = 0; b < 256; ++b)
+                if (Omitted(omitted->lost[b], omitted->kind[b])) {
+                    omitted->out[b] = {};
+                    omitted->kind[b] = LossKind::NoEquivalent;
+                }
+            multi_ = omitted.get();
+            omitted_ = std::move(omitted);
+        }
     }
     lossy_ = oneByte_ ? oneByte_->anyLost : multi_ && multi_->anyLost;
     for (int b = 0xC0; b < 0x100; ++b)
@@ -232,6 +251,10 @@ void LineWriter::putCharacters(BlockFile* block, LineText line, std::int64_t num
                     lost = true;
                 }
                 break;
+        }
+        if (omit_ && Omitted(lost, kind)) {
+            out = {};
+            kind = LossKind::NoEquivalent;
         }
         if (lost && losses) losses->note(kind, number, column, cp);
         if (block) PutOut(*block, out);

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "block_file.h"
@@ -59,6 +60,9 @@ class LineWriter {
     bool lettersOneByte_ = false;
     bool lettersLost_ = false;  // the target lacks Russian letters: every line is looked at
     bool lossy_;
+    // omitLacking: what the target lacks is left out; multi_ then points into omitted_.
+    bool omit_ = false;
+    std::shared_ptr<const MultiByteTable> omitted_;
     bool numbered_;
     bool byteOrderMark_;
     bool crlf_;

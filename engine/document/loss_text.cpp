@@ -132,7 +132,7 @@ MessageText LossMessage(const LossReport& losses, std::string_view target) {
     return {text, form};
 }
 
-std::string LossLine(const LossReport& losses, std::string_view targetName) {
+std::string LossLine(const LossReport& losses, std::string_view targetName, bool omitted) {
     const std::string target(targetName);
     auto plural = [](std::int64_t n, const char* word) {
         return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
@@ -146,7 +146,8 @@ std::string LossLine(const LossReport& losses, std::string_view targetName) {
         std::string after;
         const char* fate;
     } kinds[] = {
-        {LossKind::NoEquivalent, "character", " without an equivalent in " + target, " lost"},
+        {LossKind::NoEquivalent, "character", " without an equivalent in " + target,
+         omitted ? " omitted" : " lost"},
         {LossKind::Undefined, "undefined byte", "", " kept"},
         {LossKind::BoxDrawing, "box-drawing character", " without an equivalent in " + target,
          " lost"},

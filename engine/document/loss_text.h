@@ -5,9 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "line_text.h"
 #include "losses.h"
-#include "ports.h"
-#include "viewer_state.h"
 
 namespace engine {
 
@@ -16,17 +15,8 @@ namespace engine {
 // else UTF-8.
 MessageText LossMessage(const LossReport& losses, std::string_view target);
 
-// targetName: the code's name as perekod-cli knows it ("win").
-std::string LossLine(const LossReport& losses, std::string_view targetName);
-
-// The message bar offers to do a command again by the true rules when that would change
-// something: the classic rules were followed, and not everything lost is of a kind it cannot help (ill-formed or undefined
-// bytes).
-inline WindowPort::Offer ExactOffer(const ViewerState& state, const LossReport& losses) {
-    bool helps = losses.total() >
-                 losses.count(LossKind::IllFormed) + losses.count(LossKind::Undefined);
-    return state.options.rules == Rules::Classic && helps ? WindowPort::Offer::RepeatExactly
-                                                         : WindowPort::Offer::None;
-}
+// targetName: the code's name as perekod-cli knows it ("win"). omitted: the characters the
+// target lacks were left out, not written as "?".
+std::string LossLine(const LossReport& losses, std::string_view targetName, bool omitted = false);
 
 }  // namespace engine

@@ -129,7 +129,6 @@ TEST(Cli, UsageErrorsAreOneLineAndStatus2) {
         {"view", "--bogus", "a"},
         {"view", "--"},
         {"view", "a", "--", "b"},
-        {"convert", "--to", "dos", "a"},
         {"convert", "-o", "b", "a"},
         {"convert", "--raw", "--to", "dos", "-o", "b", "a"},
         {"hex", "--to", "dos", "a"},
@@ -149,11 +148,14 @@ TEST(Cli, UsageErrorsAreOneLineAndStatus2) {
         {"detect", "--from", "koi", "a"},
         {"view", "--all", "a"},
     };
+    // No FILE reads standard input unless it is a terminal.
+    const cli_testing::Terminal terminal;
+    ASSERT_NE(terminal.path(), "");
     for (const auto& args : cases) {
         std::string joined;
         for (const auto& a : args) joined += a + " ";
         SCOPED_TRACE(joined);
-        Outcome o = RunCli(args);
+        Outcome o = RunCli(args, {.stdinPath = terminal.path()});
         EXPECT_EQ(o.status, 2);
         EXPECT_EQ(o.out, "");
         EXPECT_TRUE(o.err.starts_with("perekod-cli: ")) << o.err;

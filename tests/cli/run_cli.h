@@ -6,6 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -27,7 +30,46 @@ struct RunOptions {
     rlim_t fileSizeLimit = RLIM_INFINITY;
     std::string workingDir{};  // empty: the test's own
     std::string stderrPath{};  // empty: a fresh file, read into Outcome::err
+    std::string stdinPath{};   // empty: /dev/null, so that no run waits on the test's own input
+    // Set: standard input is a pipe these bytes are written into, then closed.
+    const std::string* stdinBytes = nullptr;
 };
+
+// A terminal of the test's own (a pseudo-terminal), to give a run as its standard input.
+class Terminal {
+  public:
+    Terminal() : master_(::posix_openpt(O_RDWR | O_NOCTTY)) {
+        if (master_ >= 0 && ::grantpt(master_) == 0 && ::unlockpt(master_) == 0)
+            path_ = ::ptsname(master_);
+    }
+    ~Terminal() {
+        if (master_ >= 0) ::close(master_);
+    }
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+    // Empty when the system gave none.
+    const std::string& path() const { return path_; }
+    // As if typed: what a reader of path() gets next.
+    void type(const std::string& keys) const {
+        if (master_ >= 0 && ::write(master_, keys.data(), keys.size()) < 0) path_.clear();
+    }
+
+  private:
+    int master_;
+    mutable std::string path_;
+};
+
+// Writes `bytes` into `fd` and closes it; a reader that stops early (EPIPE) ends the writing.
+inline void FeedAndClose(int fd, const std::string& bytes) {
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        at += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+}
 
 inline Outcome RunCli(const std::vector<std::string>& args, const RunOptions& options = {}) {
     ScratchDir streams;
@@ -41,9 +83,20 @@ inline Outcome RunCli(const std::vector<std::string>& args, const RunOptions& op
     for (auto& a : argv) cargv.push_back(a.data());
     cargv.push_back(nullptr);
     const int outFlags = O_WRONLY | O_CREAT | (options.appendStdout ? O_APPEND : O_TRUNC);
+    int input[2] = {-1, -1};
+    if (options.stdinBytes) {
+        // A reader that stops early must not end the test by SIGPIPE.
+        std::signal(SIGPIPE, SIG_IGN);
+        if (::pipe(input) != 0) return {125, {}, {}};
+    }
 
     pid_t pid = ::fork();
     if (pid == 0) {
+        const int in = options.stdinBytes ? input[0]
+                       : ::open(options.stdinPath.empty() ? "/dev/null" : options.stdinPath.c_str(),
+                                O_RDONLY | O_NOCTTY);
+        if (in < 0 || ::dup2(in, STDIN_FILENO) < 0) ::_exit(123);
+        if (options.stdinBytes) ::close(input[1]);
         int out = ::open(outPath.c_str(), outFlags, 0644);
         int err = ::open(errPath.c_str(),
                          O_WRONLY | O_CREAT | (options.stderrPath.empty() ? O_TRUNC : 0), 0644);
@@ -55,6 +108,10 @@ inline Outcome RunCli(const std::vector<std::string>& args, const RunOptions& op
         if (!options.workingDir.empty() && ::chdir(options.workingDir.c_str()) != 0) ::_exit(122);
         ::execv(cargv[0], cargv.data());
         ::_exit(121);
+    }
+    if (options.stdinBytes) {
+        ::close(input[0]);
+        FeedAndClose(input[1], *options.stdinBytes);
     }
     int status = 0;
     ::waitpid(pid, &status, 0);

@@ -59,7 +59,7 @@ complete_after() {
   bash -c 'source "$1"; shift; COMP_WORDS=(perekod-cli "$@"); COMP_CWORD=$(($# )); _perekod_cli
            echo "${COMPREPLY[*]}"' _ "$dest/usr/share/bash-completion/completions/perekod-cli" "$@"
 }
-[ "$(complete_after "")" = "view hex stats convert detect repair --help --version" ] || fail "verbs: $(complete_after "")"
+[ "$(complete_after "")" = "view hex stats convert detect repair --help --version --list-codes grep" ] || fail "verbs: $(complete_after "")"
 [ "$(complete_after convert --to "")" = "$write_codes" ] || fail "--to: $(complete_after convert --to "")"
 [ "$(complete_after view --from "")" = "$read_codes auto auto-lines" ] || fail "--from: $(complete_after view --from "")"
 complete_after convert --in | grep -qw -- --in-place || fail "convert options: $(complete_after convert --in)"
