@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cp1251.h"
 
@@ -21,6 +22,19 @@ inline std::string EmptyFileNotice(std::string_view name) {
 inline std::string NoByteOrderMarkNotice(std::string_view name) {
     return std::string("Файл "_w).append(name).append(
         " не в коде UTF-16: он не начинается с метки порядка байтов (FF FE или FE FF)"_w);
+}
+
+// The mail header lines a read found, each on a line of its own after the heading, while the
+// notice is under 500 bytes; empty when there were none.
+inline std::string HeaderNotice(const std::vector<std::string>& headerTexts) {
+    if (headerTexts.empty()) return {};
+    std::string notice("В файле есть полезная для перекодировки информация :"_w);
+    for (const std::string& line : headerTexts) {
+        if (notice.size() >= 500) break;
+        notice += '\r';
+        notice += line;
+    }
+    return notice;
 }
 
 inline std::string NotMailNotice(std::string_view name) {

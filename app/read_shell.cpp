@@ -6,6 +6,7 @@
 #include "codes.h"
 #include "document.h"
 #include "hex_rows.h"
+#include "notices.h"
 #include "statistics.h"
 
 namespace engine {
@@ -78,7 +79,7 @@ ReadResult ReadDocument(Session& s, const ReadSettings& settings) {
     if (result.status == ReadStatus::NotText)
         s.dialogs.ShowNotice("Мне почему-то кажется, что Ваш файл - не текстовый!"_w,
                              NoticeKind::Confirmation);
-    st.HeaderNotice = result.headerNotice;
+    st.HeaderNotice = HeaderNotice(result.headerTexts);
     st.MaxLineLength = result.maxLineLength;
     st.ByteCounts = result.byteCounts;
     // A stream's size is known only now.

@@ -26,14 +26,8 @@ void Reader::EmitLineFully() {
     bool header = !mail_ && checkHeaders_ && IsHeaderLine(line);
     std::int64_t index = 0;
     if (header) {
-        ++result_.headerLines;
+        noteHeaderLine(line);
         index = text_.count();
-        if (st_.HeaderNotice.empty())
-            st_.HeaderNotice = "В файле есть полезная для перекодировки информация :"_w;
-        if (st_.HeaderNotice.size() < kHeaderNoticeLimit) {
-            st_.HeaderNotice += '\r';
-            st_.HeaderNotice.append(line);
-        }
     }
     if (settings_.numerate) {
         emitted_.clear();

@@ -158,7 +158,6 @@ ReadResult Reader::run() {
     result_.lineEnds = LineEnds;
     result_.byteCounts = st_.ByteCounts;
     result_.maxLineLength = st_.MaxLineLength;
-    result_.headerNotice = std::move(st_.HeaderNotice);
     if (result_.status == ReadStatus::Completed && stopped) result_.status = ReadStatus::NotText;
     return std::move(result_);
 }

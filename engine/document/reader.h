@@ -24,7 +24,7 @@ namespace engine::reading {
 constexpr std::size_t kSplitLength = 250;  // a line longer than this is emitted at once
 constexpr std::size_t kMaxCurrentLine = kSplitLength + 1 + 127;  // a BESM-6 run may overshoot
 constexpr std::size_t kClearColumns = 72;
-constexpr std::size_t kHeaderNoticeLimit = 500;
+constexpr std::size_t kHeaderTextsLimit = 500;  // bytes of header lines kept for the result
 
 // The working state of one read and the steps that use it.
 class Reader {
@@ -181,6 +181,14 @@ class Reader {
             text_.append(line);
     }
     void EmitLineFully();
+    // A line that names a mail header key: counted, and kept for the result while few.
+    void noteHeaderLine(std::string_view line) {
+        ++result_.headerLines;
+        if (headerBytes_ >= kHeaderTextsLimit) return;
+        result_.headerTexts.emplace_back(line);
+        headerBytes_ += line.size() + 1;
+    }
+    std::size_t headerBytes_ = 0;
     void stopAsNotText();
     void finish();
     void append(std::uint8_t c) { line_[lineLength_++] = static_cast<char>(c); }
@@ -215,7 +223,6 @@ class Reader {
     decltype(ReadSinks::hex) hexView_;
     // What the read finds besides the lines, and whether it told that the lines are final.
     struct Found {
-        std::string HeaderNotice;
         std::int64_t MaxLineLength = 0;
         std::array<std::int64_t, 256> ByteCounts{};
         bool CertainlyText = false;

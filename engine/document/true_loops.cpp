@@ -60,13 +60,7 @@ void Reader::trueEmitLine() {
         const bool header = !mail_ && lineMayHaveE_ && IsHeaderLine(line);
         const std::int64_t index = text_.count();
         if (header) {
-            ++result_.headerLines;
-            if (st_.HeaderNotice.empty())
-                st_.HeaderNotice = "В файле есть полезная для перекодировки информация :"_w;
-            if (st_.HeaderNotice.size() < kHeaderNoticeLimit) {
-                st_.HeaderNotice += '\r';
-                st_.HeaderNotice.append(line);
-            }
+            noteHeaderLine(line);
         }
         const LineForm form = lineWide_ ? LineForm::Utf8 : LineForm::Windows;
         if (settings_.numerate) {

@@ -437,7 +437,8 @@ TEST(DocumentOperations, ReadAndWriteWithoutASession) {
     EXPECT_EQ(r.byteCounts['\n'], 3);
     EXPECT_EQ(r.maxLineLength, 40);
     EXPECT_EQ(r.headerLines, 1);
-    EXPECT_NE(r.headerNotice.find("charset=koi8-r"), std::string::npos);
+    ASSERT_EQ(r.headerTexts.size(), 1u);
+    EXPECT_NE(r.headerTexts[0].find("charset=koi8-r"), std::string::npos);
     EXPECT_EQ(r.losses.count(LossKind::Undefined), 1);
     EXPECT_EQ(told.events, (std::vector<std::string>{"started 50 50", "certainly text"}));
     EXPECT_FALSE(told.backwards);
