@@ -1,6 +1,6 @@
 #pragma once
-// The document operations: reading a file into the views and writing the text view's lines out,
-// with explicit settings in and a result out. The menu commands (read_command.h,
+// The document operations: reading a file into lines and hex rows and writing lines out, with
+// explicit settings in and a result out. The application's commands (read_command.h,
 // write_command.h) wrap them with the prompts, menu marks and notices of the window; perekod-cli
 // calls them directly.
 
@@ -11,10 +11,11 @@
 #include "code_id.h"
 #include "line_codes.h"
 #include "line_text.h"
+#include "block_file.h"
+#include "line_sinks.h"
 #include "losses.h"
 #include "rules.h"
-#include "session.h"
-#include "viewer_state.h"
+#include "unpacking.h"
 
 namespace engine {
 
@@ -24,7 +25,6 @@ struct ReadSettings {
     Unpacking unpacking = Unpacking::None;
     bool numerate = false;
     bool clearColumns = false;
-    ViewMode viewMode = ViewMode::Text;  // the view brought to the front when the read ends
     Rules rules = Rules::Classic;
     // True rules: the form the lines are made in when either can hold them. Windows is compact;
     // UTF-8 spares a reader that writes UTF-8 the way there and back.
@@ -95,11 +95,13 @@ class ReadProgress {
     virtual void certainlyText() = 0;
 };
 
-// What a read fills: the lines, the hex view's bytes, and the progress told; the reader of
+class LetterReader;
+
+// What a read fills: the lines, the hex dump's bytes, and the progress told; the reader of
 // letters for the mail unpacking, where the program has one.
 struct ReadSinks {
-    TextView& lines;
-    HexView& hex;
+    TextLines& lines;
+    HexDump& hex;
     ReadProgress& progress;
     const LetterReader* letters = nullptr;
 };
@@ -108,11 +110,6 @@ struct ReadSinks {
 // result. It shows nothing and asks nothing.
 ReadResult ReadText(BlockFile& block, const ReadSettings& settings, ReadSinks& sinks);
 
-// The read command's shell around ReadText: the hints and caption, the gauge and busy cursor,
-// the "not a text" notice, the views brought to the front, the statistics report in the help
-// view and the state's counters.
-ReadResult ReadDocument(Session& s, const ReadSettings& settings);
-
 struct WriteSettings {
     std::string path;
     Code code = Code::Windows;
@@ -120,6 +117,9 @@ struct WriteSettings {
     bool byteOrderMark = false;     // UTF-8 only: start the file with EF BB BF (UTF-16 has one always)
     Rules rules = Rules::Classic;
     bool keepTargetOnLoss = false;  // a write that loses a character leaves the target as it was
+    // The true rules: a character the target lacks is left out (counted as lost) instead of
+    // its look-alike or "?", as iconv -c leaves it out.
+    bool omitLacking = false;
 };
 
 enum class WriteStatus {
@@ -149,11 +149,7 @@ class WriteProgress {
 // The write itself: `lines` (without the numbering that a numbered read put in front, when
 // `numbered`) in the settings' code; the target is replaced only once every byte was written.
 // It shows nothing and asks nothing.
-WriteResult WriteText(BlockFile& block, const WriteSettings& settings, const TextView& lines,
+WriteResult WriteText(BlockFile& block, const WriteSettings& settings, const TextLines& lines,
                       bool numbered, WriteProgress& progress);
-
-// The write command's shell around WriteText: the gauge, the busy cursor, the text view brought
-// back to the front and the state's "changed" mark cleared.
-WriteResult WriteDocument(Session& s, const WriteSettings& settings);
 
 }  // namespace engine
