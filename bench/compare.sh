@@ -13,13 +13,19 @@
 #   convert --from utf8 --to koi  --lines unix  vs  iconv -f UTF-8 -t KOI8-R   (signs_koi_utf8)
 #   convert --from utf8 --to utf8 --lines unix  vs  iconv -f UTF-8 -t UTF-8    (signs)
 #   convert --from utf8 --to win  --lines unix  vs  iconv -f UTF-8 -t CP1251   (signs_win_utf8)
+#   convert --from win  --to utf8 --lines unix  vs  iconv -f CP1251 -t UTF-8   (signs_win_utf8
+#                                                   in Windows-1251, made here by iconv)
 #   view --from utf8 > F                        vs  iconv -f UTF-8 -t UTF-8 > F (signs)
-# each with its goal: a convert in at most 0.5 of iconv's wall time, the view in 0.6; these
-# cases also say whether our output is iconv's byte for byte and what perekod-cli said on stderr.
+# each with its goal: a convert to a file (the sync included) in at most 0.4 of iconv's wall
+# time, the view in 0.4; then the same five converts to standard output (> F, no -o), goal 0.3,
+# when this perekod-cli writes a convert there. These cases also say whether our output is
+# iconv's byte for byte and what perekod-cli said on stderr. The classic cases of short lines
+# (view and convert) have the goal 1.0.
 # Each case prints, for both sides, the medians of RUNS runs of wall, user and system seconds and
 # minor page faults, the highest peak resident size, then wall(ours) / wall(peer) and each peak as
 # a multiple of the file size. A summary of the ratios (and goals) closes the output.
 #   bench/compare.sh         (RUNS=5 MEGABYTES=100 BIG=0 CASES="classic default" by default)
+# CLI=PATH takes a built perekod-cli instead of building one (TIMED=PATH its timer).
 # CASES picks the groups: classic, default or both. MEGABYTES=5 RUNS=1 is a quick trial.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -30,7 +36,14 @@ cases="${CASES:-classic default}"
 work="$here/bench/out"
 mkdir -p "$work"
 
-source "$here/bench/release_cli.sh"
+# CLI=PATH times that perekod-cli as it is (TIMED=PATH the timer, by default the one built beside
+# it) instead of building the Release build's.
+if [ -n "${CLI:-}" ]; then
+  cli="$CLI"
+  timed="${TIMED:-$(dirname "$CLI")/../bench/timed}"
+else
+  source "$here/bench/release_cli.sh"
+fi
 source "$here/bench/measure.sh"
 source "$here/bench/texts.sh"
 
@@ -44,7 +57,13 @@ cli_help=$("$cli" --help 2>&1 || true)
 if [[ $cli_help == *--classic* ]]; then classic=(--classic); fi
 
 if wanted classic; then texts text prose short; fi
-if wanted default; then texts signs signs_koi signs_koi_utf8 signs_win_utf8; fi
+if wanted default; then
+  texts signs signs_koi signs_koi_utf8 signs_win_utf8
+  # The Windows-1251 form of the text that has only characters of that code.
+  signs_win="$work/prose-signs-win-${megabytes}mb.win"
+  to_win() { iconv -f UTF-8 -t CP1251 "$signs_win_utf8" >"$1"; }
+  generate "$signs_win" to_win
+fi
 # About 2 GB as copies of the prose file, on the same disk, so that it is read as the small
 # files are.
 copies=$(((2000 + megabytes - 1) / megabytes))
@@ -90,11 +109,11 @@ case_block() {
 
 # view FILE / hex FILE / convert FILE : one classic case of each kind.
 view() {
-  local ours
+  local ours goal="${2:-}"
   measure /dev/null "$cli" view "${classic[@]}" --from koi --raw "$1"; ours=$FIGURES
   measure /dev/null iconv -f KOI8-R -t CP1251 "$1"
   case_block view "view ${classic[*]:+${classic[*]} }--from koi --raw  vs  iconv -f KOI8-R -t CP1251" \
-    iconv "$1" "$ours" "$FIGURES"
+    iconv "$1" "$ours" "$FIGURES" "$goal"
 }
 hex() {
   local ours
@@ -103,14 +122,14 @@ hex() {
   case_block hex "hex ${classic[*]:+${classic[*]} }--raw  vs  xxd" xxd "$1" "$ours" "$FIGURES"
 }
 convert() {
-  local ours
+  local ours goal="${2:-}"
   measure --remove "$ours_out" /dev/null "$cli" convert "${classic[@]}" --from koi --to dos \
     -o "$ours_out" "$1"
   ours=$FIGURES
   measure --remove "$peer_out" "$peer_out" iconv -f KOI8-R -t CP866 "$1"
   case_block convert \
     "convert ${classic[*]:+${classic[*]} }--from koi --to dos -o FILE  vs  iconv -f KOI8-R -t CP866 > FILE" \
-    iconv "$1" "$ours" "$FIGURES"
+    iconv "$1" "$ours" "$FIGURES" "$goal"
   rm -f "$ours_out" "$peer_out"
 }
 
@@ -139,7 +158,24 @@ recode() {
   same=$(same_as_peer)
   case_block "$from>$to" \
     "convert --from $from --to $to --lines unix -o FILE  vs  iconv -f $ifrom -t $ito > FILE" \
-    iconv "$file" "$ours" "$FIGURES" 0.5 "$same"
+    iconv "$file" "$ours" "$FIGURES" 0.4 "$same"
+  echo "  output: $same as iconv's"
+  [ -z "$words" ] || echo "$words"
+  rm -f "$ours_out" "$peer_out"
+}
+
+# recode_stdout FROM TO ICONV_FROM ICONV_TO FILE : the same convert to standard output.
+recode_stdout() {
+  local from="$1" to="$2" ifrom="$3" ito="$4" file="$5" ours words same
+  measure --remove "$ours_out" "$ours_out" "$cli" convert --from "$from" --to "$to" --lines unix \
+    "$file"
+  ours=$FIGURES
+  words=$(said)
+  measure --remove "$peer_out" "$peer_out" iconv -f "$ifrom" -t "$ito" "$file"
+  same=$(same_as_peer)
+  case_block "$from>$to>" \
+    "convert --from $from --to $to --lines unix > FILE  vs  iconv -f $ifrom -t $ito > FILE" \
+    iconv "$file" "$ours" "$FIGURES" 0.3 "$same"
   echo "  output: $same as iconv's"
   [ -z "$words" ] || echo "$words"
   rm -f "$ours_out" "$peer_out"
@@ -154,7 +190,7 @@ view_utf8() {
   measure --remove "$peer_out" "$peer_out" iconv -f UTF-8 -t UTF-8 "$1"
   same=$(same_as_peer)
   case_block "view utf8" "view --from utf8 > FILE  vs  iconv -f UTF-8 -t UTF-8 > FILE" iconv \
-    "$1" "$ours" "$FIGURES" 0.6 "$same"
+    "$1" "$ours" "$FIGURES" 0.4 "$same"
   echo "  output: $same as iconv's"
   [ -z "$words" ] || echo "$words"
   rm -f "$ours_out" "$peer_out"
@@ -170,14 +206,14 @@ echo "Medians of $runs runs; peak: the highest of them. Load average $(cut -d' '
 if wanted classic; then
   view "$text"
   view "$prose"
-  view "$short"
+  view "$short" 1.0
   hex "$text"
   hex "$short"
   convert "$text"
   convert "$prose"
   prose_ours=$CASE_OURS
   prose_peer=$CASE_PEER
-  convert "$short"
+  convert "$short" 1.0
   if [ "$big" = 1 ]; then
     convert "$bigfile"
     # Linear time and flat memory: the big file's figures over the prose file's, beside the sizes'.
@@ -196,7 +232,19 @@ if wanted default; then
   recode utf8 koi UTF-8 KOI8-R "$signs_koi_utf8"
   recode utf8 utf8 UTF-8 UTF-8 "$signs"
   recode utf8 win UTF-8 CP1251 "$signs_win_utf8"
+  recode win utf8 CP1251 UTF-8 "$signs_win"
   view_utf8 "$signs"
+  # A perekod-cli that takes a convert without -o as a filter writes standard output.
+  if printf 'a\n' | "$cli" convert --from koi --to utf8 - >/dev/null 2>&1; then
+    recode_stdout koi utf8 KOI8-R UTF-8 "$signs_koi"
+    recode_stdout utf8 koi UTF-8 KOI8-R "$signs_koi_utf8"
+    recode_stdout utf8 utf8 UTF-8 UTF-8 "$signs"
+    recode_stdout utf8 win UTF-8 CP1251 "$signs_win_utf8"
+    recode_stdout win utf8 CP1251 UTF-8 "$signs_win"
+  else
+    echo
+    echo "This perekod-cli writes no convert to standard output: those cases are left out."
+  fi
 fi
 
 echo

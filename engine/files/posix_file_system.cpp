@@ -287,6 +287,8 @@ class ReplacingOutput : public OutputFile {
 
     void writeBlock(const std::uint8_t* from, std::size_t n) override {
         WriteAll(fd_, from, n, name_);
+        written_ += static_cast<off_t>(n);
+        startWriteBack(kWriteBackStretch);
     }
     bool keepsTargetUntilCommit() const override { return true; }
     std::int64_t size() override {
@@ -298,6 +300,8 @@ class ReplacingOutput : public OutputFile {
         // After the last write, which takes away a file capability (security.capability).
         if (replaced_) KeepAttributes(*replaced_, fd_, mode_, name_);
         // A disk that fails to store the bytes says so here, while the old file still stands.
+        // The stretches before were sent on their way as they were written: this waits for
+        // them and the last one.
         if (::fsync(fd_) != 0 && errno != EINVAL) ThrowIoError("Cannot write", name_, errno);
         if (temp_.empty()) linkUnnamed();
         int fd = fd_;
@@ -313,6 +317,16 @@ class ReplacingOutput : public OutputFile {
     }
 
   private:
+    // Each finished stretch of the new file is handed to the disk while the next is written,
+    // so that the commit's fsync waits for the last stretch, not for the whole file. Only
+    // started here: a failure is the fsync's to tell.
+    static constexpr off_t kWriteBackStretch = off_t{8} << 20;
+    void startWriteBack(off_t stretch) {
+        if (written_ - sent_ < stretch) return;
+        ::sync_file_range(fd_, sent_, written_ - sent_, SYNC_FILE_RANGE_WRITE);
+        sent_ = written_;
+    }
+
     // Right before the rename, which would put the new content in place of another file.
     void checkStillThere() const {
         if (!stillThere_) return;
@@ -377,6 +391,7 @@ class ReplacingOutput : public OutputFile {
     std::optional<AttributeSource> replaced_;
     std::optional<FileIdentity> stillThere_;
     mode_t mode_ = 0;
+    off_t written_ = 0, sent_ = 0;  // bytes written, and of them handed to the disk
     std::string temp_;  // the temporary's name while it has one
     int slot_ = -1;
 };
