@@ -12,12 +12,15 @@
 #   classic koi   the same file read as KOI-8, whose lines the window sees through the table
 #   true win      the same file by the true rules in the Windows code
 #   true utf8     prose with ё and signs in UTF-8 (bench/texts.sh's signs) by the true rules
+#   short lines   the short lines of bench/texts.sh (MEGABYTES/2 MiB of two-letter lines, some
+#                 17.5 million at 100) by the classic rules in KOI-8: the cost of each line
 # Then, in runs of their own (a search brings every page of the file in, which would count in
 # the peak), the find bar's search for a word the text lacks, which goes through every line;
 # and once, the window holding 100 million lines of two letters (287 MiB; MANY_LINES=0 leaves
 # it out).
 # Goals: open at most 1.1 times the cli's view, the hex view (F4, some 6 million rows) within
-# 0.1 s, a peak of at most 1.3 times the file; the 100 million lines open.
+# 0.1 s, a peak of at most 0.6 times the file for the 100 MB pairs and 1.5 for the short lines;
+# the 100 million lines open.
 #   bench/window_bench.sh        (RUNS=5 MEGABYTES=100 by default)
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -31,7 +34,7 @@ source "$here/bench/measure.sh"
 source "$here/bench/texts.sh"
 release_build bench_window
 window="$release/bench/bench_window"
-texts text signs
+texts text signs short
 
 # window_run OUT FILE [BENCH_WINDOW OPTIONS...] : one run of bench_window on FILE, a process of
 # its own, under /usr/bin/time; appends its key=value line, with the process's peak, to OUT.
@@ -77,10 +80,12 @@ paired_runs() {
 figure() { grep -o "\b$1=[0-9.]*" "$2" | cut -d= -f2 | median; }
 
 # Each pair: a label, the file, bench_window's options, perekod-cli's options.
-labels=("classic win" "classic koi" "true win" "true utf8")
-files=("$text" "$text" "$text" "$signs")
-window_options=("" "--from koi" "--true" "--true --from utf8")
-cli_options=("--classic --from win" "--classic --from koi" "--from win" "--from utf8")
+labels=("classic win" "classic koi" "true win" "true utf8" "short lines")
+files=("$text" "$text" "$text" "$signs" "$short")
+window_options=("" "--from koi" "--true" "--true --from utf8" "--from koi")
+cli_options=("--classic --from win" "--classic --from koi" "--from win" "--from utf8" "--classic --from koi")
+# Each pair's goal for the window's peak as a multiple of the file.
+peak_goals=(0.6 0.6 0.6 0.6 1.5)
 
 # Letters the text lacks: Ё, Ы and Ъ do not follow one another in Russian.
 missing_word="ЁЫЪЁЫЪ"
@@ -125,18 +130,26 @@ done
 summarize "$work/cli-times-xcb.txt"
 cli_xcb=$FIGURES
 row "beside xcb" $FIGURES
-# ratios LABEL RUNS_FILE CLI_FIGURES FILE
+# ratios LABEL RUNS_FILE CLI_FIGURES FILE [PEAK_GOAL] : the ratios, and with PEAK_GOAL whether
+# they meet the goals (open <= 1.1 of the cli's view, the peak <= PEAK_GOAL of the file).
 ratios() {
-  local cli_side size
+  local cli_side size open peak verdict=""
   read -r -a cli_side <<<"$3"
   size=$(stat -c %s "$4")
-  echo "  $1 ($(basename "$4"), $(mib "$size") MiB): window open / cli view" \
-       "$(ratio "$(figure open_s "$2")" "${cli_side[0]}"), window peak / file size" \
-       "$(ratio "$(($(figure process_peak_kib "$2") * 1024))" "$size"), cli peak / file size" \
-       "$(ratio "$((cli_side[4] * 1024))" "$size")"
+  open=$(ratio "$(figure open_s "$2")" "${cli_side[0]}")
+  peak=$(ratio "$(($(figure process_peak_kib "$2") * 1024))" "$size")
+  if [ -n "${5:-}" ]; then
+    verdict=$(awk -v o="$open" -v p="$peak" -v g="$5" 'BEGIN {
+      printf "  (goals open <= 1.1: %s, peak <= %s: %s)", (o != "n/a" && o <= 1.1) ? "met" : "MISSED",
+        g, (p != "n/a" && p <= g) ? "met" : "MISSED" }')
+  fi
+  echo "  $1 ($(basename "$4"), $(mib "$size") MiB): window open / cli view $open," \
+       "window peak / file size $peak, cli peak / file size" \
+       "$(ratio "$((cli_side[4] * 1024))" "$size")$verdict"
 }
 for k in "${!labels[@]}"; do
-  ratios "${labels[$k]}" "$work/window-offscreen-$k.txt" "${cli_figures[$k]}" "${files[$k]}"
+  ratios "${labels[$k]}" "$work/window-offscreen-$k.txt" "${cli_figures[$k]}" "${files[$k]}" \
+    "${peak_goals[$k]}"
 done
 ratios "classic win, xcb" "$work/window-xcb-0.txt" "$cli_xcb" "$text"
 for platform in offscreen xcb; do
