@@ -20,33 +20,8 @@ void mnuCutSelectedClick(Session& s) {
         s.dialogs.ShowNotice("У Вас ни одной строки не выделено !"_w, NoticeKind::Confirmation);
 }
 
-bool ExpandTabs(LineText line, std::string& out) {
-    out.clear();
-    bool tab = false;
-    std::size_t column = 0;
-    for (char c : line.bytes()) {
-        if (c != '\t') {
-            out += c;
-            // The bytes that continue a UTF-8 character take no column.
-            if (!line.wide() || (static_cast<std::uint8_t>(c) & 0xC0) != 0x80) ++column;
-            continue;
-        }
-        tab = true;
-        const std::size_t blanks = 8 - column % 8;
-        out.append(blanks, ' ');
-        column += blanks;
-    }
-    return tab;
-}
-
 void mnuTabsClick(Session& s) {
-    std::string expanded;
-    const std::int64_t n = s.text.count();
-    for (std::int64_t i = 0; i < n; ++i) {
-        const LineText line = s.text.lineText(i);
-        if (ExpandTabs(line, expanded)) s.state.TextChanged = true;
-        s.text.replaceLine(i, {expanded, line.form()});
-    }
+    if (ExpandTabsOfLines(s.text)) s.state.TextChanged = true;
 }
 
 void mnuBackToLatinClick(Session& s) {

@@ -62,6 +62,10 @@ inline std::string FileCutMessage(std::string_view name, bool inText = false) {
 
 inline constexpr std::string_view kNothingToWriteNotice = "Нечего писать!!!"_w;
 
+// A read stopped early by the test for files that are not text.
+inline constexpr std::string_view kNotTextNotice =
+    "Мне почему-то кажется, что Ваш файл - не текстовый!"_w;
+
 // The caption after a write; codeCaption as the menu item says it, without an access key.
 inline std::string WrittenMessage(std::string_view name, std::string_view codeCaption,
                                   std::int64_t size) {

@@ -1,6 +1,7 @@
 #include "read_command.h"
 
 #include "codes.h"
+#include "exact_offer.h"
 #include "loss_text.h"
 #include "notices.h"
 
@@ -44,7 +45,6 @@ static ReadOutcome Read(Session& s, std::optional<ReadCode> sender, bool fastPat
     settings.unpacking = st.options.unpacking;
     settings.numerate = st.options.numerate;
     settings.clearColumns = st.options.clearColumns;
-    settings.viewMode = st.options.viewMode;
     settings.rules = st.options.rules;
     settings.fastPath = fastPath;
     settings.trustCharset = st.options.trustCharset;

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "document.h"
+#include "document_shells.h"
 #include "session.h"
 
 namespace engine {

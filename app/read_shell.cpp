@@ -1,10 +1,10 @@
-// The read as the window and perekod-cli run it: ReadText with the hints, gauge, notices, views
+// The read as the window runs it: ReadText with the hints, gauge, notices, views
 // and statistics report around it.
 
 #include <algorithm>
 
 #include "codes.h"
-#include "document.h"
+#include "document_shells.h"
 #include "hex_rows.h"
 #include "notices.h"
 #include "statistics.h"
@@ -77,8 +77,7 @@ ReadResult ReadDocument(Session& s, const ReadSettings& settings) {
 
     ViewerState& st = s.state;
     if (result.status == ReadStatus::NotText)
-        s.dialogs.ShowNotice("Мне почему-то кажется, что Ваш файл - не текстовый!"_w,
-                             NoticeKind::Confirmation);
+        s.dialogs.ShowNotice(kNotTextNotice, NoticeKind::Confirmation);
     st.HeaderNotice = HeaderNotice(result.headerTexts);
     st.MaxLineLength = result.maxLineLength;
     st.ByteCounts = result.byteCounts;
@@ -87,7 +86,7 @@ ReadResult ReadDocument(Session& s, const ReadSettings& settings) {
     s.text.setVisible(true);
     s.hex.setVisible(true);
     s.window.setGaugeVisible(false);
-    ShowView(s, settings.viewMode == ViewMode::Text ? kTextView : kHexView);
+    ShowView(s, s.state.options.viewMode == ViewMode::Text ? kTextView : kHexView);
     if (settings.statistics || settings.rules == Rules::Classic)
         WriteStatistics(s.help, settings.path, result.fileSize, result.lineEnds,
                         result.maxLineLength, result.byteCounts, st.StatisticsLine,

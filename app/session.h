@@ -2,12 +2,11 @@
 // What an engine command works on: the state, the block buffer and the ports of one run.
 
 #include "block_file.h"
+#include "letter_reader.h"
 #include "ports.h"
 #include "viewer_state.h"
 
 namespace engine {
-
-class LetterReader;
 
 struct Session {
     ViewerState& state;

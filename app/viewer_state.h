@@ -11,13 +11,11 @@
 #include "code_id.h"
 #include "code_run.h"
 #include "rules.h"
+#include "unpacking.h"
 
 namespace engine {
 
-// Mail: the whole file read as letters (MIME), by the LetterReader the Session holds.
-enum class Unpacking { None, Base64, Uu, QuotedPrintable, Mail };
 enum class ViewMode { Text, Hex };
-enum class LineEnds { Dos, Unix };
 
 // View numbers of ShowView: 0 help, 1 text, 2 hex, -1 the progress gauge.
 inline constexpr int kHelpView = 0;

@@ -2,6 +2,7 @@
 
 #include "codes.h"
 #include "cp1251.h"
+#include "exact_offer.h"
 #include "loss_text.h"
 #include "notices.h"
 

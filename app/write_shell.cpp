@@ -1,7 +1,7 @@
-// The write as the window and perekod-cli run it: WriteText with the gauge, the busy cursor and
+// The write as the window runs it: WriteText with the gauge, the busy cursor and
 // the views around it.
 
-#include "document.h"
+#include "document_shells.h"
 
 namespace engine {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
-// Reading one file into a session and writing it out, as perekod-cli's verbs do. What they have
-// to say goes to a Say line by line, so that one file says it at once and a batch keeps it for
-// its summary.
+// Reading one file and writing it out, as perekod-cli's verbs do, by the engine's document
+// operations. What they have to say goes to a Say line by line, so that one file says it at once
+// and a batch keeps it for its summary.
 
 #include <cstdint>
 #include <functional>
@@ -10,10 +10,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "block_file.h"
 #include "cli_options.h"
 #include "first_block_files.h"
-#include "memory_ports.h"
+#include "letter_reader.h"
+#include "stored_lines.h"
 
 namespace cli {
 
@@ -28,28 +31,41 @@ std::string EscapedName(std::string_view name);
 // `message` (English, with file names) with each of `names` in it escaped as EscapedName does.
 std::string NamesEscaped(std::string message, std::initializer_list<std::string_view> names);
 
-// A session whose "-" is standard output and whose notices go to `say`; it opens files through
-// `files` when given (a batch's, by their folders).
+// What one file's read fills and finds: the block buffer, the lines and hex rows, and what the
+// verbs look at afterwards.
+struct CliRun {
+    explicit CliRun(engine::FileSystem& files) : block(files) {}
+    engine::BlockFile block;
+    engine::StoredLines text;
+    engine::StoredRows hex;
+    const engine::LetterReader* letters = nullptr;
+    // The read can no longer stop as not a text: the lines it gave out are final.
+    bool certainlyText = false;
+    // stats: the report of every byte value of the last read.
+    std::vector<std::string> report;
+};
+
+// One file's run, whose "-" is standard output; it opens files through `files` when given (a
+// batch's, by their folders).
 class CliSession {
   public:
-    explicit CliSession(const Say& say, engine::FileSystem* files = nullptr);
+    explicit CliSession(engine::FileSystem* files = nullptr);
     ~CliSession();
-    engine::MemorySession& run() { return *run_; }
+    CliRun& run() { return *run_; }
     // The files the session reads, which can hand out a file's first block in advance.
     engine::FirstBlockFiles& first() { return *first_; }
     // The files as they are, without the first block held.
     engine::FileSystem& files() { return used_; }
-    // What the commands take: the in-memory views, or `lines` in place of the text view once
-    // streamLinesTo was called.
-    engine::Session& session() { return streamed_ ? *streamed_ : run_->s; }
-    void streamLinesTo(engine::TextView& lines);
+    // Where the read puts its lines: run().text, or `lines` once streamLinesTo was called.
+    engine::TextLines& lines() { return streamed_ ? *streamed_ : run_->text; }
+    void streamLinesTo(engine::TextLines& lines) { streamed_ = &lines; }
 
   private:
     std::unique_ptr<engine::FileSystem> files_;
     engine::FileSystem& used_;
     std::unique_ptr<engine::FirstBlockFiles> first_;
-    std::unique_ptr<engine::MemorySession> run_;
-    std::optional<engine::Session> streamed_;
+    std::unique_ptr<CliRun> run_;
+    engine::TextLines* streamed_ = nullptr;
 };
 
 struct FileRead {

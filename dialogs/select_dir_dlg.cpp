@@ -17,7 +17,6 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QSignalBlocker>
-#include <QStorageInfo>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <algorithm>
@@ -29,8 +28,12 @@
 #include "engine/files/io_error.h"
 #include "path_label.h"
 #include "screen_placement.h"
+#include "select_dir_parts.h"
 
 namespace dialogs {
+
+using select_dir::ChangeDirectory;
+using select_dir::Text;
 
 namespace {
 
@@ -71,47 +74,7 @@ void ShowWholeRows(QListWidget* list, const QRect& bounds, int rowHeight) {
     list->resize(bounds.width(), frame + rows * rowHeight);
 }
 
-QString Text(const char* russian, const char* english) {
-    return DialogLanguage == 0 ? QString::fromUtf8(russian) : QString::fromUtf8(english);
-}
-
-// Masks of the filter format ("*.txt;*.doc") as QDir name filters. "*.*" means every file, as
-// users of the filter format expect, also names without a dot.
-QStringList NameFilters(const QString& mask) {
-    QStringList filters;
-    for (const QString& part : mask.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        const QString trimmed = part.trimmed();
-        filters << (trimmed == QLatin1String("*.*") ? QStringLiteral("*") : trimmed);
-    }
-    if (filters.isEmpty()) filters << QStringLiteral("*");
-    return filters;
-}
-
-// The line is only 150 pixels wide and a large disk has many kilobytes: a smaller font keeps
-// the number whole.
-void ShowFitting(QLabel* label, const QString& text) {
-    label->setText(text);
-    QFont font = label->parentWidget()->font();
-    while (font.pointSizeF() > 6 && QFontMetrics(font).horizontalAdvance(text) > label->width())
-        font.setPointSizeF(font.pointSizeF() - 0.5);
-    label->setFont(font);
-}
-
-int ChangeDirectory(const QString& path) {
-    return ::chdir(QFile::encodeName(path).constData()) == 0 ? 0 : errno;
-}
-
 }  // namespace
-
-QString FreeSpaceLine(qint64 freeBytes) {
-    const qint64 kilobytes = freeBytes > 0 ? freeBytes / 1024 : 0;
-    return Text("   Свободно: ", "   Free: ") + QString::number(kilobytes) +
-           Text(" kB", " kBytes.");
-}
-
-QString SizeLine(qint64 bytes) {
-    return Text("   Размер: ", "   Size: ") + QString::number(bytes) + Text(" байт.", " bytes.");
-}
 
 TSelectDirDlg::TSelectDirDlg(const QString& caption, int mode, const QString& startName,
                              const QString& filter)
@@ -120,7 +83,34 @@ TSelectDirDlg::TSelectDirDlg(const QString& caption, int mode, const QString& st
     setWindowTitle(caption);
     FMode = quint8(mode);
     setFixedSize(kClientWidth, kClientHeight);
+    MakePathLine(filter);
+    NetClick();
+    MakeLists();
+    MakeButtons();
+    DirListChange();
+    SetStartPath(startName);
+    TakeFocus();
+    FillFilters(filter);
+    // The write command proposes a full name; offering it saves retyping it, where the directory
+    // alone would be offered otherwise.
+    if (FMode == 2 && !proposedName_.isEmpty()) {
+        DirEdit->setText(proposedName_);
+        DirEdit->selectAll();
+    }
+    // Files are shown for orientation only when a directory is chosen; at a resolution other than
+    // the 96 dpi the dialog was drawn for, they are grey in every mode.
+    if (FMode == 0 || qRound(ScreenResolution(this)) != 96) {
+        QPalette greyed = FileList->palette();
+        greyed.setColor(QPalette::Text, greyed.color(QPalette::Disabled, QPalette::Text));
+        FileList->setPalette(greyed);
+    }
+    CentreOnScreen(this);
+    FReady = true;
+}
 
+// The path line (or the edit of a name to write) and, beside the volumes, the filter or the
+// free space.
+void TSelectDirDlg::MakePathLine(const QString& filter) {
     DirEdit = new QLineEdit(this);
     DirEdit->setObjectName("DirEdit");
     PlaceInTabOrder(DirEdit, 0);
@@ -144,9 +134,10 @@ TSelectDirDlg::TSelectDirDlg(const QString& caption, int mode, const QString& st
     FreeLabel->setTextFormat(Qt::PlainText);
     FreeLabel->setGeometry(FilterComboBox->geometry());
     FreeLabel->setHidden(!FilterComboBox->isHidden());
+}
 
-    NetClick();
-
+// The subdirectories and the files of the browsed directory.
+void TSelectDirDlg::MakeLists() {
     DirList = NewList(this, kFileItemHeight);
     DirList->setObjectName("DirList");
     PlaceInTabOrder(DirList, 1);
@@ -164,7 +155,9 @@ TSelectDirDlg::TSelectDirDlg(const QString& caption, int mode, const QString& st
     connect(FileList, &QListWidget::itemSelectionChanged, this, &TSelectDirDlg::FileListChange);
     if (FMode != 0)
         connect(FileList, &QListWidget::itemDoubleClicked, this, &TSelectDirDlg::FileListDblClick);
+}
 
+void TSelectDirDlg::MakeButtons() {
     NetButton = new QPushButton(Text("Сеть...", "Network..."), this);
     NetButton->setObjectName("NetButton");
     PlaceInTabOrder(NetButton, 3);
@@ -192,9 +185,9 @@ TSelectDirDlg::TSelectDirDlg(const QString& caption, int mode, const QString& st
         NetButton->setToolTip(QString::fromUtf8("Если Вам нужно на соседнюю Windows-машину"));
         OKButton->setToolTip(QString::fromUtf8("Нажмете, когда выбор сделан"));
     }
+}
 
-    DirListChange();
-    SetStartPath(startName);
+void TSelectDirDlg::TakeFocus() {
     // A name is to be typed in mode 2: the edit takes the focus, with its text selected so that
     // typing replaces it.
     if (FMode == 2) {
@@ -219,7 +212,10 @@ TSelectDirDlg::TSelectDirDlg(const QString& caption, int mode, const QString& st
             DirLabel->setToolTip(
                 QString::fromUtf8("Ctrl+L, Ctrl+V или «/» — ввести или вставить путь к файлу"));
     }
+}
 
+// The filter's choices: "name|mask|name|mask" gives one each, a bare mask one.
+void TSelectDirDlg::FillFilters(const QString& filter) {
     if (filter.contains(QLatin1Char('|'))) {
         const QStringList parts = filter.split(QLatin1Char('|'));
         for (int i = 0; i < parts.size(); i += 2) {
@@ -230,97 +226,11 @@ TSelectDirDlg::TSelectDirDlg(const QString& caption, int mode, const QString& st
         const QString mask = filter.isEmpty() ? QStringLiteral("*.*") : filter;
         FilterComboBox->addItem(mask, mask);
     }
-
-    // The write command proposes a full name; offering it saves retyping it, where the directory
-    // alone would be offered otherwise.
-    if (FMode == 2 && !proposedName_.isEmpty()) {
-        DirEdit->setText(proposedName_);
-        DirEdit->selectAll();
-    }
-    // Files are shown for orientation only when a directory is chosen; at a resolution other than
-    // the 96 dpi the dialog was drawn for, they are grey in every mode.
-    if (FMode == 0 || qRound(ScreenResolution(this)) != 96) {
-        QPalette greyed = FileList->palette();
-        greyed.setColor(QPalette::Text, greyed.color(QPalette::Disabled, QPalette::Text));
-        FileList->setPalette(greyed);
-    }
-    CentreOnScreen(this);
-    FReady = true;
 }
 
 void TSelectDirDlg::PlaceInTabOrder(QWidget* control, int position) {
     tabOrder_.insert(qBound(0, position, int(tabOrder_.size())), control);
     for (int i = 1; i < tabOrder_.size(); ++i) setTabOrder(tabOrder_[i - 1], tabOrder_[i]);
-}
-
-// A directory is entered as a shell does: the process moves there, so a name typed without a
-// directory and every relative name refer to it while the dialog is open.
-bool TSelectDirDlg::EnterDirectory(const QString& path) {
-    const QString target = QDir::cleanPath(QDir::current().absoluteFilePath(path));
-    const int error = ChangeDirectory(target);
-    if (error != 0) {
-        if (FReady) {
-            ShowNotice(target + QLatin1Char('\r') + QString::fromLocal8Bit(std::strerror(error)),
-                       kError, this);
-        }
-        return false;
-    }
-    directory_ = target;
-    FillDirList();
-    DirListChange();
-    return true;
-}
-
-void TSelectDirDlg::FillDirList() {
-    if (!DirList) return;
-    DirList->clear();
-    const QIcon folder = style()->standardIcon(QStyle::SP_DirIcon);
-    const QDir dir(directory_);
-    if (directory_ != QLatin1String("/")) {
-        auto* up = new QListWidgetItem(folder, QStringLiteral(".."), DirList);
-        up->setData(Qt::UserRole, QFileInfo(directory_).path());
-    }
-    const QStringList names =
-        dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
-    for (const QString& name : names) {
-        auto* item = new QListWidgetItem(folder, name, DirList);
-        item->setData(Qt::UserRole, dir.filePath(name));
-    }
-}
-
-void TSelectDirDlg::FillFileList() {
-    const QSignalBlocker quiet(FileList);
-    FileList->clear();
-    FileList->addItems(
-        QDir(directory_)
-            .entryList(NameFilters(CurrentMask()), QDir::Files, QDir::Name | QDir::IgnoreCase));
-}
-
-QString TSelectDirDlg::CurrentMask() const {
-    if (!FilterComboBox || FilterComboBox->count() == 0) return QStringLiteral("*.*");
-    return FilterComboBox->currentData().toString();
-}
-
-int TSelectDirDlg::DriveIndexOf(const QString& path) const {
-    int best = -1;
-    qsizetype bestLength = -1;
-    for (int i = 0; DriveList && i < DriveList->count(); ++i) {
-        const QString root = DriveList->itemData(i).toString();
-        const bool inside =
-            root == QLatin1String("/") || path == root || path.startsWith(root + QLatin1Char('/'));
-        if (inside && root.size() > bestLength) {
-            best = i;
-            bestLength = root.size();
-        }
-    }
-    return best;
-}
-
-void TSelectDirDlg::ShowFreeSpace() {
-    if (!FreeLabel || !DriveList) return;
-    const QStorageInfo volume(DriveList->currentData().toString());
-    ShowFitting(FreeLabel,
-                FreeSpaceLine(volume.isValid() && volume.isReady() ? volume.bytesAvailable() : -1));
 }
 
 bool TSelectDirDlg::eventFilter(QObject* watched, QEvent* event) {
@@ -359,83 +269,6 @@ bool TSelectDirDlg::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QDialog::eventFilter(watched, event);
-}
-
-// No network-drive dialog exists here; the button re-reads the mounted volumes, so a volume
-// mounted meanwhile can be chosen.
-void TSelectDirDlg::NetClick() {
-    const QString current = DirList ? directory_ : QDir::currentPath();
-    if (DriveList) {
-        tabOrder_.removeOne(DriveList);
-        delete DriveList;
-    }
-    DriveList = new QComboBox(this);
-    DriveList->setObjectName("DriveList");
-    PlaceInTabOrder(DriveList, 2);
-    DriveList->setGeometry(6, 40, 200, 24);
-
-    QStringList roots{QStringLiteral("/")};
-    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
-        const QString root = volume.rootPath();
-        if (volume.isValid() && volume.isReady() && QFileInfo(root).isDir() &&
-            !roots.contains(root))
-            roots << root;
-    }
-    std::sort(roots.begin() + 1, roots.end());
-    {
-        const QSignalBlocker quiet(DriveList);
-        const QIcon drive = style()->standardIcon(QStyle::SP_DriveHDIcon);
-        for (const QString& root : roots) DriveList->addItem(drive, root, root);
-        DriveList->setCurrentIndex(qMax(0, DriveIndexOf(current)));
-    }
-    connect(DriveList, &QComboBox::currentIndexChanged, this, &TSelectDirDlg::DriveListChange);
-    if (isVisible()) DriveList->show();
-    DriveListChange();
-}
-
-void TSelectDirDlg::DriveListChange() {
-    if (!DriveList) return;
-    const int volume = DriveList->currentIndex();
-    if (DirList && volume >= 0 && DriveIndexOf(directory_) != volume)
-        EnterDirectory(DriveList->itemData(volume).toString());
-    ShowFreeSpace();
-    DirListChange();
-}
-
-void TSelectDirDlg::DirListClick(QListWidgetItem* item) {
-    if (DirList && item) EnterDirectory(item->data(Qt::UserRole).toString());
-}
-
-void TSelectDirDlg::DirListChange() {
-    if (!DirList || !FileList || !DirLabel || !DirEdit) return;
-    // Browsing crosses mount points; the volume combo and its free space follow the directory.
-    const int volume = DriveIndexOf(directory_);
-    if (DriveList && volume >= 0 && volume != DriveList->currentIndex()) {
-        const QSignalBlocker quiet(DriveList);
-        DriveList->setCurrentIndex(volume);
-        ShowFreeSpace();
-    }
-    DirLabel->setText(WithTrailingBackslash(directory_));
-    FillFileList();
-    DirEdit->setText(DirLabel->text());
-    DirEdit->selectAll();
-    if (FReady && !DirEdit->isHidden()) DirEdit->setFocus();
-}
-
-void TSelectDirDlg::FileListChange() {
-    if (!FileList) return;
-    const QList<QListWidgetItem*> selected = FileList->selectedItems();
-    if (FMode == 0) {
-        FileList->clearSelection();
-        return;
-    }
-    if (!DirLabel || !DirEdit) return;
-    if (!selected.isEmpty()) DirLabel->setText(QDir(directory_).filePath(selected.first()->text()));
-    DirEdit->setText(DirLabel->text());
-    DirEdit->selectAll();
-    if (FReady && !DirEdit->isHidden()) DirEdit->setFocus();
-    if (!SelectedPath().isEmpty() && !selected.isEmpty() && FreeLabel)
-        ShowFitting(FreeLabel, SizeLine(FileSizeOfName(SelectedPath())));
 }
 
 QString TSelectDirDlg::PastedPath() const {
@@ -486,11 +319,6 @@ void TSelectDirDlg::accept() {
     }
     DirEdit->setText(path);
     QDialog::accept();
-}
-
-void TSelectDirDlg::FileListDblClick() {
-    FileListChange();
-    accept();
 }
 
 void TSelectDirDlg::SetStartPath(const QString& startName) {

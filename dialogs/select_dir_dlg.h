@@ -72,6 +72,11 @@ class TSelectDirDlg : public QDialog {
     QString proposedName_;  // mode 2: the start name when it names a file, offered in DirEdit
     QList<QWidget*> tabOrder_;
 
+    void MakePathLine(const QString& filter);
+    void MakeLists();
+    void MakeButtons();
+    void TakeFocus();
+    void FillFilters(const QString& filter);
     void PlaceInTabOrder(QWidget* control, int position);
     bool EnterDirectory(const QString& path);
     void FillDirList();

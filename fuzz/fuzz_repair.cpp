@@ -12,6 +12,7 @@
 
 #include "fuzz_support.h"
 #include "repair.h"
+#include "repair_command.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ void CheckResult(const engine::RepairResult& r, const engine::RepairSettings& se
                     "a misreading reads in another, one-byte code", seen);
     }
     fuzz::Check(r.gain > 0, "a repair gains", seen);
-    fuzz::Check(!r.describeInRussian(engine::Code::Utf8).empty(), "a repair is told", seen);
+    fuzz::Check(!engine::RepairInRussian(r, engine::Code::Utf8).empty(), "a repair is told", seen);
     fuzz::Check(fuzz::IsUtf8(engine::Utf8OfText(r.text)), "a repaired text is well-formed", seen);
 }
 

@@ -14,7 +14,7 @@
 #include "block_file.h"
 #include "codes.h"
 #include "cp1251.h"
-#include "document.h"
+#include "document_shells.h"
 #include "hex_rows.h"
 #include "memory_files.h"
 #include "memory_ports.h"

@@ -4,6 +4,7 @@
 // consumer asks the line's form from here rather than guessing it.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace engine {
@@ -30,6 +31,14 @@ class LineText {
     static constexpr std::size_t kWide = std::size_t{1} << (sizeof(std::size_t) * 8 - 1);
     const char* data_ = nullptr;
     std::size_t sizeAndForm_ = 0;
+};
+
+// A message in the same two forms: Windows-1251 while each character it names fits that code,
+// UTF-8 when it names one the code lacks (a lost ∞ is shown as ∞, not as its number).
+struct MessageText {
+    std::string bytes;
+    LineForm form = LineForm::Windows;
+    friend bool operator==(const MessageText&, const MessageText&) = default;
 };
 
 }  // namespace engine

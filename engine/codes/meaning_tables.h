@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "code_pages.h"
-#include "losses.h"
+#include "loss_kind.h"
 #include "unicode_pages.h"
 
 namespace engine {

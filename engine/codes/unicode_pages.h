@@ -9,7 +9,7 @@
 
 #include "code_pages.h"
 #include "cp1251.h"
-#include "losses.h"
+#include "loss_kind.h"
 
 namespace engine {
 

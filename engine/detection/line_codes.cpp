@@ -10,7 +10,7 @@
 #include "block_file.h"
 #include "codes.h"
 #include "cp1251.h"
-#include "detect_command.h"
+#include "file_head.h"
 #include "true_tables.h"
 
 namespace engine {
@@ -268,10 +268,11 @@ std::optional<LineCodes> DetectFileLineCodes(FileSystem& files, const std::strin
     return scanner.finish();
 }
 
-std::optional<LineCodes> FileLineCodes(Session& s, const std::string& path, Unpacking unpacking) {
-    const std::optional<std::vector<std::uint8_t>> head = ShownHead(s, path, unpacking);
+std::optional<LineCodes> FileLineCodes(FileSystem& files, const std::string& path,
+                                       Unpacking unpacking) {
+    const std::optional<std::vector<std::uint8_t>> head = ReadShownHead(files, path, unpacking);
     if (!head || !LineCodesApply(*head, DetectCode(*head))) return std::nullopt;
-    return DetectFileLineCodes(s.block.files(), path, unpacking);
+    return DetectFileLineCodes(files, path, unpacking);
 }
 
 namespace {

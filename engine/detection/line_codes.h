@@ -17,8 +17,7 @@
 #include "code_run.h"
 #include "detect_code.h"
 #include "utf_decoders.h"
-#include "viewer_state.h"
-#include "session.h"
+#include "unpacking.h"
 #include "work_file.h"
 
 namespace engine {
@@ -91,9 +90,10 @@ LineCodes DetectLineCodes(std::span<const std::uint8_t> text);
 std::optional<LineCodes> DetectFileLineCodes(FileSystem& files, const std::string& path,
                                              Unpacking unpacking);
 
-// The runs of the file the window reads, as the read shows it (unpacked as it unpacks it);
-// none when a read by lines does not apply to it (LineCodesApply) or it cannot be read.
-std::optional<LineCodes> FileLineCodes(Session& s, const std::string& path, Unpacking unpacking);
+// The runs of a file as the read shows it (unpacked as it unpacks it); none when a read by lines
+// does not apply to it (LineCodesApply) or it cannot be read.
+std::optional<LineCodes> FileLineCodes(FileSystem& files, const std::string& path,
+                                       Unpacking unpacking);
 
 // "Строки 1–40: Koi-8; 41–97: Windows" (the codes as the read menu names them).
 std::string LineCodesMessage(const LineCodes& found);

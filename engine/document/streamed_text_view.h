@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "ports.h"
+#include "line_sinks.h"
 
 namespace engine {
 
@@ -23,14 +23,9 @@ class StreamedLines {
     virtual void drop() = 0;
 };
 
-class StreamedTextView : public TextView {
+class StreamedTextView : public TextLines {
   public:
     explicit StreamedTextView(StreamedLines& to) : to_(to) {}
-
-    void setColor(Rgb) override {}
-    void setVisible(bool) override {}
-    const std::string& hint() const override { return hint_; }
-    void setHint(std::string hint) override { hint_ = std::move(hint); }
 
     std::int64_t count() const override { return count_; }
     void appendLine(LineText text) override {
@@ -58,7 +53,6 @@ class StreamedTextView : public TextView {
 
     StreamedLines& to_;
     std::int64_t count_ = 0;
-    std::string hint_;
 };
 
 }  // namespace engine

@@ -9,7 +9,7 @@
 
 namespace engine {
 
-WriteResult WriteText(BlockFile& block, const WriteSettings& settings, const TextView& lines,
+WriteResult WriteText(BlockFile& block, const WriteSettings& settings, const TextLines& lines,
                       bool numbered, WriteProgress& progress) {
     WriteResult result;
     result.path = settings.path;

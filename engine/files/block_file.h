@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "viewer_state.h"
+#include "unpacking.h"
 #include "work_file.h"
 
 namespace engine {

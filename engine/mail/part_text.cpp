@@ -7,7 +7,7 @@
 #include <cerrno>
 
 #include "codes.h"
-#include "detect_command.h"
+#include "file_head.h"
 #include "utf_decoders.h"
 
 namespace mail {

@@ -565,20 +565,6 @@ std::string RepairResult::describe(std::string_view savedAs) const {
     return out;
 }
 
-std::string RepairResult::describeInRussian(Code savedAs) const {
-    std::string out;
-    for (std::size_t i = 0; i < chain.size(); ++i) {
-        if (i == 0)
-            out += std::string("текст в коде "_w) + std::string(kMisread[chain[i].savedIn].title);
-        out += std::string(i == 0 ? " прочитан как "_w : ", прочитан как "_w) +
-               std::string(kMisread[chain[i].readAs].title);
-        out += std::string(i + 1 < chain.size() ? ", записан в коде "_w : " и записан в коде "_w) +
-               std::string(i + 1 < chain.size() ? kMisread[chain[i + 1].savedIn].title
-                                                : CodeOf(savedAs).title);
-    }
-    return out;
-}
-
 RepairResult RepairText(std::u32string_view text, const RepairSettings& settings) {
     RepairResult r;
     const std::u32string_view sample = SampleOf(text, settings.sampleChars);

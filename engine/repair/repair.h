@@ -66,9 +66,6 @@ struct RepairResult {
     std::u32string text;            // the repaired text, when repaired
     // "utf8 read as win, saved as utf8"; `savedAs` names the code the text is held in now.
     std::string describe(std::string_view savedAs) const;
-    // The same in the program's words, Windows-1251: "текст в коде UTF-8 прочитан как Windows и
-    // записан в коде UTF-8".
-    std::string describeInRussian(Code savedAs) const;
 };
 
 // The repair of a text as it stands (its characters).

@@ -158,12 +158,12 @@ Outcome RunOneWay(const ScratchDir& dir, const std::string& out, const Run& run)
 
 // view as it was: the whole file read into the views, then their lines printed.
 int ViewThroughViews(const cli::CliOptions& o, const cli::Say& say, std::int64_t& bytes) {
-    cli::CliSession session(say);
+    cli::CliSession session;
     const cli::FileRead read = cli::ReadFile(session, o, o.file, say);
     bytes = read.bytes;
     if (!read.opened) return read.status;
     std::string printed;
-    const engine::MemoryTextView& text = session.run().text;
+    const engine::StoredLines& text = session.run().text;
     for (std::int64_t i = 0; i < text.count(); ++i) {
         if (o.raw)
             printed += text.lineText(i).bytes();

@@ -13,6 +13,7 @@
 
 #include "block_file.h"
 #include "cp1251.h"
+#include "document_shells.h"
 #include "hex_rows.h"
 #include "memory_ports.h"
 #include "session.h"

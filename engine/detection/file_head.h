@@ -1,23 +1,25 @@
 #pragma once
-// The detector as the window uses it: the ranking of the current file's codes, and what the
-// message bar says about it.
+// A file's head as its read shows it, and the detector's verdict on it: the one way the window,
+// the suggestion after a read and perekod-cli come to a file's code.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "code_id.h"
 #include "detect_code.h"
-#include "session.h"
+#include "unpacking.h"
+#include "work_file.h"
 
 namespace engine {
 
 // The first block of the file as the read shows it (unpacked as the read unpacks it); none when
 // it cannot be opened or read, and none for a letter, whose parts name their own charsets.
-std::optional<std::vector<std::uint8_t>> ShownHead(Session& s, const std::string& path,
-                                                   Unpacking unpacking = Unpacking::None);
+std::optional<std::vector<std::uint8_t>> ReadShownHead(FileSystem& files, const std::string& path,
+                                                       Unpacking unpacking = Unpacking::None);
 // That block, ranked.
-std::optional<Detection> DetectFileCode(Session& s, const std::string& path,
+std::optional<Detection> DetectFileCode(FileSystem& files, const std::string& path,
                                         Unpacking unpacking = Unpacking::None);
 
 // The codes of a ranking that read the text differently, best first (plain ASCII left out, and
@@ -32,12 +34,5 @@ inline constexpr double kSureScore = 0.8;
 // Whether the detector is sure enough that the file is in another code than `read` to say so
 // after a read.
 std::optional<Code> ConfidentOtherCode(const Detection& found, Code read);
-
-// "Код: Koi-8 (вариант 1 из 3; далее Dos, Windows — F6)"
-std::string CodeChoiceMessage(const std::vector<Code>& ranked, std::size_t index);
-// "Похоже, этот файл в коде Koi-8."
-std::string SuggestionMessage(Code code);
-// "Прочитать в коде Koi-8"
-std::string ReadInCodeCaption(Code code);
 
 }  // namespace engine

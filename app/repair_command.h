@@ -9,9 +9,14 @@
 
 #include "code_id.h"
 #include "detect_code.h"
+#include "repair.h"
 #include "session.h"
 
 namespace engine {
+
+// A repair's chain in the program's words, Windows-1251: "текст в коде UTF-8 прочитан как
+// Windows и записан в коде UTF-8".
+std::string RepairInRussian(const RepairResult& found, Code savedAs);
 
 enum class RepairStatus { NoFile, CannotRead, NothingToRepair, Repaired, DidNotFit };
 

@@ -1,25 +1,25 @@
-#include "detect_command.h"
+#include "file_head.h"
 
 #include <algorithm>
+#include <exception>
+#include <memory>
 
-#include "codes.h"
 #include "block_file.h"
-#include "cp1251.h"
 
 namespace engine {
 
-std::optional<std::vector<std::uint8_t>> ShownHead(Session& s, const std::string& path,
-                                                   Unpacking unpacking) {
+std::optional<std::vector<std::uint8_t>> ReadShownHead(FileSystem& files, const std::string& path,
+                                                       Unpacking unpacking) {
     // A letter's parts name their own charsets; the file's bytes say nothing of the text shown.
     if (unpacking == Unpacking::Mail) return std::nullopt;
-    std::unique_ptr<InputFile> file = s.block.files().openForReading(path);
+    std::unique_ptr<InputFile> file = files.openForReading(path);
     if (!file) return std::nullopt;
     std::vector<std::uint8_t> head;
     head.reserve(kDetectBytes);
     try {
         // The detector must see the text the read shows: the bytes come through a block file of
         // its own, unpacked as the read unpacks them, "=XX" taken as the read takes it.
-        BlockFile unpacked(s.block.files());
+        BlockFile unpacked(files);
         unpacked.startReading(*file, unpacking);
         const bool qp = unpacking == Unpacking::QuotedPrintable;
         unpacked.FillBuffer();
@@ -34,9 +34,9 @@ std::optional<std::vector<std::uint8_t>> ShownHead(Session& s, const std::string
     return head;
 }
 
-std::optional<Detection> DetectFileCode(Session& s, const std::string& path,
+std::optional<Detection> DetectFileCode(FileSystem& files, const std::string& path,
                                         Unpacking unpacking) {
-    const std::optional<std::vector<std::uint8_t>> head = ShownHead(s, path, unpacking);
+    const std::optional<std::vector<std::uint8_t>> head = ReadShownHead(files, path, unpacking);
     if (!head) return std::nullopt;
     return DetectCode(*head);
 }
@@ -60,30 +60,6 @@ std::optional<Code> ConfidentOtherCode(const Detection& found, Code read) {
     if (best.guess != Guess::Code || found.readAlike(best.code, read) || best.score < kSureScore)
         return std::nullopt;
     return best.code;
-}
-
-std::string CodeChoiceMessage(const std::vector<Code>& ranked, std::size_t index) {
-    if (ranked.empty()) return {};
-    std::string text = std::string("Код: "_w) + std::string(CodeOf(ranked[index]).title) +
-                       std::string(" (вариант "_w) + std::to_string(index + 1) +
-                       std::string(" из "_w) + std::to_string(ranked.size());
-    if (ranked.size() > 1) {
-        text += std::string("; далее "_w);
-        for (std::size_t k = 1; k < ranked.size() && k < 4; ++k) {
-            if (k > 1) text += ", ";
-            text += CodeOf(ranked[(index + k) % ranked.size()]).title;
-        }
-        text += std::string(" — F6"_w);
-    }
-    return text + ")";
-}
-
-std::string SuggestionMessage(Code code) {
-    return std::string("Похоже, этот файл "_w) + std::string(CodeOf(code).readCaption) + ".";
-}
-
-std::string ReadInCodeCaption(Code code) {
-    return std::string("Прочитать "_w) + std::string(CodeOf(code).readCaption);
 }
 
 }  // namespace engine

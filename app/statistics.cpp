@@ -6,6 +6,7 @@
 #include "codes.h"
 #include "cp1251.h"
 #include "hex_rows.h"
+#include "ports.h"
 
 namespace engine {
 namespace {
@@ -78,18 +79,10 @@ void AppendEntry(std::string& line, int k, std::int64_t count, std::size_t width
 
 }  // namespace
 
-bool WriteStatistics(HelpView& help, const std::string& inputFileName, std::int64_t fileSize,
-                     std::int64_t lineEnds, std::int64_t maxLineLength,
-                     const std::array<std::int64_t, 256>& byteCounts, int& statisticsLine,
-                     Rules rules, Code code) {
-    std::int64_t marker = -1;
-    for (std::int64_t i = 0; i < help.count(); ++i) {
-        if (help.line(i).starts_with("###")) {
-            marker = i;
-            break;
-        }
-    }
-    if (marker < 0) return false;
+std::vector<std::string> StatisticsReport(const std::string& inputFileName, std::int64_t fileSize,
+                                          std::int64_t lineEnds, std::int64_t maxLineLength,
+                                          const std::array<std::int64_t, 256>& byteCounts,
+                                          Rules rules, Code code) {
     std::vector<std::string> report;
     report.push_back(std::string("Статистика по файлу "_w) + inputFileName);
     report.push_back(std::string("Размер : "_w) + std::to_string(fileSize) + std::string(" байт"_w));
@@ -109,7 +102,23 @@ bool WriteStatistics(HelpView& help, const std::string& inputFileName, std::int6
             line.clear();
         }
     }
-    help.replaceAfter(marker, report);
+    return report;
+}
+
+bool WriteStatistics(HelpView& help, const std::string& inputFileName, std::int64_t fileSize,
+                     std::int64_t lineEnds, std::int64_t maxLineLength,
+                     const std::array<std::int64_t, 256>& byteCounts, int& statisticsLine,
+                     Rules rules, Code code) {
+    std::int64_t marker = -1;
+    for (std::int64_t i = 0; i < help.count(); ++i) {
+        if (help.line(i).starts_with("###")) {
+            marker = i;
+            break;
+        }
+    }
+    if (marker < 0) return false;
+    help.replaceAfter(marker, StatisticsReport(inputFileName, fileSize, lineEnds, maxLineLength,
+                                               byteCounts, rules, code));
     statisticsLine = static_cast<int>(marker);
     return true;
 }

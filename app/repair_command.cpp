@@ -10,11 +10,29 @@
 #include "cp1251.h"
 #include "detect_code.h"
 #include "detect_command.h"
+#include "file_head.h"
 #include "mapped_file.h"
 #include "repair.h"
 #include "true_tables.h"
 
 namespace engine {
+
+std::string RepairInRussian(const RepairResult& found, Code savedAs) {
+    const std::span<const MisreadCode> misread = MisreadCodes();
+    const std::vector<Misreading>& chain = found.chain;
+    std::string out;
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+        if (i == 0)
+            out += std::string("текст в коде "_w) + std::string(misread[chain[i].savedIn].title);
+        out += std::string(i == 0 ? " прочитан как "_w : ", прочитан как "_w) +
+               std::string(misread[chain[i].readAs].title);
+        out += std::string(i + 1 < chain.size() ? ", записан в коде "_w : " и записан в коде "_w) +
+               std::string(i + 1 < chain.size() ? misread[chain[i + 1].savedIn].title
+                                                : CodeOf(savedAs).title);
+    }
+    return out;
+}
+
 namespace {
 
 std::optional<std::vector<std::uint8_t>> ReadWhole(Session& s, std::size_t most) {
@@ -85,7 +103,7 @@ RepairCommandResult RepairCurrentFile(Session& s) {
     r.certain = found.certain;
     if (found.didNotFit) {
         r.status = RepairStatus::DidNotFit;
-        r.message = std::string("Начало файла похоже на "_w) + found.describeInRussian(text.code) +
+        r.message = std::string("Начало файла похоже на "_w) + RepairInRussian(found, text.code) +
                     std::string(", но остальной текст так не исправить; текст оставлен как был."_w);
         return r;
     }
@@ -98,7 +116,7 @@ RepairCommandResult RepairCurrentFile(Session& s) {
     s.state.TextChanged = true;
     ShowView(s, kTextView);
     r.status = RepairStatus::Repaired;
-    r.message = std::string("Исправлено: "_w) + found.describeInRussian(text.code) + "." +
+    r.message = std::string("Исправлено: "_w) + RepairInRussian(found, text.code) + "." +
                 (found.certain ? "" : std::string(" Исправление сомнительно: проверьте текст."_w)) +
                 (found.guessed == 0 ? ""
                                     : std::string(" Знаков, потерянных по дороге и вставленных по догадке: "_w) +
@@ -116,7 +134,7 @@ std::optional<std::string> RepairOffer(std::span<const std::uint8_t> head) {
         CharactersOfFile(head.first(std::min(head.size(), kOfferBytes)), true);
     const RepairResult found = RepairText(text.text, {.sampleChars = 4096, .cutEnd = cut});
     if (!found.repaired || !found.certain) return std::nullopt;
-    return std::string("Похоже, "_w) + found.describeInRussian(text.code) + ".";
+    return std::string("Похоже, "_w) + RepairInRussian(found, text.code) + ".";
 }
 
 std::string RepairButtonCaption() {

@@ -1,5 +1,6 @@
 #pragma once
-// In-memory views, window and dialogs: what tests and perekod-cli run the engine commands on.
+// In-memory views, window and dialogs: what the tests, benchmarks and fuzz targets run the
+// application's commands on.
 
 #include <deque>
 #include <functional>
@@ -151,7 +152,7 @@ class MemoryDialogs : public DialogPort {
     }
 
     std::vector<Notice> notices;
-    std::function<void(const Notice&)> onNotice;  // e.g. perekod-cli prints each one
+    std::function<void(const Notice&)> onNotice;  // e.g. a test prints each one
     std::deque<std::string> inputAnswers;
     std::deque<std::string> outputAnswers;
     std::vector<std::string> startNames;
@@ -166,8 +167,8 @@ class MemoryDialogs : public DialogPort {
     }
 };
 
-// One run's state, block buffer and in-memory ports: what perekod-cli, the tests, the benchmarks
-// and the fuzz targets run the engine commands on. `s` is what the commands take.
+// One run's state, block buffer and in-memory ports: what the tests, the benchmarks and the fuzz
+// targets run the commands on. `s` is what the commands take.
 struct MemorySession {
     explicit MemorySession(FileSystem& files = RealFileSystem()) : block(files) {}
     MemorySession(const MemorySession&) = delete;
