@@ -228,7 +228,9 @@ std::optional<ByteReading> ByHandRules(char32_t c) {
     if (const char32_t plain = PlainLatinOf(c))
         return ByteReading{static_cast<std::uint8_t>(plain), false,
                            plain < 'a' ? kMarkedLatinCapitalCost : kMarkedLatinCost};
-    if (c == 0x201E || c == 0x201C || c == 0x201D) return ByteReading{0xAB, false, 0, true};
+    // « and » too: German writes them the other way round (»Datei«).
+    if (c == 0x201E || c == 0x201C || c == 0x201D || c == 0xAB || c == 0xBB)
+        return ByteReading{0xAB, false, 0, true};
     return std::nullopt;
 }
 
@@ -565,6 +567,23 @@ LatinCosts LatinCostsOf(std::span<const std::uint8_t> bytes, const ByteCensus& c
     return out;
 }
 
+// Whether the transliteration and BESM-6 read plain ASCII as the same Russian letters, small
+// and capitals ("opredelennye", "ОПРЕДЕЛЕННЫЕ"): small letters each read alone, and alike, by
+// both. Such a text is taken for the transliteration, the commoner of the two by far.
+bool BesmReadsAsTranslit(std::span<const std::uint8_t> bytes) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const std::uint8_t b = bytes[i];
+        if (b >= 'A' && b <= 'Z') return false;  // a Latin word to BESM-6
+        if (b < 0x60) continue;
+        if (b > 'z') return false;  // BESM-6's Ш Э Щ Ч Ъ, signs to the transliteration
+        const int next = i + 1 < bytes.size() ? bytes[i + 1] : -1;
+        const LatinResult latin = LatinToWin(b, next);
+        if (latin.nextConsumed || latin.byte < 0xE0 || latin.byte - 0x20 != BesmToWin(b).byte)
+            return false;
+    }
+    return true;
+}
+
 // Which of the other Cyrillic languages write a letter (small): a reading whose letters of
 // theirs come from two languages (Serbian ћ beside Macedonian ѓ, Ukrainian ї beside Serbian љ)
 // is no text of either: Russian capitals in a wrong code make such mixtures.
@@ -605,17 +624,51 @@ double MixedLanguagesCost(Code code, const ByteCensus& census) {
     return kMixedLanguagesCost * static_cast<double>(letters - most);
 }
 
-// Whether `code` is a variant of its family that reads a single byte of the text as a letter
-// where the family's first code reads no letter.
-bool LoneVariant(Code code, const ByteCensus& census) {
+// The Russian letters (small) a language lacks: Ukrainian writes no ы э ъ ё, Belarusian no
+// и щ ъ.
+constexpr bool Lacks(std::uint8_t language, char32_t small) {
+    if (language == kUk) return small == U'ы' || small == U'э' || small == U'ъ' || small == U'ё';
+    if (language == kBe) return small == U'и' || small == U'щ' || small == U'ъ';
+    return false;
+}
+constexpr char32_t SmallRussianOf(char32_t c) {
+    if (c >= 0x410 && c <= 0x42F) return c + 0x20;
+    return c == 0x401 ? 0x451 : c;
+}
+
+// A variant's letters standing for a stray byte: a single one, in a text whose letters, read in
+// the family's first code, its languages lack (an odd byte of a Russian KOI-8 text that KOI8-U
+// reads as "є"). A variant that reads a single byte as a letter of its own pays kVariantCost,
+// this one kStrayVariantCost.
+constexpr double kStrayVariantCost = 30.0 * kNat;
+enum class Lone : std::uint8_t { No, Letter, Stray };
+
+Lone LoneVariant(Code code, const ByteCensus& census) {
     const CodeInfo& info = CodeOf(code);
-    if (info.family == code || !info.unicode) return false;
+    if (info.family == code || !info.unicode) return Lone::No;
     const HighHalf& head = *CodeOf(info.family).unicode;
     std::size_t own = 0;
+    char32_t letter = 0;
     for (int b = 0x80; b < 0x100; ++b)
-        if (IsCyrillicLetter((*info.unicode)[b - 0x80]) && !IsCyrillicLetter(head[b - 0x80]))
+        if (IsCyrillicLetter((*info.unicode)[b - 0x80]) && !IsCyrillicLetter(head[b - 0x80]) &&
+            census.counts[b] > 0) {
             own += census.counts[b];
-    return own == 1;
+            letter = SmallOf((*info.unicode)[b - 0x80]);
+        }
+    if (own != 1) return Lone::No;
+    std::uint8_t languages = 0;
+    for (const LettersLanguages& l : kLanguagesOfLetters)
+        if (l.small == letter) languages = l.languages;
+    // Each of the letter's languages is ruled out by two letters of the text it lacks.
+    bool stray = languages != 0;
+    for (std::uint8_t language : {kUk, kBe}) {
+        if (!(languages & language)) continue;
+        std::size_t lacked = 0;
+        for (int b = 0x80; b < 0x100; ++b)
+            if (Lacks(language, SmallRussianOf(head[b - 0x80]))) lacked += census.counts[b];
+        stray = stray && lacked >= 2;
+    }
+    return stray ? Lone::Stray : Lone::Letter;
 }
 
 // The first one-byte code of the table that reads every byte of the text as `code` does.
@@ -630,6 +683,31 @@ std::optional<Code> EarlierAlike(Code code, const ByteCensus& census) {
         if (alike) return earlier;
     }
     return std::nullopt;
+}
+
+constexpr bool IsLetterOfAnyCode(char32_t c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || IsCyrillicLetter(c) ||
+           (c >= 0xC0 && c <= 0xFF && c != 0xD7 && c != 0xF7) || c == 0x152 || c == 0x153 ||
+           c == 0x160 || c == 0x161 || c == 0x17D || c == 0x17E || c == 0x178;
+}
+
+// Whether most of the letters that bytes above 0x7F make in `code` stand alone, a letter on
+// neither side: a table of characters ("85 \x85 PUNTO SUSPENSIVOS") reads as lone capitals in
+// DOS and Mac, which no language writes; such a reading is never certain.
+bool MostlyLoneLetters(Code code, std::span<const std::uint8_t> bytes) {
+    const HighHalf* high = CodeOf(code).unicode;
+    if (!high) return false;
+    auto letter = [&](std::size_t i) {
+        const std::uint8_t b = bytes[i];
+        return IsLetterOfAnyCode(b < 0x80 ? static_cast<char32_t>(b) : (*high)[b - 0x80]);
+    };
+    std::size_t letters = 0, alone = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] < 0x80 || !letter(i)) continue;
+        ++letters;
+        alone += (i == 0 || !letter(i - 1)) && (i + 1 == bytes.size() || !letter(i + 1));
+    }
+    return alone * 2 > letters;
 }
 
 class Ranking {
@@ -764,11 +842,13 @@ Detection DetectCode(std::span<const std::uint8_t> head) {
                         ? "Western European letters, read by their plain Latin letters"
                         : "letter pairs of Russian, case folded";
             const bool variant = CodeOf(kOneByteCodes[i]).family != kOneByteCodes[i];
+            const Lone lone = LoneVariant(kOneByteCodes[i], census);
             scored.push_back({&c, static_cast<double>(CostOf(tables.pairs[i], head)) +
                                       MixedLanguagesCost(kOneByteCodes[i], census) +
-                                      (LoneVariant(kOneByteCodes[i], census) ? kVariantCost
-                                       : variant                             ? kAnyVariantCost
-                                                                             : 0)});
+                                      (lone == Lone::Stray    ? kStrayVariantCost
+                                       : lone == Lone::Letter ? kVariantCost
+                                       : variant              ? kAnyVariantCost
+                                                              : 0)});
         }
     } else if (!AnyLetter(census)) {
         // Digits, signs and blanks: every code reads them alike, and no language is there to
@@ -795,6 +875,8 @@ Detection DetectCode(std::span<const std::uint8_t> head) {
         scored.push_back({&besm, census.high == 0 ? latinCosts.besm
                                                   : static_cast<double>(
                                                         CostOf(tables.pairs[kBesmTable], head))});
+        if (census.high == 0 && BesmReadsAsTranslit(head))
+            scored.back().cost = std::max(scored.back().cost, latinCosts.translit + kNat);
     }
     double best = scored.front().cost;
     for (const Scored& s : scored) best = std::min(best, s.cost);
@@ -819,6 +901,10 @@ Detection DetectCode(std::span<const std::uint8_t> head) {
         for (int b = 'A'; b <= 'Z'; ++b) letters += census.counts[b] + census.counts[b + 0x20];
         mayBeCertain = second - best >= kSureLatinPerLetter * static_cast<double>(letters);
     }
+    for (const Scored& s : scored)
+        if (s.cost == best && census.high > 0 && s.candidate->guess == Guess::Code &&
+            MostlyLoneLetters(s.candidate->code, head))
+            mayBeCertain = false;
     Normalise(scored);
     r.whyOthers(census.high > 0 ? "bytes above 0x7F" : "reads ASCII as ascii does");
     return r.finish(mayBeCertain);

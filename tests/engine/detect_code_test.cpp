@@ -196,6 +196,12 @@ TEST(DetectCode, TransliterationAgainstEnglish) {
         // the help's Russian apart from English, not its letters.
         "13.12.3.6. Paral",
         "DESCRIPTION\n7.18. Okno",
+        // Small letters that BESM-6 reads as the same Russian letters, in capitals: the
+        // transliteration, the commoner of the two.
+        "opredelennye",
+        " serogo) pokazan",
+        "a so sloem tekst",
+        "risunok 17.359.",
     };
     for (std::string_view text : russian) {
         SCOPED_TRACE(text);
@@ -345,8 +351,10 @@ TEST(DetectCode, StrayBytesLeaveATextInItsCode) {
     const std::string text(
         "Однажды весною, в час небывало жаркого заката, в Москве, на Патриарших прудах, "
         "появились два гражданина. Первый из них был одет в летнюю серенькую пару."_w);
+    // (0xA4, 0xB6 and 0xAE are letters of KOI8-U and KOI8-RU, box drawing in KOI8-R.)
     const std::string_view strays[] = {"\xC0\xAF", "\x80", "\xFF", "\xED\xA0\x80",
-                                       "caf\xE9", "\n\xF1\xF2\xF0\xEE\xEA\xE0 cp1251\n"};
+                                       "caf\xE9", "\n\xF1\xF2\xF0\xEE\xEA\xE0 cp1251\n",
+                                       "\xA4", "\xB6", "\xAE"};
     for (Code code : kCyrillicCodes) {
         for (std::string_view stray : strays) {
             SCOPED_TRACE(std::string(CodeOf(code).name) + " + " + Hex(stray));
@@ -405,6 +413,16 @@ TEST(DetectCode, OtherLanguagesKeepTheirCode) {
         const Detection d = Detect(BytesOf(*bytes));
         EXPECT_EQ(d.readCode(), c.expected) << d.ranked.front().name();
     }
+    // German quotes point inwards: »…« is no Russian letter pair. (Windows-1251 reads these
+    // texts as Windows-1252 does: either answer reads them right.)
+    for (const char* german : {"Beachten Sie, dass sich alle Dateien in dem »tmpfs«-Dateis",
+                               "sollte alles Erwartete »einfach funktionieren«, ohne Fehler"}) {
+        SCOPED_TRACE(german);
+        const std::optional<std::string> bytes = testing::Iconv("UTF-8", "CP1252", german);
+        ASSERT_TRUE(bytes);
+        const Detection d = Detect(BytesOf(*bytes));
+        EXPECT_TRUE(d.readAlike(d.readCode(), Code::Cp1252)) << d.ranked.front().name();
+    }
 }
 
 // A reading is certain only on clear evidence: a short Mac word that Windows reads as well is
@@ -418,6 +436,15 @@ TEST(DetectCode, CertainOnlyOnClearEvidence) {
         EXPECT_FALSE(d.certain && d.readCode() == Code::Latin);
     }
     EXPECT_FALSE(Detect(BytesOf("\x01\x02\x03\x04\x05")).certain);  // binary
+    // A table of characters in Windows-1252 reads in DOS as capitals standing alone, which no
+    // language writes.
+    const std::optional<std::string> table = testing::Iconv(
+        "UTF-8", "CP1252",
+        "205 133 85 … PUNTO SUSPENSIVOS\n213 139 8B ‹ DIPLE DE APERTURA\n"
+        "224 148 94 ” DOBLES COMILLAS DE CIERRE\n230 152 98 INDEFINIDO\n");
+    ASSERT_TRUE(table);
+    const Detection d = Detect(BytesOf(*table));
+    EXPECT_FALSE(d.certain && d.readCode() != Code::Cp1252) << d.ranked.front().name();
 }
 
 }  // namespace
