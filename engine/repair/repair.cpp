@@ -15,6 +15,7 @@
 #include "detect_code.h"
 #include "language_letters.h"
 #include "letter_symbols.h"
+#include "repair_model.h"
 #include "true_tables.h"
 
 namespace engine {
@@ -247,16 +248,28 @@ std::uint64_t PairCost(Seen prev, Seen cur) {
 std::uint64_t CostOf(std::u32string_view text);
 double ScoredCost(std::u32string_view text, bool asItStands = false);
 
+// The symbol of the triples: a Russian letter, a Latin one, or anything else.
+constexpr std::uint8_t TripleSymbolOf(Seen s) {
+    return s.russian.symbol <= kLatin ? s.russian.symbol : repair_model::kSymbols - 1;
+}
+
+// The letter pairs, and what the two letters before say beyond the one before: the pairs alone
+// cannot tell "Чтобы" from "Стобы", or "Активиза" from "«ктивиза", which Mac and Windows read
+// for each other make.
 std::uint64_t CostOf(std::u32string_view text) {
     const auto& below = SeenBelow0500();
-    std::uint64_t cost = 0;
+    std::int64_t cost = 0;
     Seen prev = below['\n'];
+    std::size_t context = TripleSymbolOf(prev) * repair_model::kSymbols + TripleSymbolOf(prev);
     for (char32_t cp : text) {
         const Seen cur = cp < 0x500 ? below[cp] : SeenOf(cp);
-        cost += PairCost(prev, cur);
+        cost += static_cast<std::int64_t>(PairCost(prev, cur));
+        const std::size_t triple = context * repair_model::kSymbols + TripleSymbolOf(cur);
+        cost -= repair_model::kTripleGains[triple];
+        context = triple % (repair_model::kSymbols * repair_model::kSymbols);
         prev = cur;
     }
-    return cost;
+    return static_cast<std::uint64_t>(std::max<std::int64_t>(cost, 0));
 }
 
 constexpr bool IsLetter(char32_t c) {
@@ -459,12 +472,22 @@ std::size_t NewLetters(std::u32string_view a, std::u32string_view plain, std::u3
 }
 
 // Letters that a reading of the same length makes signs or other characters: what a clean text
-// read in a near code gives ("Тэкст" as "“экст"), and a repair makes of few letters.
+// read in a near code gives ("Тэкст" as "“экст"), and a repair makes of few letters. Two letters
+// made the quotes « and » around words ("З‘лоиИ" as "«Слои»", Mac read as Windows) are the
+// repair's evidence, not a loss.
 std::size_t LostLetters(std::u32string_view a, std::u32string_view b) {
     if (a.size() != b.size()) return 0;
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < a.size(); ++i) n += IsLetter(a[i]) && !IsLetter(b[i]);
-    return n;
+    std::size_t n = 0, opened = 0, closed = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (!IsLetter(a[i]) || IsLetter(b[i])) continue;
+        ++n;
+        if (b[i] == U'«' && i + 1 < b.size() && IsLetter(b[i + 1])) {
+            ++opened;
+        } else if (b[i] == U'»' && i > 0 && IsLetter(b[i - 1]) && opened > closed) {
+            ++closed;
+        }
+    }
+    return n - 2 * closed;
 }
 
 // Whether the letters from `from` to `to` are in the case of words: small, a capital first, or
@@ -498,16 +521,28 @@ std::size_t WordsPutOutOfCase(std::u32string_view a, std::u32string_view b) {
     return n;
 }
 
-// Whether every character the reading changed is a sign made a letter that stands alone: a
-// currency sign in a table of characters ("£ SYMBOLE" as "ё SYMBOLE") is no damage.
+// Whether the capital at `i` begins a sentence as a Russian word of one letter: "В" of
+// "синего. В этом" (Mac read as Windows made it "‚").
+bool OneLetterWordOpeningASentence(std::u32string_view b, std::size_t i) {
+    constexpr std::u32string_view kWords = U"ВКСУОАИЯ";
+    if (kWords.find(b[i]) == std::u32string_view::npos) return false;
+    const bool opens = i == 0 || b[i - 1] == U'\n' ||
+                       (i >= 2 && b[i - 1] == U' ' && (b[i - 2] == U'.' || b[i - 2] == U'\n'));
+    return opens && i + 2 < b.size() && b[i + 1] == U' ' && b[i + 2] >= 0x430 && b[i + 2] <= 0x44F;
+}
+
+// Whether every character the reading changed is made a letter that stands alone: a currency
+// sign in a table of characters ("£ SYMBOLE" as "ё SYMBOLE"), or that letter read once more as
+// "И", is no damage.
 bool OnlyLoneNewLetters(std::u32string_view a, std::u32string_view b) {
     if (a.size() != b.size()) return false;
     std::size_t changed = 0, lone = 0;
     for (std::size_t i = 0; i < a.size(); ++i) {
         if (a[i] == b[i]) continue;
         ++changed;
-        lone += !IsLetter(a[i]) && IsLetter(b[i]) && (i == 0 || !IsLetter(b[i - 1])) &&
-                (i + 1 == b.size() || !IsLetter(b[i + 1]));
+        lone += IsLetter(b[i]) && (i == 0 || !IsLetter(b[i - 1])) &&
+                (i + 1 == b.size() || !IsLetter(b[i + 1])) &&
+                !OneLetterWordOpeningASentence(b, i);
     }
     return changed > 0 && lone == changed;
 }
@@ -598,14 +633,18 @@ RepairResult RepairText(std::u32string_view text, const RepairSettings& settings
     }
     if (found.empty()) return r;
     // The best single layer, and the best of two layers where it is far better.
+    // Chosen with the price of the words each puts out of case, which the choice must pay too:
+    // "АЭтображение" must not hide "«Отображение" (Windows read as Mac) by a fraction of a nat.
+    auto ranked = [&](const Reading& x) {
+        return x.cost() +
+               kOutOfCaseCost * static_cast<double>(WordsPutOutOfCase(asIs.text, x.text));
+    };
     auto best = std::min_element(found.begin(), found.begin() + static_cast<long>(singles),
-                                 [](const Reading& x, const Reading& y) {
-                                     return x.cost() < y.cost();
+                                 [&](const Reading& x, const Reading& y) {
+                                     return ranked(x) < ranked(y);
                                  });
     for (auto it = found.begin() + static_cast<long>(singles); it != found.end(); ++it)
-        if (it->cost() + kLayerMargin < best->cost() &&
-            it->text != asIs.text)
-            best = it;
+        if (ranked(*it) + kLayerMargin < ranked(*best) && it->text != asIs.text) best = it;
     const double gain = asIs.cost() - best->cost();
     const Oddness before = OddnessOf(asIs.text, true), after = OddnessOf(best->text, false);
     std::u32string plainBuffer;
@@ -636,6 +675,7 @@ RepairResult RepairText(std::u32string_view text, const RepairSettings& settings
     r.gain = gain / kNat;
     r.chain.assign(best->undo.rbegin(), best->undo.rend());
     r.certain = gain >= 2 * needed && runnerUp - best->cost() >= kCertainMargin;
+    if (settings.readUncertain && !r.certain) return r;
     if (!Apply(text, best->undo, r.text, r.guessed, settings.cutEnd)) {
         r.didNotFit = true;
         r.certain = false;
@@ -655,6 +695,7 @@ FileCharacters CharactersOfFile(std::span<const std::uint8_t> bytes, bool head) 
     if (DecodeUtf8(view, f.text, head)) return f;
     const Detection found = DetectCode(bytes.first(std::min(bytes.size(), kDetectBytes)));
     f.code = found.readCode();
+    f.certain = found.certain;
     const CodeInfo& info = CodeOf(f.code);
     if (info.decoding == Decoding::Utf16) {
         const bool big = bytes.size() >= 2 && bytes[0] == 0xFE;
@@ -727,7 +768,7 @@ FileRepair RepairFile(std::span<const std::uint8_t> bytes) {
     const bool cut = head.size() < bytes.size();
     const FileCharacters start = CharactersOfFile(head, cut);
     f.savedAs = start.code;
-    f.result = RepairText(start.text, {.cutEnd = cut});
+    f.result = RepairText(start.text, {.cutEnd = cut, .readUncertain = !start.certain});
     f.result.text.clear();
     f.result.guessed = 0;  // counted again over the whole file
     const std::string_view all(reinterpret_cast<const char*>(bytes.data()), bytes.size());

@@ -48,6 +48,10 @@ struct RepairSettings {
     // half of a misread pair, is dropped from its end rather than taken for damage the chain
     // cannot undo.
     bool cutEnd = false;
+    // The text's code was the detector's guess, and not a certain one: a repair stacked on that
+    // guess is made only when it is certain itself (a clean Mac text read as Windows is no damage
+    // to undo).
+    bool readUncertain = false;
 };
 
 struct RepairResult {
@@ -80,6 +84,7 @@ void PrepareRepair();
 struct FileCharacters {
     std::u32string text;
     Code code = Code::Utf8;
+    bool certain = true;  // UTF-8, or the detector was certain of the code
 };
 FileCharacters CharactersOfFile(std::span<const std::uint8_t> bytes, bool head = false);
 

@@ -159,6 +159,31 @@ TEST(Repair, LeavesCleanTextOfOtherLanguagesAlone) {
     }
 }
 
+// A clean text in a one-byte code that the detector is not sure of (Mac or Windows, DOS or
+// Windows-1252) comes out as it was written: a repair stacked on an unsure reading is made only
+// where it is certain (and then it undoes the detector's misreading).
+TEST(Repair, NoUnsureRepairOnAnUnsureReading) {
+    struct Case {
+        const char* text;
+        const char* code;
+    };
+    const Case cases[] = {
+        {"Установить новое значение\n", "MAC-CYRILLIC"},
+        {"Усиление цвета, Усиление цвета\n", "MAC-CYRILLIC"},
+        {"Шпански (Шпанија)\n", "CP1251"},
+        {"211 137 89 ‰ PROMILLEZEICHEN\n", "CP1252"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string bytes = Iconv("UTF-8", c.code, c.text).value();
+        const FileRepair file =
+            RepairFile({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+        if (file.result.repaired) {
+            EXPECT_EQ(file.utf8, c.text) << file.result.describe("-");
+        }
+    }
+}
+
 // The damages that clean text of other languages must not hide: one single-byte misreading made
 // twice, Mac and Windows read for each other (their capitals, я/Я, « » as "З" and "И"), and
 // short texts. Each comes back and is named.
