@@ -64,13 +64,6 @@ def set_codes(cli):
     """Takes the table of codes from the program: the rows of cases and how each code reads."""
     global CODES, ROWS, CYRILLIC, DECODE, ENCODE
     CODES = program_codes(cli)
-    heads = [c for c in CODES.values() if c.readable and c.family == c.name]
-    # The codes the peers know too: one byte a character, and UTF-8.
-    CYRILLIC = [c.name for c in heads if c.decoding in ("bytes", "utf8")]
-    ROWS = CYRILLIC + [c.name for c in heads if c.name not in CYRILLIC] + ["ascii", "binary"]
-    wanted = os.environ.get("ROWS")
-    if wanted:
-        ROWS = [r for r in ROWS if r in wanted.split(",")]
     DECODE, ENCODE = {}, {}
     for c in CODES.values():
         if c.decoding == "bytes":
@@ -78,6 +71,16 @@ def set_codes(cli):
             DECODE[c.name] = "".join(map(chr, range(0x80))) + high
             ENCODE[c.name] = {ch: bytes([0x80 + i]) for i, ch in enumerate(high)
                               if ch != "\ufffd"}
+    # A one-byte code without Russian letters (Windows-1252) holds no Russian text to measure:
+    # bench/detect_lang_eval.py measures it on Western text.
+    heads = [c for c in CODES.values() if c.readable and c.family == c.name and
+             (c.decoding != "bytes" or "я" in ENCODE[c.name])]
+    # The codes the peers know too: one byte a character, and UTF-8.
+    CYRILLIC = [c.name for c in heads if c.decoding in ("bytes", "utf8")]
+    ROWS = CYRILLIC + [c.name for c in heads if c.name not in CYRILLIC] + ["ascii", "binary"]
+    wanted = os.environ.get("ROWS")
+    if wanted:
+        ROWS = [r for r in ROWS if r in wanted.split(",")]
 
 
 def encode(text, code):

@@ -78,7 +78,7 @@ class Detector:
         for path, data, truth, record in self.pending:
             name, score, certain = answers[path]
             right = read_as(data, name) == read_as(data, truth)
-            out.append((record, name, certain, right, path, max(data, default=0) >= 0x80))
+            out.append((record, name, certain, right, path, max(data, default=0) >= 0x80, data))
             os.remove(path)
         self.pending = []
         return out
@@ -182,6 +182,8 @@ def main():
     ascii_cases = [r for r in results if r[0][0] == "ascii"]
     binary = sum(1 for r in ascii_cases if r[1] == "binary")
     print(f"\nprintable ASCII of 4-64 bytes called binary: {binary} of {len(ascii_cases)}")
+    table("printable ASCII: % read right (English as ascii, Russian in Latin letters as lat)",
+          ascii_cases, lambda r: r[0][1], lambda r: r[0][2], [4, 8, 16, 32, 64])
 
     texts = [r for r in results if r[0][0] in LANG_CODES]
     table("languages in their codes: % read right", texts,
@@ -207,9 +209,9 @@ def main():
     print(f"certain: {len(certain)} of {len(results)} cases; certain and wrong: {len(wrong)} "
           f"({100.0 * len(wrong) / max(1, len(certain)):.3f}%)")
     with open(os.path.join(out_dir, "wrong.txt"), "w") as f:
-        for record, name, certain_, right, path, high in results:
+        for record, name, certain_, right, path, high, data in results:
             if not right:
-                f.write(f"{record}\t{name}\t{'certain' if certain_ else ''}\n")
+                f.write(f"{record}\t{name}\t{'certain' if certain_ else ''}\t{data!r}\n")
 
 
 if __name__ == "__main__":
