@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 #include <memory>
 
@@ -111,6 +112,27 @@ class FolderSearchTest : public QObject {
                      dir.filePath(QStringLiteral("a.koi")));
         QCOMPARE(w.state().options.readCode, engine::Code::Koi8);
         QCOMPARE(w.ListBox1->currentRow(), std::int64_t{7});
+    }
+
+    // Esc while the search runs stops it: the lines found so far are shown, and the summary
+    // says it was stopped.
+    void escStops() {
+        QTemporaryDir dir;
+        const QByteArray koi = InCode("KOI8-R");
+        for (int i = 0; i < 400; ++i)
+            Put(dir.filePath(QStringLiteral("f%1.koi").arg(i, 3, 10, QLatin1Char('0'))), koi);
+        TfmRecode w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto* search = w.findChild<recode::FolderSearch*>();
+        engine::FindSettings find;
+        find.pattern = "дом";
+        QTimer::singleShot(30, &w, [&] { QTest::keyClick(w.ListBox1, Qt::Key_Escape); });
+        QCOMPARE(search->search(dir.path(), find), std::int64_t{-1});
+        QVERIFY(recode::ShownLine(w.session().text.lineText(0))
+                    .contains(QStringLiteral("прерван клавишей Esc")));
+        QVERIFY(w.session().text.count() < 1 + 400 * 5);
+        QVERIFY(w.isVisible());
     }
 
     // Nothing found: the summary alone, which opens nothing.
