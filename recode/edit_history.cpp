@@ -15,6 +15,14 @@ void EditHistory::clear() {
     undone_.clear();
 }
 
+void EditHistory::markWritten() {
+    for (EditStep& step : done_) step.changedBefore = step.changedAfter = true;
+    for (EditStep& step : undone_) step.changedBefore = step.changedAfter = true;
+    // The last step done ends, and the next to do again starts, at the text written.
+    if (!done_.empty()) done_.back().changedAfter = false;
+    if (!undone_.empty()) undone_.back().changedBefore = false;
+}
+
 EditStep* EditHistory::undo() {
     if (done_.empty()) return nullptr;
     undone_.push_back(std::move(done_.back()));

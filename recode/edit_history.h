@@ -1,8 +1,8 @@
 #pragma once
 // Undo and redo of the edits on the text view's lines. A step keeps only what its edit changed:
 // the lines a cut took out, or the lines a replacing edit changed (tabs to blanks, Latin letters
-// back) in the version not on view, with the selection, the current line and the changed mark
-// on either side. The blanking of columns 73-80, which reads the file again, keeps only that it
+// back) in the version not on view, with the selection, the current line and the changed mark on
+// either side. The blanking of columns 73-80, which reads the file again, keeps only that it
 // was switched.
 
 #include <cstdint>
@@ -39,6 +39,9 @@ class EditHistory {
     // kSteps.
     void push(EditStep step);
     void clear();
+    // The text on view was written: the mark of unwritten changes is off here, and on at every
+    // other step, before or after.
+    void markWritten();
     bool canUndo() const { return !done_.empty(); }
     bool canRedo() const { return !undone_.empty(); }
     // The step to take back (or do again), moved to the other list; nullptr when there is none.

@@ -121,6 +121,9 @@ void TfmRecode::offerPendingRepair() {
 void TfmRecode::mnuRepairClick() {
     engine::RepairCommandResult r;
     guarded([&] { r = engine::RepairCurrentFile(*session_); });
+    // The repaired lines are no step's: the steps before cannot be undone on them.
+    if (r.status == engine::RepairStatus::Repaired) history_.clear();
+    syncMenu();
     if (!r.message.empty()) messageBar->showMessage(recode::FromCp1251(r.message));
 }
 

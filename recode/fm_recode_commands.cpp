@@ -30,6 +30,7 @@ void TfmRecode::mnuWriteClick(QAction* sender) {
     engine::WriteOutcome outcome = engine::WriteOutcome::Cancelled;
     const bool stopped =
         guarded([&] { outcome = engine::mnuWriteClick(*session_, code, &written); });
+    if (outcome == engine::WriteOutcome::Written) history_.markWritten();
     namespace t = recode::window_texts;
     // The notice is the classic one; the bar says why.
     if (outcome == engine::WriteOutcome::CannotOpen && !written.reason.empty())

@@ -313,6 +313,16 @@ void WindowEditingTest::aReadForgetsTheEditsOfTheTextBefore() {
     h.w->ListBox1->setSelectedRanges({{2, 2}});
     h.w->mnuCutSelected->trigger();
     QVERIFY(!h.w->mnuRedo->isEnabled());
+    // A write: the text as written is where the mark of unwritten changes is off, and only there.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    h.dialogs.outputAnswers.push_back(Name(dir.filePath(QStringLiteral("out.txt"))));
+    h.w->mnuWW->trigger();
+    QVERIFY(!h.st().TextChanged);
+    h.keyInList(Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(h.st().TextChanged);
+    h.keyInList(Qt::Key_Y, Qt::ControlModifier);
+    QVERIFY(!h.st().TextChanged);
     h.w->readFile(DataFile("tabs.txt"));
     QVERIFY(!h.w->mnuUndo->isEnabled());
     h.keyInList(Qt::Key_Z, Qt::ControlModifier);
