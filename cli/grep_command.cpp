@@ -196,7 +196,9 @@ GrepParse ParseGrep(const std::vector<std::string>& args) {
     o.search.byLines = byLines;
     o.search.firstOnly = o.listFiles;
     o.search.keepLines = !o.listFiles && !o.countLines;
-    o.files = std::move(operands);
+    // A FILE named twice is searched once, as its lines are one file's.
+    for (const std::string& f : operands)
+        if (std::find(o.files.begin(), o.files.end(), f) == o.files.end()) o.files.push_back(f);
     return r;
 }
 
