@@ -218,9 +218,8 @@ class Reader {
     bool looksLikeText(std::int64_t taken) const { return taken <= textLimit_; }
 
     ReadSinks& sinks_;
-    // The sinks' own types, whatever the layer above calls them.
-    decltype(ReadSinks::lines) text_;
-    decltype(ReadSinks::hex) hexView_;
+    TextLines& text_;
+    HexDump& hexView_;
     // What the read finds besides the lines, and whether it told that the lines are final.
     struct Found {
         std::int64_t MaxLineLength = 0;
