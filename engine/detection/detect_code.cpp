@@ -569,13 +569,18 @@ LatinCosts LatinCostsOf(std::span<const std::uint8_t> bytes, const ByteCensus& c
 
 // Whether the transliteration and BESM-6 read plain ASCII as the same Russian letters, small
 // and capitals ("opredelennye", "ОПРЕДЕЛЕННЫЕ"): small letters each read alone, and alike, by
-// both. Such a text is taken for the transliteration, the commoner of the two by far.
+// both. Such a text is taken for the transliteration, the commoner of the two by far, unless a
+// line or a sentence after the first begins with a small letter, as only BESM-6 writes them.
 bool BesmReadsAsTranslit(std::span<const std::uint8_t> bytes) {
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         const std::uint8_t b = bytes[i];
         if (b >= 'A' && b <= 'Z') return false;  // a Latin word to BESM-6
         if (b < 0x60) continue;
         if (b > 'z') return false;  // BESM-6's Ш Э Щ Ч Ъ, signs to the transliteration
+        const bool opens = (i >= 1 && bytes[i - 1] == '\n') ||
+                           (i >= 2 && bytes[i - 1] == ' ' &&
+                            (bytes[i - 2] == '.' || bytes[i - 2] == '!' || bytes[i - 2] == '?'));
+        if (opens) return false;
         const int next = i + 1 < bytes.size() ? bytes[i + 1] : -1;
         const LatinResult latin = LatinToWin(b, next);
         if (latin.nextConsumed || latin.byte < 0xE0 || latin.byte - 0x20 != BesmToWin(b).byte)

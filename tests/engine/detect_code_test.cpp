@@ -239,6 +239,10 @@ TEST(DetectCode, Besm6) {
               Code::Besm6);
     EXPECT_EQ(Detect(BytesOf("priwet, mir! kak dela? o~enx rad was widetx.\n")).readCode(),
               Code::Besm6);
+    // Letters the transliteration reads alike, but a line or a sentence opens with a small one,
+    // which the transliteration writes as a capital.
+    EXPECT_EQ(Detect(BytesOf("risunok 17.\nsloj teni")).readCode(), Code::Besm6);
+    EXPECT_EQ(Detect(BytesOf("risunok 17. sloj teni")).readCode(), Code::Besm6);
     // Lines of Latin capitals cost as English lines, as they do the transliteration: BESM-6 has
     // no other Latin letters.
     EXPECT_EQ(Detect(BytesOf("5.2. linza\nREPORT A BUG IN GIMP\nREPORT A DOCUMENTATION ERROR\n"))
