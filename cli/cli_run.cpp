@@ -162,7 +162,10 @@ int DetectOne(const CliOptions& o, const std::string& name, Output& out) {
         // A text read in a wrong code before beats every plain reading: its repair comes first.
         if (!found.binary()) {
             const engine::FileCharacters text = engine::CharactersOfFile(first.firstBlock(), true);
-            const engine::RepairResult repair = engine::RepairText(text.text);
+            // Asked as the repair verb asks it, so that the line never shows a repair it refuses.
+            const engine::RepairResult repair = engine::RepairText(
+                text.text, {.cutEnd = first.firstBlock().size() >= engine::kDetectBytes,
+                            .readUncertain = !text.certain});
             if (repair.repaired || repair.didNotFit) {
                 out.buffer() += prefix + "repair\t" + (repair.certain ? "certain" : "uncertain") +
                                 "\t" + repair.describe(engine::CodeOf(text.code).name);
