@@ -87,10 +87,11 @@ TEST(SearchFile, TheLookAtBytesPassesOverOnlyFilesWithoutAMatch) {
             EXPECT_EQ(r.read, !k.lines.empty());
             // With every code open, bytes of another code may look like a match; a file with
             // one is never passed over.
-            if (!k.lines.empty())
+            if (!k.lines.empty()) {
                 EXPECT_TRUE(BytesMayHold(
                     Settings(k.pattern, std::nullopt, k.matchCase, k.wholeWords, k.yoIsYe),
                     {reinterpret_cast<const std::uint8_t*>(c.bytes.data()), c.bytes.size()}));
+            }
         }
     }
 }
