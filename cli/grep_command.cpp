@@ -65,140 +65,154 @@ std::string GrepUsage() {
            "                 Exit status 0 found, 1 nothing found, 2 an error\n";
 }
 
-GrepParse ParseGrep(const std::vector<std::string>& args) {
-    GrepParse r;
-    GrepOptions& o = r.options;
-    engine::FindSettings find;
-    bool ignoreCase = false, yo = false, wholeWords = false;
-    std::vector<std::string> patterns, operands;
-    bool optionsEnded = false, codeGiven = false, byLines = false;
+namespace {
+
+// What the options say, before it becomes the search's settings.
+struct GrepWords {
+    bool ignoreCase = false, yo = false, wholeWords = false, byLines = false;
     std::optional<engine::Code> code;
-    auto fail = [&](std::string error) {
-        r.error = std::move(error);
-        return r;
-    };
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (optionsEnded || a.size() < 2 || a[0] != '-') {
-            operands.push_back(a);
-            continue;
-        }
-        if (a == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        auto value = [&](const std::string& option) -> std::optional<std::string> {
-            if (i + 1 >= args.size()) return std::nullopt;
-            (void)option;
-            return args[++i];
-        };
-        if (a == "--help") {
-            r.help = true;
-            return r;
-        }
-        if (a == "--yo") {
-            yo = true;
-        } else if (a == "--code") {
-            o.withCode = true;
-        } else if (a == "--verbose") {
-            o.verbose = true;
-        } else if (a == "--ignore-case") {
-            ignoreCase = true;
-        } else if (a == "--word-regexp") {
-            wholeWords = true;
-        } else if (a == "--fixed-strings") {
-        } else if (a == "--trust-charset") {
-            o.search.trustCharset = true;
-        } else if (a == "--from") {
-            auto v = value(a);
-            if (!v) return fail("--from needs a value (" + engine::CodeNames(false) +
-                                ", auto or auto-lines)");
-            codeGiven = true;
-            if (*v == "auto" || *v == "auto-lines") {
-                code.reset();
-                byLines = *v == "auto-lines";
-            } else {
-                code = engine::FindCode(*v);
-                if (!code || !engine::CodeOf(*code).readable())
-                    return fail("invalid value '" + *v + "' for --from (" +
-                                engine::CodeNames(false) + ", auto or auto-lines)");
-                byLines = false;
-            }
-        } else if (a == "--unpack") {
-            auto v = value(a);
-            const auto unpacking = v ? UnpackingNamed(*v) : std::nullopt;
-            if (!unpacking)
-                return fail((v ? "invalid value '" + *v + "' for --unpack" : "--unpack needs a value") +
-                            std::string(" (none, base64, uu, qp or mail)"));
-            o.search.unpacking = *unpacking;
-        } else if (a[1] == '-') {
-            return fail("unknown option " + a + " for grep");
+    std::vector<std::string> patterns, operands;
+};
+
+// The argument after `i`, taken.
+std::optional<std::string> NextArgument(const std::vector<std::string>& args, std::size_t& i) {
+    if (i + 1 >= args.size()) return std::nullopt;
+    return args[++i];
+}
+
+std::string CodeNamesOfGrep() { return engine::CodeNames(false) + ", auto or auto-lines"; }
+
+// A long option other than --help; the error, or nothing.
+std::string TakeLongOption(const std::vector<std::string>& args, std::size_t& i, GrepOptions& o,
+                           GrepWords& w) {
+    const std::string& a = args[i];
+    if (a == "--yo") {
+        w.yo = true;
+    } else if (a == "--code") {
+        o.withCode = true;
+    } else if (a == "--verbose") {
+        o.verbose = true;
+    } else if (a == "--ignore-case") {
+        w.ignoreCase = true;
+    } else if (a == "--word-regexp") {
+        w.wholeWords = true;
+    } else if (a == "--fixed-strings") {
+    } else if (a == "--trust-charset") {
+        o.search.trustCharset = true;
+    } else if (a == "--from") {
+        const auto v = NextArgument(args, i);
+        if (!v) return "--from needs a value (" + CodeNamesOfGrep() + ")";
+        if (*v == "auto" || *v == "auto-lines") {
+            w.code.reset();
+            w.byLines = *v == "auto-lines";
         } else {
-            // Short options, several in one argument as grep takes them ("-rn"); -e and -j
-            // take the rest of it, or the next argument.
-            for (std::size_t k = 1; k < a.size(); ++k) {
-                const char c = a[k];
-                if (c == 'e' || c == 'j') {
-                    std::optional<std::string> v;
-                    if (k + 1 < a.size())
-                        v = a.substr(k + 1);
-                    else
-                        v = value(a);
-                    if (!v)
-                        return fail(std::string("-") + c + " needs a value (" +
-                                    (c == 'e' ? "a pattern" : "the number of files at once") +
-                                    ")");
-                    if (c == 'e') {
-                        patterns.push_back(*v);
-                    } else if ((o.jobs = Jobs(*v)) == 0) {
-                        return fail("invalid value '" + *v + "' for -j (1 to " +
-                                    std::to_string(kMaxJobs) + ")");
-                    }
-                    break;
-                }
-                switch (c) {
-                    case 'i': ignoreCase = true; break;
-                    case 'w': wholeWords = true; break;
-                    case 'F': break;  // a fixed phrase is all there is
-                    case 'n': break;  // line numbers are always given
-                    case 'l': o.listFiles = true; break;
-                    case 'c': o.countLines = true; break;
-                    case 'H': o.withFileName = true; break;
-                    case 'h': o.withFileName = false; break;
-                    case 'r': o.recursive = true; break;
-                    case 'v': o.verbose = true; break;
-                    default:
-                        return fail(std::string("unknown option -") + c + " for grep");
-                }
+            w.code = engine::FindCode(*v);
+            if (!w.code || !engine::CodeOf(*w.code).readable())
+                return "invalid value '" + *v + "' for --from (" + CodeNamesOfGrep() + ")";
+            w.byLines = false;
+        }
+    } else if (a == "--unpack") {
+        const auto v = NextArgument(args, i);
+        const auto unpacking = v ? UnpackingNamed(*v) : std::nullopt;
+        if (!unpacking)
+            return (v ? "invalid value '" + *v + "' for --unpack" : "--unpack needs a value") +
+                   std::string(" (none, base64, uu, qp or mail)");
+        o.search.unpacking = *unpacking;
+    } else {
+        return "unknown option " + a + " for grep";
+    }
+    return {};
+}
+
+// Short options, several in one argument as grep takes them ("-rn"); -e and -j take the rest of
+// it, or the next argument. The error, or nothing.
+std::string TakeShortOptions(const std::vector<std::string>& args, std::size_t& i,
+                             GrepOptions& o, GrepWords& w) {
+    const std::string a = args[i];
+    for (std::size_t k = 1; k < a.size(); ++k) {
+        const char c = a[k];
+        if (c == 'e' || c == 'j') {
+            const std::optional<std::string> v =
+                k + 1 < a.size() ? std::optional(a.substr(k + 1)) : NextArgument(args, i);
+            if (!v)
+                return std::string("-") + c + " needs a value (" +
+                       (c == 'e' ? "a pattern" : "the number of files at once") + ")";
+            if (c == 'e') {
+                w.patterns.push_back(*v);
+            } else if ((o.jobs = Jobs(*v)) == 0) {
+                return "invalid value '" + *v + "' for -j (1 to " + std::to_string(kMaxJobs) +
+                       ")";
             }
+            return {};
+        }
+        switch (c) {
+            case 'i': w.ignoreCase = true; break;
+            case 'w': w.wholeWords = true; break;
+            case 'F': break;  // a fixed phrase is all there is
+            case 'n': break;  // line numbers are always given
+            case 'l': o.listFiles = true; break;
+            case 'c': o.countLines = true; break;
+            case 'H': o.withFileName = true; break;
+            case 'h': o.withFileName = false; break;
+            case 'r': o.recursive = true; break;
+            case 'v': o.verbose = true; break;
+            default: return std::string("unknown option -") + c + " for grep";
         }
     }
-    (void)codeGiven;
-    if (patterns.empty()) {
-        if (operands.empty()) return fail("missing PATTERN");
-        patterns.push_back(operands.front());
-        operands.erase(operands.begin());
+    return {};
+}
+
+// The patterns and files into the search's settings. The error, or nothing.
+std::string Settle(GrepOptions& o, GrepWords& w) {
+    if (w.patterns.empty()) {
+        if (w.operands.empty()) return "missing PATTERN";
+        w.patterns.push_back(w.operands.front());
+        w.operands.erase(w.operands.begin());
     }
-    if (operands.empty()) return fail("missing FILE");
-    if (std::find(operands.begin(), operands.end(), "") != operands.end())
-        return fail("FILE is an empty name");
-    if (o.listFiles && o.countLines) return fail("give only one of -l and -c");
-    for (const std::string& p : patterns) {
-        if (p.empty()) return fail("PATTERN is empty");
+    if (w.operands.empty()) return "missing FILE";
+    if (std::find(w.operands.begin(), w.operands.end(), "") != w.operands.end())
+        return "FILE is an empty name";
+    if (o.listFiles && o.countLines) return "give only one of -l and -c";
+    for (const std::string& p : w.patterns) {
+        if (p.empty()) return "PATTERN is empty";
         engine::FindSettings f;
         f.pattern = p;
-        f.matchCase = !ignoreCase;
-        f.yoIsYe = !yo;
-        f.wholeWords = wholeWords;
+        f.matchCase = !w.ignoreCase;
+        f.yoIsYe = !w.yo;
+        f.wholeWords = w.wholeWords;
         o.search.patterns.push_back(std::move(f));
     }
-    o.search.code = code;
-    o.search.byLines = byLines;
+    o.search.code = w.code;
+    o.search.byLines = w.byLines;
     o.search.firstOnly = o.listFiles;
     o.search.keepLines = !o.listFiles && !o.countLines;
     // A FILE named twice is searched once, as its lines are one file's.
-    for (const std::string& f : operands)
+    for (const std::string& f : w.operands)
         if (std::find(o.files.begin(), o.files.end(), f) == o.files.end()) o.files.push_back(f);
+    return {};
+}
+
+}  // namespace
+
+GrepParse ParseGrep(const std::vector<std::string>& args) {
+    GrepParse r;
+    GrepWords w;
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < args.size() && r.error.empty(); ++i) {
+        const std::string& a = args[i];
+        if (optionsEnded || a.size() < 2 || a[0] != '-') {
+            w.operands.push_back(a);
+        } else if (a == "--") {
+            optionsEnded = true;
+        } else if (a == "--help") {
+            r.help = true;
+            return r;
+        } else {
+            r.error = a[1] == '-' ? TakeLongOption(args, i, r.options, w)
+                                  : TakeShortOptions(args, i, r.options, w);
+        }
+    }
+    if (r.error.empty()) r.error = Settle(r.options, w);
     return r;
 }
 
