@@ -2,7 +2,7 @@
 
 #include "codes.h"
 #include "exact_offer.h"
-#include "loss_text.h"
+#include "loss_message.h"
 #include "notices.h"
 
 namespace engine {

@@ -6,6 +6,7 @@
 #include "codes.h"
 #include "document_shells.h"
 #include "hex_rows.h"
+#include "line_codes_text.h"
 #include "notices.h"
 #include "statistics.h"
 

@@ -3,7 +3,7 @@
 #include "codes.h"
 #include "cp1251.h"
 #include "exact_offer.h"
-#include "loss_text.h"
+#include "loss_message.h"
 #include "notices.h"
 
 namespace engine {

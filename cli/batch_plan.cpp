@@ -13,7 +13,7 @@
 #include <system_error>
 
 #include "file_commands.h"
-#include "notices.h"
+#include "file_notices.h"
 
 namespace cli {
 namespace {

@@ -25,8 +25,9 @@
 #include "grep_command.h"
 #include "io_error.h"
 #include "mapped_file.h"
-#include "notices.h"
+#include "file_notices.h"
 #include "repair.h"
+#include "repair_chain.h"
 #include "std_input.h"
 #include "std_streams.h"
 #include "streamed_text_view.h"
@@ -168,7 +169,8 @@ int DetectOne(const CliOptions& o, const std::string& name, Output& out) {
                             .readUncertain = !text.certain});
             if (repair.repaired || repair.didNotFit) {
                 out.buffer() += prefix + "repair\t" + (repair.certain ? "certain" : "uncertain") +
-                                "\t" + repair.describe(engine::CodeOf(text.code).name);
+                                "\t" +
+                                engine::RepairChainLine(repair, engine::CodeOf(text.code).name);
                 out.lineDone();
             }
         }
@@ -289,13 +291,14 @@ int Repair(const CliOptions& o) {
             const std::string savedAs(engine::CodeOf(repair.savedAs).name);
             std::string say = "perekod-cli: " + Shown(name) + ": ";
             if (r.repaired)
-                say += r.describe(savedAs) +
+                say += engine::RepairChainLine(r, savedAs) +
                        (r.guessed ? " (not certain: " + std::to_string(r.guessed) +
                                         (r.guessed == 1 ? " lost character" : " lost characters") +
                                         " guessed)"
                                   : r.certain ? "" : " (not certain)");
             else if (r.didNotFit)
-                say += r.describe(savedAs) + " in its start, but not in the rest: left as it was";
+                say += engine::RepairChainLine(r, savedAs) +
+                       " in its start, but not in the rest: left as it was";
             else
                 say += "nothing to repair";
             PrintError(say);

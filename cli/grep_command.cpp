@@ -20,6 +20,7 @@
 #include "file_commands.h"
 #include "io_error.h"
 #include "line_codes.h"
+#include "line_codes_line.h"
 #include "loss_text.h"
 #include "mail_reader.h"
 #include "std_streams.h"

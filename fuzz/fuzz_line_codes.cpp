@@ -15,6 +15,8 @@
 
 #include "fuzz_support.h"
 #include "line_codes.h"
+#include "line_codes_line.h"
+#include "line_codes_text.h"
 
 namespace {
 

@@ -12,13 +12,15 @@
 
 #include "fuzz_support.h"
 #include "repair.h"
+#include "repair_chain.h"
 #include "repair_command.h"
 
 namespace {
 
 std::string Describe(const engine::RepairResult& r) {
-    return std::string(r.repaired ? "repaired " : "as is ") + r.describe("utf8") +
-           (r.certain ? " certain" : "") + (r.didNotFit ? " did not fit" : "");
+    return std::string(r.repaired ? "repaired " : "as is ") +
+           engine::RepairChainLine(r, "utf8") + (r.certain ? " certain" : "") +
+           (r.didNotFit ? " did not fit" : "");
 }
 
 void CheckResult(const engine::RepairResult& r, const engine::RepairSettings& settings) {

@@ -7,7 +7,7 @@
 #include "detect_code.h"
 #include "detect_command.h"
 #include "fm_recode.h"
-#include "line_codes.h"
+#include "line_codes_text.h"
 #include "message_bar.h"
 #include "read_command.h"
 #include "repair_command.h"

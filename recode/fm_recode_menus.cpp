@@ -9,7 +9,7 @@
 #include "codes.h"
 #include "fm_recode.h"
 #include "folder_search.h"
-#include "line_codes.h"
+#include "line_codes_text.h"
 #include "row_view.h"
 #include "text_codec.h"
 #include "window_fonts.h"

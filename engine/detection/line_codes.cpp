@@ -35,9 +35,6 @@ std::size_t WindowsLane() {
                                     codes.begin());
 }
 
-// At most this many runs are named in a report; the rest are counted.
-constexpr std::size_t kNamedRuns = 12;
-
 }  // namespace
 
 LineCodeScanner::LineCodeScanner() {
@@ -273,46 +270,6 @@ std::optional<LineCodes> FileLineCodes(FileSystem& files, const std::string& pat
     const std::optional<std::vector<std::uint8_t>> head = ReadShownHead(files, path, unpacking);
     if (!head || !LineCodesApply(*head, DetectCode(*head))) return std::nullopt;
     return DetectFileLineCodes(files, path, unpacking);
-}
-
-namespace {
-
-template <typename Name>
-std::string RunsText(const LineCodes& found, std::string_view dash, Name name,
-                     std::string_view more) {
-    std::string text;
-    for (std::size_t i = 0; i < found.runs.size() && i < kNamedRuns; ++i) {
-        const CodeRun& r = found.runs[i];
-        if (i > 0) text += "; ";
-        text += std::to_string(r.firstLine);
-        if (r.lastLine != r.firstLine) text += std::string(dash) + std::to_string(r.lastLine);
-        text += ": ";
-        text += name(r.code);
-    }
-    if (found.runs.size() > kNamedRuns)
-        text += std::string("; ...; ") + std::string(more) + std::to_string(found.runs.size());
-    return text;
-}
-
-}  // namespace
-
-std::string LineCodesMessage(const LineCodes& found) {
-    return std::string("Строки "_w) +
-           RunsText(found, "–"_w, [](Code c) { return std::string(CodeOf(c).title); },
-                    "всего частей: "_w);
-}
-
-std::string LineCodesLine(const LineCodes& found) {
-    return "lines " + RunsText(found, "-", [](Code c) { return std::string(CodeOf(c).name); },
-                               "runs in all: ");
-}
-
-std::string_view LineCodesItemCaption() {
-    return "определить код каждой строки"_w;
-}
-
-std::string_view LineCodesHint() {
-    return "в разных кодах по строкам"_w;
 }
 
 }  // namespace engine

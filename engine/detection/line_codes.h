@@ -95,13 +95,4 @@ std::optional<LineCodes> DetectFileLineCodes(FileSystem& files, const std::strin
 std::optional<LineCodes> FileLineCodes(FileSystem& files, const std::string& path,
                                        Unpacking unpacking);
 
-// "Строки 1–40: Koi-8; 41–97: Windows" (the codes as the read menu names them).
-std::string LineCodesMessage(const LineCodes& found);
-// "lines 1-40: koi; 41-97: win"
-std::string LineCodesLine(const LineCodes& found);
-// The read menu's item.
-std::string_view LineCodesItemCaption();
-// The text view's hint after a read by lines, where it names the code of a read.
-std::string_view LineCodesHint();
-
 }  // namespace engine

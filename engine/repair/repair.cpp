@@ -464,17 +464,6 @@ std::span<const MisreadCode> MisreadCodes() {
     return kMisread;
 }
 
-std::string RepairResult::describe(std::string_view savedAs) const {
-    std::string out;
-    for (std::size_t i = 0; i < chain.size(); ++i) {
-        if (i == 0) out += std::string(kMisread[chain[i].savedIn].name) + " ";
-        else out += ", ";
-        out += "read as " + std::string(kMisread[chain[i].readAs].name) + ", saved as ";
-        out += i + 1 < chain.size() ? kMisread[chain[i + 1].savedIn].name : savedAs;
-    }
-    return out;
-}
-
 RepairResult RepairText(std::u32string_view text, const RepairSettings& settings) {
     RepairResult r;
     const std::u32string_view sample = SampleOf(text, settings.sampleChars);

@@ -68,8 +68,6 @@ struct RepairResult {
     // the model's best guess; a repair that guessed is never certain.
     std::size_t guessed = 0;
     std::u32string text;            // the repaired text, when repaired
-    // "utf8 read as win, saved as utf8"; `savedAs` names the code the text is held in now.
-    std::string describe(std::string_view savedAs) const;
 };
 
 // The repair of a text as it stands (its characters).

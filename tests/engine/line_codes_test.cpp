@@ -12,6 +12,8 @@
 #include "codes.h"
 #include "document.h"
 #include "iconv_check.h"
+#include "line_codes_line.h"
+#include "line_codes_text.h"
 #include "memory_files.h"
 #include "memory_session.h"
 

@@ -17,6 +17,7 @@
 #include "codes.h"
 #include "document.h"
 #include "iconv_check.h"
+#include "loss_message.h"
 #include "loss_text.h"
 #include "memory_files.h"
 #include "memory_session.h"

@@ -11,6 +11,7 @@
 #include "iconv_check.h"
 #include "memory_files.h"
 #include "memory_ports.h"
+#include "repair_chain.h"
 #include "repair_command.h"
 #include "scratch_folder.h"
 
@@ -65,7 +66,7 @@ TEST(Repair, UndoesTheCommonDamagesAndNamesThem) {
         ASSERT_TRUE(r.repaired);
         EXPECT_TRUE(r.certain);
         EXPECT_EQ(Utf8OfText(r.text), text);
-        EXPECT_EQ(r.describe("utf8"), c.chain);
+        EXPECT_EQ(RepairChainLine(r, "utf8"), c.chain);
     }
 }
 
@@ -109,7 +110,7 @@ TEST(Repair, LeavesCleanTextsAlone) {
     for (const char* t : texts) {
         SCOPED_TRACE(t);
         const RepairResult r = RepairText(U32(t));
-        EXPECT_FALSE(r.repaired) << r.describe("utf8");
+        EXPECT_FALSE(r.repaired) << RepairChainLine(r, "utf8");
         EXPECT_FALSE(r.didNotFit);
     }
 }
@@ -144,7 +145,7 @@ TEST(Repair, LeavesCleanTextOfOtherLanguagesAlone) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         const RepairResult r = RepairText(U32(c.text));
-        EXPECT_FALSE(r.repaired) << r.describe("utf8");
+        EXPECT_FALSE(r.repaired) << RepairChainLine(r, "utf8");
         const std::string utf8 = std::string(c.text) + "\n";
         const FileRepair file =
             RepairFile({reinterpret_cast<const std::uint8_t*>(utf8.data()), utf8.size()});
@@ -179,7 +180,7 @@ TEST(Repair, NoUnsureRepairOnAnUnsureReading) {
         const FileRepair file =
             RepairFile({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
         if (file.result.repaired) {
-            EXPECT_EQ(file.utf8, c.text) << file.result.describe("-");
+            EXPECT_EQ(file.utf8, c.text) << RepairChainLine(file.result, "-");
         }
     }
 }
@@ -218,7 +219,7 @@ TEST(Repair, UndoesTwiceMadeAndMacWindowsDamageAndShortTexts) {
         const RepairResult r = RepairText(U32(c.damaged));
         ASSERT_TRUE(r.repaired);
         EXPECT_EQ(Utf8OfText(r.text), c.text);
-        EXPECT_EQ(r.describe("utf8"), c.chain);
+        EXPECT_EQ(RepairChainLine(r, "utf8"), c.chain);
     }
 }
 
@@ -243,7 +244,7 @@ TEST(Repair, FillsACharacterLostOnTheWay) {
         const RepairResult r = RepairText(U32(c.damaged));
         ASSERT_TRUE(r.repaired);
         EXPECT_EQ(Utf8OfText(r.text), c.text);
-        EXPECT_EQ(r.describe("utf8"), "utf8 read as koi, saved as utf8");
+        EXPECT_EQ(RepairChainLine(r, "utf8"), "utf8 read as koi, saved as utf8");
         EXPECT_EQ(r.guessed, c.guessed);
         EXPECT_FALSE(r.certain);
     }
