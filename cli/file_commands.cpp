@@ -10,6 +10,7 @@
 #include "codes.h"
 #include "detect_code.h"
 #include "document.h"
+#include "file_head.h"
 #include "held_output.h"
 #include "io_error.h"
 #include "line_codes.h"
@@ -165,17 +166,18 @@ std::optional<FileRead> ChooseCode(CliSession& session, const CliOptions& o,
                                    const Say& say) {
     const std::string shown = EscapedName(file);
     // The detector reads the first block, which the read then takes again: a stream is
-    // opened once.
+    // opened once. It ranks the text the read shows, unpacked, as the window does.
     errno = 0;
-    if (!session.first().takeFirstBlock(file, engine::kDetectBytes)) {
+    if (!session.first().takeFirstBlock(file, engine::PackedHeadBytes(o.unpack))) {
         SayFailure(say, engine::CannotOpenNotice(shown),
                    std::strerror(errno != 0 ? errno : ENOENT));
         return FileRead{false, 1, 0};
     }
-    const engine::Detection found = engine::DetectCode(session.first().firstBlock());
+    const engine::HeadCode head = engine::DetectHeadCode(session.first().firstBlock(), o.unpack);
+    const engine::Detection& found = head.found;
     read.code = found.readCode();
     if (o.byLines && o.unpack != engine::Unpacking::Mail &&
-        engine::LineCodesApply(session.first().firstBlock(), found)) {
+        engine::LineCodesApply(head.shown, found)) {
         std::optional<engine::LineCodes> lines;
         if (session.first().size() >= 0) {
             lines = engine::DetectFileLineCodes(session.files(), file, o.unpack);

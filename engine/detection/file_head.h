@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,20 @@ std::optional<std::vector<std::uint8_t>> ReadShownHead(FileSystem& files, const 
 // That block, ranked.
 std::optional<Detection> DetectFileCode(FileSystem& files, const std::string& path,
                                         Unpacking unpacking = Unpacking::None);
+
+// How many bytes of a file the detector takes to see kDetectBytes of its text when the read
+// unpacks it as `unpacking` does: a packed text spends up to three bytes on one ("=XX"), and
+// line ends besides.
+std::size_t PackedHeadBytes(Unpacking unpacking);
+
+// A head already in memory (a file's first PackedHeadBytes, taken once so that a stream is read
+// once) and the detector's verdict on it, unpacked as ReadShownHead unpacks a file's head: for
+// the same file, the same verdict as DetectFileCode. A letter is ranked as its bytes are.
+struct HeadCode {
+    std::vector<std::uint8_t> shown;  // the head as the read shows it, up to kDetectBytes
+    Detection found;
+};
+HeadCode DetectHeadCode(std::span<const std::uint8_t> raw, Unpacking unpacking);
 
 // The codes of a ranking that read the text differently, best first (plain ASCII left out, and
 // a code that reads it as one before it does not count twice); only codes that scored, and none

@@ -21,6 +21,7 @@
 #include "cp1251.h"
 #include "memory_session.h"
 #include "notices.h"
+#include "packed_text.h"
 #include "run_cli.h"
 
 namespace {
@@ -1038,6 +1039,37 @@ TEST(Cli, FromAutoReadsInTheDetectedCodeAndSaysWhich) {
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.err, Utf8("Увы, не могу открыть файл "_w) + dir.file("none") +
                                "\nperekod-cli: No such file or directory\n");
+}
+
+// --from auto with --unpack ranks the text the read unpacks, as the window does, not the packed
+// bytes: a text in base64 or quoted-printable is read and converted in its own code.
+TEST(Cli, FromAutoRanksTheUnpackedText) {
+    ScratchDir dir;
+    for (engine::Code code : {engine::Code::Koi8, engine::Code::Windows, engine::Code::Dos})
+        for (const char* unpack : {"base64", "qp"}) {
+            const std::string name(engine::CodeOf(code).name);
+            SCOPED_TRACE(name + ", " + unpack);
+            const engine::Unpacking unpacking = unpack == std::string("qp")
+                                                    ? engine::Unpacking::QuotedPrintable
+                                                    : engine::Unpacking::Base64;
+            const std::string file = dir.write(
+                name + "." + unpack,
+                engine::testing::Packed(engine::testing::ProseIn(code, 400), unpacking));
+            const Outcome told = RunCli({"view", "--unpack", unpack, "--from", name, file});
+            ASSERT_EQ(told.status, 0) << told.err;
+            const Outcome view = RunCli({"view", "--unpack", unpack, "--from", "auto", file});
+            EXPECT_EQ(view.status, 0);
+            EXPECT_EQ(view.out, told.out);
+            EXPECT_TRUE(view.err.starts_with("perekod-cli: reading " + file + " in " + name +
+                                             " (detected " + name + " "))
+                << view.err;
+            const Outcome convert = RunCli({"convert", "--unpack", unpack, "--from", "auto",
+                                            "--to", "utf8", "-o", "-", file});
+            EXPECT_EQ(convert.status, 0) << convert.err;
+            EXPECT_EQ(convert.out, RunCli({"convert", "--unpack", unpack, "--from", name, "--to",
+                                           "utf8", "-o", "-", file})
+                                       .out);
+        }
 }
 
 // What `cat FILE | perekod-cli view OPTIONS /dev/stdin` prints, its standard error into ERR; the
