@@ -1,6 +1,5 @@
 #pragma once
-// The statistics report: 69 lines of what a read counted, placed in the help view right after
-// its first "###" line (perekod-cli's stats prints them).
+// The statistics report placed in the help view right after its first "###" line.
 
 #include <array>
 #include <cstdint>
@@ -9,21 +8,11 @@
 
 #include "code_id.h"
 #include "rules.h"
+#include "statistics_report.h"
 
 namespace engine {
 
 class HelpView;
-
-// The report's lines, Windows-1251 (a True label may be UTF-8).
-//
-// Each byte value's count is zero-padded to 4 digits. The Classic rules cap it at 9999; the True
-// rules show it exactly, every count as wide as the largest needs, so the columns stay aligned.
-// Each byte is labelled with its Windows-1251 character; by the True rules, with the character
-// `code` (the read code) makes of it, one column wide.
-std::vector<std::string> StatisticsReport(const std::string& inputFileName, std::int64_t fileSize,
-                                          std::int64_t lineEnds, std::int64_t maxLineLength,
-                                          const std::array<std::int64_t, 256>& byteCounts,
-                                          Rules rules = Rules::Classic, Code code = Code::Windows);
 
 // The report put into the help view. Returns false (and writes nothing) when the help view has no marker line; otherwise
 // statisticsLine becomes the marker's index.

@@ -19,7 +19,7 @@
 #include "loss_text.h"
 #include "mail_reader.h"
 #include "file_notices.h"
-#include "statistics.h"
+#include "statistics_report.h"
 #include "std_input.h"
 #include "std_streams.h"
 #include "streamed_text_view.h"
