@@ -5,7 +5,7 @@
 # on the first SLICE_MB of the prose and of the short-lines texts of bench/texts.sh, once with
 # the current tree's Release build and once with a build of an earlier commit, and prints both
 # counts, new / base, and whether the two wrote the same output. A case over LIMIT is flagged and
-# makes the exit status 1. The new binary gets --classic when its --help names it.
+# makes the exit status 1. Each binary gets --classic when its --help names it.
 #   bench/classic_counts.sh   (BASE=48d73cc SLICE_MB=5 LIMIT=1.03 by default)
 # BASE is built once, Release, in a temporary git worktree under build/ (only perekod-cli, no tests
 # or benchmarks); its binary is kept as build/classic-base-SHA/perekod-cli for later runs.
@@ -73,9 +73,14 @@ short_slice="$work/short-lines-${slice}mib.koi"
 generate "$prose_slice" python_maker make_prose.py "$slice"
 generate "$short_slice" python_maker make_short_lines.py "$slice"
 
+# Each binary gets --classic when its --help names it: a base whose default is already the true
+# rules must be counted by the classic rules too, or the two counts are of different rules.
 new_flags=()
 new_help=$("$new_cli" --help 2>&1 || true)
 if [[ $new_help == *--classic* ]]; then new_flags=(--classic); fi
+base_flags=()
+base_help=$("$base_cli" --help 2>&1 || true)
+if [[ $base_help == *--classic* ]]; then base_flags=(--classic); fi
 
 # count OUT CLI ARGS... : the instructions CLI ARGS runs (its output to OUT), on standard output.
 # A convert's -o target is OUT itself; a view's standard output goes there.
@@ -101,7 +106,7 @@ over=0
 compare_case() {
   local file="$1" verb="$2"; shift 2
   local base_out="$work/counts.base" new_out="$work/counts.new" base_n new_n r same flag=""
-  local -a base_args=("$verb") new_args=("$verb" "${new_flags[@]}")
+  local -a base_args=("$verb" "${base_flags[@]}") new_args=("$verb" "${new_flags[@]}")
   if [ "$verb" = convert ]; then
     base_n=$(count "$base_out" "$base_cli" "${base_args[@]}" "$@" -o "$base_out" "$file")
     new_n=$(count "$new_out" "$new_cli" "${new_args[@]}" "$@" -o "$new_out" "$file")
@@ -117,7 +122,7 @@ compare_case() {
     "$new_n" "$r" "$same" "$flag"
 }
 
-echo "base: $base_cli ($base)"
+echo "base: $base_cli ($base)${base_flags[*]:+ with ${base_flags[*]}}"
 echo "new:  $new_cli${new_flags[*]:+ with ${new_flags[*]}}"
 echo "Instructions (callgrind Ir) on $slice MB slices; flagged when new/base is over $limit."
 printf '%-28s %-24s %15s %15s %8s  %s\n' case text base new new/base output
