@@ -1,9 +1,7 @@
 #include "std_input.h"
 
-#include <linux/magic.h>
 #include <poll.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -108,28 +106,6 @@ class Files : public engine::FileSystem {
 
 }  // namespace
 
-namespace {
-
-// A kernel-made file (/proc, /sys) reports a size that says nothing of what a read gives.
-bool OnPseudoFileSystem() {
-    struct statfs fs {};
-    if (::fstatfs(STDIN_FILENO, &fs) != 0) return false;
-    switch (static_cast<unsigned long>(fs.f_type)) {
-        case PROC_SUPER_MAGIC:
-        case SYSFS_MAGIC:
-        case DEBUGFS_MAGIC:
-        case TRACEFS_MAGIC:
-        case SECURITYFS_MAGIC:
-        case CGROUP_SUPER_MAGIC:
-        case CGROUP2_SUPER_MAGIC:
-            return true;
-        default:
-            return false;
-    }
-}
-
-}  // namespace
-
 bool StandardInputIsTerminal() {
     return ::isatty(STDIN_FILENO) == 1;
 }
@@ -137,7 +113,7 @@ bool StandardInputIsTerminal() {
 std::unique_ptr<engine::InputFile> OpenStandardInput() {
     struct stat st {};
     if (::fstat(STDIN_FILENO, &st) != 0) return nullptr;
-    if (!S_ISREG(st.st_mode) || OnPseudoFileSystem()) return std::make_unique<StreamInput>();
+    if (!S_ISREG(st.st_mode) || engine::OnPseudoFileSystem(STDIN_FILENO)) return std::make_unique<StreamInput>();
     // Where the shell left it, taken once: every opening starts there.
     static std::once_flag taken;
     static off_t start = 0;

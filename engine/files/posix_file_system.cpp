@@ -33,6 +33,25 @@
 
 namespace engine {
 
+// Kernel-made files whose size says nothing of what a read gives: /proc and cgroup files report
+// 0, sysfs attributes 4096, whatever they hold.
+bool OnPseudoFileSystem(int fd) {
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) != 0) return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+        case PROC_SUPER_MAGIC:
+        case SYSFS_MAGIC:
+        case DEBUGFS_MAGIC:
+        case TRACEFS_MAGIC:
+        case SECURITYFS_MAGIC:
+        case CGROUP_SUPER_MAGIC:
+        case CGROUP2_SUPER_MAGIC:
+            return true;
+        default:
+            return false;
+    }
+}
+
 void ThrowIoError(const std::string& what, const std::string& name, int err) {
     throw IoError(what + " " + name + ": " + std::strerror(err));
 }
@@ -51,25 +70,6 @@ std::unique_ptr<T> FailedDropping(std::unique_ptr<T>& file) {
     int err = errno;
     file.reset();
     return Failed<T>(err);
-}
-
-// Kernel-made files whose size says nothing of what a read gives: /proc and cgroup files report
-// 0, sysfs attributes 4096, whatever they hold.
-bool OnPseudoFileSystem(int fd) {
-    struct statfs fs {};
-    if (::fstatfs(fd, &fs) != 0) return false;
-    switch (static_cast<unsigned long>(fs.f_type)) {
-        case PROC_SUPER_MAGIC:
-        case SYSFS_MAGIC:
-        case DEBUGFS_MAGIC:
-        case TRACEFS_MAGIC:
-        case SECURITYFS_MAGIC:
-        case CGROUP_SUPER_MAGIC:
-        case CGROUP2_SUPER_MAGIC:
-            return true;
-        default:
-            return false;
-    }
 }
 
 class PosixInput : public InputFile {

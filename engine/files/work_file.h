@@ -60,6 +60,10 @@ FileSystem& RealFileSystem();
 // The same, but a FIFO is read as cat reads it: its writer is waited for.
 FileSystem& RealFileSystemWaitingForWriters();
 
+// Whether the open file is kernel-made (/proc, /sys, cgroups): its size says nothing of what a
+// read gives, so it is read as a stream.
+bool OnPseudoFileSystem(int fd);
+
 // The descriptor of this process that `name` stands for (/dev/stdout, /dev/fd/N,
 // /proc/self/fd/N), which createForWriting writes through; -1 for any other name, or for one of
 // a descriptor that is not open.
