@@ -23,28 +23,11 @@
 #include "line_codes_line.h"
 #include "loss_text.h"
 #include "mail_reader.h"
+#include "option_table.h"
 #include "std_streams.h"
 
 namespace cli {
 namespace {
-
-// 1 to kMaxJobs, else 0.
-int Jobs(const std::string& value) {
-    if (value.empty() || value.size() > 3 ||
-        value.find_first_not_of("0123456789") != std::string::npos)
-        return 0;
-    const int n = std::stoi(value);
-    return n <= kMaxJobs ? n : 0;
-}
-
-std::optional<engine::Unpacking> UnpackingNamed(const std::string& name) {
-    if (name == "none") return engine::Unpacking::None;
-    if (name == "base64") return engine::Unpacking::Base64;
-    if (name == "uu") return engine::Unpacking::Uu;
-    if (name == "qp") return engine::Unpacking::QuotedPrintable;
-    if (name == "mail") return engine::Unpacking::Mail;
-    return std::nullopt;
-}
 
 // A file name as the terminal may show it.
 std::string Shown(const std::string& name) {
@@ -140,7 +123,7 @@ std::string TakeShortOptions(const std::vector<std::string>& args, std::size_t& 
                        (c == 'e' ? "a pattern" : "the number of files at once") + ")";
             if (c == 'e') {
                 w.patterns.push_back(*v);
-            } else if ((o.jobs = Jobs(*v)) == 0) {
+            } else if ((o.jobs = ParseJobs(*v)) == 0) {
                 return "invalid value '" + *v + "' for -j (1 to " + std::to_string(kMaxJobs) +
                        ")";
             }

@@ -73,15 +73,6 @@ std::string Choose(T& target, const Choice<T> (&choices)[N], const std::string& 
     return Invalid(value, typed, Listed(NamesOf(choices)));
 }
 
-// 1 to kMaxJobs, else 0.
-int ParseJobs(const std::string& value) {
-    if (value.empty() || value.size() > 3 ||
-        value.find_first_not_of("0123456789") != std::string::npos)
-        return 0;
-    const int n = std::stoi(value);
-    return n <= kMaxJobs ? n : 0;
-}
-
 std::string JobsWhat() {
     return "the number of files at once, 1 to " + std::to_string(kMaxJobs);
 }
@@ -340,6 +331,21 @@ std::string OptionsHelp() {
         out += head + Wrapped(help, head.size(), kIndent, kWidth) + "\n";
     }
     return out;
+}
+
+// 1 to kMaxJobs, else 0.
+int ParseJobs(const std::string& value) {
+    if (value.empty() || value.size() > 3 ||
+        value.find_first_not_of("0123456789") != std::string::npos)
+        return 0;
+    const int n = std::stoi(value);
+    return n <= kMaxJobs ? n : 0;
+}
+
+std::optional<engine::Unpacking> UnpackingNamed(std::string_view name) {
+    for (const auto& c : kUnpackings)
+        if (c.name == name) return c.value;
+    return std::nullopt;
 }
 
 }  // namespace cli

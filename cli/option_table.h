@@ -3,6 +3,7 @@
 // them, and --help, the man page and the bash completion name them from here.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -73,5 +74,10 @@ const OptionInfo* FindOption(std::string_view typed);
 
 // The help lines of every option, as --help prints them.
 std::string OptionsHelp();
+
+// A value of -j: 1 to kMaxJobs, else 0.
+int ParseJobs(const std::string& value);
+// An unpacking by its option name (none, base64, uu, qp, mail).
+std::optional<engine::Unpacking> UnpackingNamed(std::string_view name);
 
 }  // namespace cli
